@@ -1,0 +1,57 @@
+# Shared build settings and helpers for every target of the project.
+
+# Warnings and sanitizers for one target.
+function(fallbeat_target_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(FALLBEAT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(FALLBEAT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds a folder when it has a CMakeLists.txt (layers arrive one by one).
+macro(fallbeat_add_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# fallbeat_library(NAME DIRS dir... [DEPS target...] [PRIVATE_DEPS target...])
+# A static library of every .cpp below the given folders (relative to the calling folder).
+# Includes are rooted at the repository, e.g. #include "engine/base/Log.h".
+function(fallbeat_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS A_DIRS)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "// ${name} has no sources yet.\n")
+    set(srcs ${empty})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  fallbeat_target_settings(${name})
+endfunction()
+
+# fallbeat_test(NAME DIR dir [DEPS target...])
+# One GoogleTest executable of every .cpp in a test folder, registered with CTest.
+function(fallbeat_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  fallbeat_target_settings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "FALLBEAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
