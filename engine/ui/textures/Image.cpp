@@ -1,0 +1,64 @@
+// PNG/JPEG decoding through stb_image (the one translation unit that instantiates it).
+#include "engine/ui/textures/Image.h"
+
+#include "engine/base/Log.h"
+#include "engine/ui/files/FileUtils.h"
+
+#include <climits>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+bool Image::initWithImageFile(const std::string& filename) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+    if (path.empty()) {
+        logError("Image: \"%s\" not found in the search paths", filename.c_str());
+        return false;
+    }
+    auto data = FileUtils::getInstance()->getDataFromFile(path);
+    if (!data) {
+        return false;
+    }
+    return initWithImageData(data->data(), data->size(), path);
+}
+
+bool Image::initWithImageData(const unsigned char* data, size_t size, const std::string& what) {
+    m_pixels.clear();
+    m_width = m_height = 0;
+    if (data == nullptr || size == 0) {
+        logError("Image: \"%s\" is empty", what.c_str());
+        return false;
+    }
+    if (size > static_cast<size_t>(INT_MAX)) {
+        logError("Image: \"%s\" is too large", what.c_str());
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, STBI_rgb_alpha);
+    if (pixels == nullptr) {
+        logError("Image: cannot decode \"%s\": %s", what.c_str(), stbi_failure_reason());
+        return false;
+    }
+    m_width = w;
+    m_height = h;
+    m_pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,90 @@
+// Temporary folders and generated image fixtures for the engine/ui tests.
+#include "UiTestFiles.h"
+
+#include "engine/ui/audio/AudioEngine.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/labels/BMFontConfiguration.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace ui_test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "fallbeat-ui-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = std::string(buf.data()) + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::write(const std::string& relative, const std::string& content) const {
+    fs::path full = fs::path(m_path) / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return full.string();
+}
+
+namespace {
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::vector<uint8_t> pixels(int w, int h, const std::function<Rgba(int, int)>& pixel) {
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Rgba c = pixel(x, y);
+            size_t i = static_cast<size_t>((y * w + x) * 4);
+            px[i] = c.r;
+            px[i + 1] = c.g;
+            px[i + 2] = c.b;
+            px[i + 3] = c.a;
+        }
+    }
+    return px;
+}
+} // namespace
+
+std::string encodePng(int w, int h, const std::function<Rgba(int, int)>& pixel) {
+    std::string out;
+    auto px = pixels(w, h, pixel);
+    stbi_write_png_to_func(appendBytes, &out, w, h, 4, px.data(), w * 4);
+    return out;
+}
+
+std::string encodeJpeg(int w, int h, const std::function<Rgba(int, int)>& pixel) {
+    std::string out;
+    auto px = pixels(w, h, pixel);
+    stbi_write_jpg_to_func(appendBytes, &out, w, h, 4, px.data(), 95);
+    return out;
+}
+
+void resetEngine() {
+    engine::AudioEngine::end();
+    engine::BMFontConfiguration::purgeCache();
+    engine::FileUtils::destroyInstance();
+}
+
+} // namespace ui_test
