@@ -1,0 +1,51 @@
+// Music operations forwarded to the host activity.
+#include "Classes/Lumo/ANDROID_MusicManager.h"
+
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_JniManage.h"
+
+void ANDROID_MusicManager::resetMusicData() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "resetMusicData");
+}
+
+std::vector<std::string> ANDROID_MusicManager::getMusicName() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithStrVector_R(
+        kLumoHostActivityClassPath, "getMusicName");
+}
+
+std::vector<std::string> ANDROID_MusicManager::getMusicURL() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithStrVector_R(
+        kLumoHostActivityClassPath, "getMusicURL");
+}
+
+void ANDROID_MusicManager::initPlayerWithURL(const char* url) {
+    Lumo_JniManage::sharedManage()->getStaticMethodWithString_P(
+        kLumoHostActivityClassPath, "initPlayerWithURL", std::string(url ? url : ""));
+}
+
+void ANDROID_MusicManager::playMusic() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "playMusic");
+}
+
+void ANDROID_MusicManager::pauseMusic() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "pauseMusic");
+}
+
+void ANDROID_MusicManager::stopMusic() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "stopMusic");
+}
+
+bool ANDROID_MusicManager::isMusicPlayEnd() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithBool_R(kLumoHostActivityClassPath,
+                                                                     "isMusicPlayEnd");
+}
+
+double ANDROID_MusicManager::getMusicTimes() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithDouble_R(kLumoHostActivityClassPath,
+                                                                       "getMusicTimes");
+}
+
+double ANDROID_MusicManager::getMusicCurTimes() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithDouble_R(kLumoHostActivityClassPath,
+                                                                       "getMusicCurTimes");
+}

@@ -1,0 +1,36 @@
+// The host activity: the app's Java side whose static methods the game calls, its class path
+// and its seventeen methods with their exact signatures (docs/host.md tells what each does).
+#pragma once
+
+#include <array>
+
+// Class path of the host activity, as the call layer's lookups take it.
+inline constexpr const char* kLumoHostActivityClassPath = "org/fallbeat/app/AppActivity";
+
+// One host method: name and JNI signature.
+struct Lumo_HostMethodInfo {
+    const char* name;
+    const char* signature;
+};
+
+// Every method the game calls on the host activity. A desktop host or a test fake registers
+// these under kLumoHostActivityClassPath.
+inline constexpr std::array<Lumo_HostMethodInfo, 17> kLumoHostActivityMethods = {{
+    {"processMusicFile", "(Ljava/lang/String;)V"},
+    {"getPixHeight", "()[I"},
+    {"getPixHeightMillTimes", "()[I"},
+    {"getPixNumFrames", "()I"},
+    {"resetMusicData", "()V"},
+    {"getMusicName", "()[Ljava/lang/String;"},
+    {"getMusicURL", "()[Ljava/lang/String;"},
+    {"initPlayerWithURL", "(Ljava/lang/String;)V"},
+    {"playMusic", "()V"},
+    {"pauseMusic", "()V"},
+    {"stopMusic", "()V"},
+    {"isMusicPlayEnd", "()Z"},
+    {"getMusicTimes", "()D"},
+    {"getMusicCurTimes", "()D"},
+    {"KeyBackClick", "()V"},
+    {"ShowLeaderboards", "()V"},
+    {"UpdateLeaderboards", "(I)V"},
+}};

@@ -1,0 +1,44 @@
+// The music facade: each operation forwards to the platform class.
+#include "Classes/Lumo/Lumo_MusicManager.h"
+
+#include "Classes/Lumo/ANDROID_MusicManager.h"
+
+void Lumo_MusicManager::resetMusicData() {
+    ANDROID_MusicManager::resetMusicData();
+}
+
+std::vector<std::string> Lumo_MusicManager::getMusicName() {
+    return ANDROID_MusicManager::getMusicName();
+}
+
+std::vector<std::string> Lumo_MusicManager::getMusicURL() {
+    return ANDROID_MusicManager::getMusicURL();
+}
+
+void Lumo_MusicManager::initPlayerWithURL(const char* url) {
+    ANDROID_MusicManager::initPlayerWithURL(url);
+}
+
+void Lumo_MusicManager::playMusic() {
+    ANDROID_MusicManager::playMusic();
+}
+
+void Lumo_MusicManager::pauseMusic() {
+    ANDROID_MusicManager::pauseMusic();
+}
+
+void Lumo_MusicManager::stopMusic() {
+    ANDROID_MusicManager::stopMusic();
+}
+
+bool Lumo_MusicManager::isMusicPlayEnd() {
+    return ANDROID_MusicManager::isMusicPlayEnd();
+}
+
+double Lumo_MusicManager::getMusicTimes() {
+    return ANDROID_MusicManager::getMusicTimes();
+}
+
+double Lumo_MusicManager::getMusicCurTimes() {
+    return ANDROID_MusicManager::getMusicCurTimes();
+}

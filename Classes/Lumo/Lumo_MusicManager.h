@@ -1,0 +1,32 @@
+// The kit's music facade: the only way game code plays the song of a play and reads the
+// device's music library. Each operation forwards to ANDROID_MusicManager's of the same name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Stateless; all operations static, synchronous, engine thread only. Times are seconds (double)
+// in both directions. A host that lacks a method makes its operation do nothing and yield
+// false, 0.0 or an empty list; no error reaches the caller.
+class Lumo_MusicManager {
+public:
+    // Rebuilds the host's device song list; call before getMusicName()/getMusicURL().
+    static void resetMusicData();
+    // Titles of the device songs, paired by index with getMusicURL().
+    static std::vector<std::string> getMusicName();
+    // Paths of the device songs, same order as the titles.
+    static std::vector<std::string> getMusicURL();
+    // Opens the song at `url` for playMusic(); the text is copied.
+    static void initPlayerWithURL(const char* url);
+    // Starts or resumes the song.
+    static void playMusic();
+    // Pauses the song, keeping its position.
+    static void pauseMusic();
+    static void stopMusic();
+    // True once the song has played to its end.
+    static bool isMusicPlayEnd();
+    // Duration of the song, seconds.
+    static double getMusicTimes();
+    // Playback position, seconds; polled every frame of a play.
+    static double getMusicCurTimes();
+};

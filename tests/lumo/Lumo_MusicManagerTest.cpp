@@ -1,0 +1,100 @@
+// The music facade over a recording fake host activity: each operation reaches its host method
+// with its argument; a host that lacks a method yields false, 0.0 or an empty list.
+#include "Classes/Lumo/Lumo_MusicManager.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using engine::HostValue;
+using testing_support::FakeHost;
+using testing_support::LogCapture;
+using Lines = std::vector<std::string>;
+
+TEST(Lumo_MusicManager, EveryOperationCrossesToItsHostMethodInOrder) {
+    FakeHost host(kLumoHostActivityClassPath);
+    host.defineDefaults(kLumoHostActivityMethods);
+    host.define("getMusicName", "()[Ljava/lang/String;", HostValue::ofStringArray({"A", "B"}));
+    host.define("getMusicURL", "()[Ljava/lang/String;",
+                HostValue::ofStringArray({"/m/a.mp3", "/m/b.ogg"}));
+    host.define("isMusicPlayEnd", "()Z", HostValue::ofBoolean(true));
+    host.define("getMusicTimes", "()D", HostValue::ofDouble(183.5));
+    host.defineSequence("getMusicCurTimes", "()D",
+                        {HostValue::ofDouble(0.0), HostValue::ofDouble(0.016)});
+
+    Lumo_MusicManager::resetMusicData();
+    EXPECT_EQ(Lumo_MusicManager::getMusicName(), (Lines{"A", "B"}));
+    EXPECT_EQ(Lumo_MusicManager::getMusicURL(), (Lines{"/m/a.mp3", "/m/b.ogg"}));
+    Lumo_MusicManager::initPlayerWithURL("res/music/Gut_Check.mp3");
+    Lumo_MusicManager::playMusic();
+    EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.0);
+    EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.016) << "nothing is cached";
+    EXPECT_EQ(Lumo_MusicManager::getMusicTimes(), 183.5);
+    EXPECT_TRUE(Lumo_MusicManager::isMusicPlayEnd());
+    Lumo_MusicManager::pauseMusic();
+    Lumo_MusicManager::stopMusic();
+
+    EXPECT_EQ(host.callNames(),
+              (Lines{"resetMusicData", "getMusicName", "getMusicURL", "initPlayerWithURL",
+                     "playMusic", "getMusicCurTimes", "getMusicCurTimes", "getMusicTimes",
+                     "isMusicPlayEnd", "pauseMusic", "stopMusic"}));
+    EXPECT_EQ(host.callsOf("initPlayerWithURL").at(0).arguments,
+              std::vector{HostValue::ofString("res/music/Gut_Check.mp3")});
+}
+
+TEST(Lumo_MusicManager, AHostWithoutTheMethodsYieldsFalseZeroAndEmptyLists) {
+    FakeHost host(kLumoHostActivityClassPath); // defines nothing
+    LogCapture capture;
+    EXPECT_EQ(Lumo_MusicManager::getMusicTimes(), 0.0);
+    EXPECT_EQ(capture.texts(), (Lines{"jni:Not have this fun"}));
+    EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.0);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(Lumo_MusicManager::isMusicPlayEnd());
+    }
+    EXPECT_TRUE(Lumo_MusicManager::getMusicName().empty());
+    EXPECT_TRUE(Lumo_MusicManager::getMusicURL().empty());
+    Lumo_MusicManager::resetMusicData();
+    Lumo_MusicManager::initPlayerWithURL("x.mp3");
+    Lumo_MusicManager::playMusic();
+    Lumo_MusicManager::pauseMusic();
+    Lumo_MusicManager::stopMusic();
+    EXPECT_EQ(capture.count("jni:Not have this fun"), 8);
+    EXPECT_EQ(capture.count("jni:此函数不存在"), 1);
+}
+
+TEST(Lumo_MusicManager, NoDeviceSongsGiveEmptyLists) {
+    FakeHost host(kLumoHostActivityClassPath);
+    host.defineDefaults(kLumoHostActivityMethods);
+    Lumo_MusicManager::resetMusicData();
+    EXPECT_TRUE(Lumo_MusicManager::getMusicName().empty());
+    EXPECT_TRUE(Lumo_MusicManager::getMusicURL().empty());
+}
+
+TEST(Lumo_MusicManager, PlayerPathIsCopiedAndANullPathIsEmpty) {
+    FakeHost host(kLumoHostActivityClassPath);
+    host.defineDefaults(kLumoHostActivityMethods);
+    std::string path = "/storage/emulated/0/Music/\xE6\xAD\x8C \xF0\x9F\x8E\xA7.flac";
+    Lumo_MusicManager::initPlayerWithURL(path.c_str());
+    path.assign(path.size(), 'x');
+    Lumo_MusicManager::initPlayerWithURL(nullptr);
+    const auto calls = host.callsOf("initPlayerWithURL");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(*calls[0].arguments.at(0).string(),
+              "/storage/emulated/0/Music/\xE6\xAD\x8C \xF0\x9F\x8E\xA7.flac");
+    EXPECT_EQ(*calls[1].arguments.at(0).string(), "");
+}
+
+TEST(Lumo_HostActivity, ListsSeventeenDistinctMethodsOfSupportedSignatures) {
+    std::vector<std::string> names;
+    for (const auto& method : kLumoHostActivityMethods) {
+        names.push_back(method.name);
+        EXPECT_TRUE(engine::HostSignature::parse(method.signature)) << method.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(names.size(), 17u);
+}
