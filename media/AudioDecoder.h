@@ -1,0 +1,39 @@
+// Decodes a whole audio file (MP3, Ogg Vorbis, FLAC, WAV and the other formats libsndfile
+// reads) into PCM. Runtime failures come back as a message, never as a crash or a hang.
+#pragma once
+
+#include "media/PcmBuffer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace media {
+
+struct DecodeOptions {
+    // Mix all channels into one while decoding.
+    bool mono = false;
+    // 1, 2 or 4: decode at the full, half or quarter sample rate. MP3 is decoded at that rate
+    // natively (the decoder's own reduced-rate synthesis); other formats are decimated.
+    int rateDivisor = 1;
+    // Songs longer than this are refused as too large (also what a decode may produce).
+    double maxSeconds = 3600.0;
+    // Files larger than this are refused before anything is read.
+    std::uint64_t maxFileBytes = std::uint64_t(1) << 30;
+};
+
+struct DecodeResult {
+    PcmBuffer pcm;
+    std::string error; // empty on success; otherwise one line naming the file and the fault
+    bool ok() const { return error.empty(); }
+};
+
+class AudioDecoder {
+public:
+    // Decodes `path` completely. On failure `pcm` is empty and `error` says why: missing,
+    // not a regular file, empty, too large, not audio, truncated or undecodable.
+    // MP3 goes through libmpg123 (gapless: encoder delay and padding removed), everything
+    // else through libsndfile. Thread-safe: no shared state.
+    static DecodeResult decodeFile(const std::string& path, const DecodeOptions& options = {});
+};
+
+} // namespace media

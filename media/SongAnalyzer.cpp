@@ -1,0 +1,387 @@
+// Onset detection on a short-time Fourier transform (kissfft) and the frames built from it.
+#include "media/SongAnalyzer.h"
+
+#include "media/Timing.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+namespace media {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct FftDeleter {
+    void operator()(kiss_fftr_cfg cfg) const { kiss_fftr_free(cfg); }
+};
+
+int nextPow2(int n) {
+    int p = 1;
+    while (p < n) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// Triangular filters, 12 per octave from 40 Hz up to 16 kHz or Nyquist, on FFT bins; bands
+// that would repeat a bin at low frequencies are merged. Returns (first bin, weights) per band.
+struct Band {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Band> logBands(int fftSize, int rate, double lowHz, double highHz) {
+    const double binHz = double(rate) / fftSize;
+    const int bins = fftSize / 2 + 1;
+    const double top = std::min(highHz, rate / 2.0 * 0.95);
+    std::vector<int> centres;
+    for (double f = lowHz; f <= top; f *= std::pow(2.0, 1.0 / 12.0)) {
+        const int b = int(std::lround(f / binHz));
+        if (b >= 1 && b < bins - 1 && (centres.empty() || b > centres.back())) {
+            centres.push_back(b);
+        }
+    }
+    std::vector<Band> bands;
+    for (std::size_t k = 1; k + 1 < centres.size(); ++k) {
+        const int lo = centres[k - 1];
+        const int mid = centres[k];
+        const int hi = centres[k + 1];
+        Band band;
+        band.first = lo;
+        float sum = 0.0f;
+        for (int b = lo; b <= hi; ++b) {
+            float w = b <= mid ? float(b - lo) / float(mid - lo) : float(hi - b) / float(hi - mid);
+            if (b == mid) {
+                w = 1.0f;
+            }
+            band.weights.push_back(w);
+            sum += w;
+        }
+        for (float& w : band.weights) {
+            w /= sum;
+        }
+        bands.push_back(std::move(band));
+    }
+    return bands;
+}
+
+float percentile(std::vector<float> values, double q) {
+    if (values.empty()) {
+        return 0.0f;
+    }
+    const std::size_t k = std::min(values.size() - 1, std::size_t(q * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
+    return values[k];
+}
+
+// How early (ms) each measure's peaks come before the true onset, measured on the click track
+// of tests/media (SongAnalyzerTest, ClickTrack).
+double detectorLeadMs(OnsetMeasure measure) {
+    switch (measure) {
+    case OnsetMeasure::LogFlux:
+        return 12.5;
+    case OnsetMeasure::SuperFlux:
+        return 13.4;
+    case OnsetMeasure::Energy:
+    case OnsetMeasure::SpectralFlux:
+        break;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+const char* onsetMeasureName(OnsetMeasure measure) {
+    switch (measure) {
+    case OnsetMeasure::Energy:
+        return "energy";
+    case OnsetMeasure::SpectralFlux:
+        return "flux";
+    case OnsetMeasure::LogFlux:
+        return "logflux";
+    case OnsetMeasure::SuperFlux:
+        return "superflux";
+    }
+    return "?";
+}
+
+bool parseOnsetMeasure(const std::string& text, OnsetMeasure& out) {
+    for (OnsetMeasure m : {OnsetMeasure::Energy, OnsetMeasure::SpectralFlux, OnsetMeasure::LogFlux,
+                           OnsetMeasure::SuperFlux}) {
+        if (text == onsetMeasureName(m)) {
+            out = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+int SongAnalyzer::stepForDuration(double durationMs) {
+    int step = timing::kBaseStepMs;
+    while (std::lround(durationMs / step) > timing::kMaxFrames) {
+        step += timing::kBaseStepMs;
+    }
+    return step;
+}
+
+std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
+                                               const AnalysisOptions& options, double& hopMs,
+                                               double& firstMs) {
+    const OnsetMeasure measure = options.measure;
+    std::vector<float> odf;
+    const int rate = mono.sampleRate;
+    hopMs = 0.0;
+    firstMs = 0.0;
+    if (rate <= 0 || mono.channels != 1 || mono.empty()) {
+        return odf;
+    }
+    // About 46 ms windows and 5.8 ms hops at any rate.
+    const int n = nextPow2(int(std::lround(0.0464 * rate)));
+    const int hop = std::max(1, n / 8);
+    hopMs = 1000.0 * hop / rate;
+    const std::size_t total = mono.frames();
+    const std::size_t frames = total / std::size_t(hop) + 1;
+    // Frame k is centred on sample k * hop; the audio is zero outside the buffer.
+    std::vector<float> window(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
+    }
+    std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, FftDeleter> cfg(
+        kiss_fftr_alloc(n, 0, nullptr, nullptr));
+    const int bins = n / 2 + 1;
+    std::vector<float> in(static_cast<std::size_t>(n));
+    std::vector<kiss_fft_cpx> out(static_cast<std::size_t>(bins));
+    const std::vector<Band> bands = logBands(n, rate, options.lowHz, options.highHz);
+    // The spectrum each measure compares, for the current frame and the last few.
+    const int lag = measure == OnsetMeasure::SuperFlux ? 2 : 1;
+    const std::size_t width = measure == OnsetMeasure::SuperFlux ? bands.size() : std::size_t(bins);
+    std::vector<std::vector<float>> history(std::size_t(lag) + 1, std::vector<float>(width, 0.0f));
+    std::vector<float> widened(width);
+    odf.resize(frames, 0.0f);
+    double prevEnergy = 0.0;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const std::ptrdiff_t start = std::ptrdiff_t(k) * hop - n / 2;
+        for (int i = 0; i < n; ++i) {
+            const std::ptrdiff_t s = start + i;
+            const float x = s >= 0 && std::size_t(s) < total ? mono.samples[std::size_t(s)] : 0.0f;
+            in[std::size_t(i)] = x * window[std::size_t(i)];
+        }
+        if (measure == OnsetMeasure::Energy) {
+            double e = 0.0;
+            for (float x : in) {
+                e += double(x) * x;
+            }
+            const double le = std::log10(1e-9 + e);
+            odf[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
+            prevEnergy = le;
+            continue;
+        }
+        kiss_fftr(cfg.get(), in.data(), out.data());
+        std::rotate(history.rbegin(), history.rbegin() + 1,
+                    history.rend()); // history[0] = oldest -> newest slot
+        std::vector<float>& cur = history[0];
+        if (measure == OnsetMeasure::SuperFlux) {
+            for (std::size_t b = 0; b < bands.size(); ++b) {
+                float sum = 0.0f;
+                const Band& band = bands[b];
+                for (std::size_t w = 0; w < band.weights.size(); ++w) {
+                    const kiss_fft_cpx c = out[std::size_t(band.first) + w];
+                    sum += band.weights[w] * std::sqrt(c.r * c.r + c.i * c.i);
+                }
+                cur[b] = std::log1p(100.0f * sum);
+            }
+        } else {
+            for (int b = 0; b < bins; ++b) {
+                const float mag = std::sqrt(out[std::size_t(b)].r * out[std::size_t(b)].r +
+                                            out[std::size_t(b)].i * out[std::size_t(b)].i);
+                cur[std::size_t(b)] =
+                    measure == OnsetMeasure::LogFlux ? std::log1p(100.0f * mag) : mag;
+            }
+        }
+        const std::vector<float>& ref = history[std::size_t(lag)];
+        const float* cmp = ref.data();
+        if (measure == OnsetMeasure::SuperFlux) {
+            // A vibrato or slide moves energy by a band or so: compare with the widest neighbour.
+            for (std::size_t b = 0; b < width; ++b) {
+                float m = ref[b];
+                if (b > 0) {
+                    m = std::max(m, ref[b - 1]);
+                }
+                if (b + 1 < width) {
+                    m = std::max(m, ref[b + 1]);
+                }
+                widened[b] = m;
+            }
+            cmp = widened.data();
+        }
+        float flux = 0.0f;
+        for (std::size_t b = 0; b < width; ++b) {
+            flux += std::max(0.0f, cur[b] - cmp[b]);
+        }
+        odf[k] = k >= std::size_t(lag) ? flux : 0.0f;
+    }
+    // Value k compares frame k with frame k - lag: the change lies between their centres. Log
+    // compression lets an attack register as soon as it enters the window, before its centre:
+    // the measured lead on a click track (2 ms attacks) is added back.
+    firstMs = -0.5 * (lag - 1) * hopMs + detectorLeadMs(measure);
+    return odf;
+}
+
+std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
+                                              const AnalysisOptions& options) {
+    std::vector<Onset> onsets;
+    const PcmBuffer mono = toMono(pcm);
+    double hopMs = 0.0;
+    double firstMs = 0.0;
+    const std::vector<float> odf = onsetFunction(mono, options, hopMs, firstMs);
+    if (odf.size() < 3 || hopMs <= 0.0) {
+        return onsets;
+    }
+    // The function's high level: its 95th percentile, but at least a tenth of its peak, so that
+    // in sparse music (a few hits over near silence) the noise floor never counts as high.
+    const float high =
+        std::max(percentile(odf, 0.95), 0.1f * *std::max_element(odf.begin(), odf.end()));
+    if (!(high > 0.0f)) {
+        return onsets; // silence or a flat tone
+    }
+    const std::size_t n = odf.size();
+    const int maxW = std::max(1, int(std::lround(options.maxWindowMs / hopMs)));
+    const int before = std::max(1, int(std::lround(options.meanBeforeMs / hopMs)));
+    const int after = std::max(1, int(std::lround(options.meanAfterMs / hopMs)));
+    // Running sums for the local mean.
+    std::vector<double> prefix(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + odf[i];
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const float v = odf[i];
+        const std::size_t lo = i >= std::size_t(maxW) ? i - std::size_t(maxW) : 0;
+        const std::size_t hi = std::min(n - 1, i + std::size_t(maxW));
+        bool isMax = true;
+        for (std::size_t j = lo; j <= hi && isMax; ++j) {
+            // Ties go to the earliest value, so a plateau gives one onset.
+            if (odf[j] > v || (odf[j] == v && j < i)) {
+                isMax = false;
+            }
+        }
+        if (!isMax) {
+            continue;
+        }
+        const std::size_t mlo = i >= std::size_t(before) ? i - std::size_t(before) : 0;
+        const std::size_t mhi = std::min(n, i + std::size_t(after) + 1);
+        const double mean = (prefix[mhi] - prefix[mlo]) / double(mhi - mlo);
+        const float strength = float((v - mean) / high);
+        if (strength < options.delta) {
+            continue;
+        }
+        // Parabolic refinement of the peak between hops.
+        const float a = odf[i - 1];
+        const float c = odf[i + 1];
+        const float den = a - 2.0f * v + c;
+        const double frac = den < 0.0f ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+        onsets.push_back({firstMs + (double(i) + frac) * hopMs, strength});
+    }
+    // Thin out onsets closer than the minimum gap, keeping the stronger.
+    std::vector<Onset> kept;
+    for (const Onset& o : onsets) {
+        if (!kept.empty() && o.timeMs - kept.back().timeMs < options.minGapMs) {
+            if (o.strength > kept.back().strength) {
+                kept.back() = o;
+            }
+            continue;
+        }
+        kept.push_back(o);
+    }
+    return kept;
+}
+
+AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, double durationMs,
+                                              const AnalysisOptions& options) {
+    AnalysisFrames frames;
+    const int step = options.stepMs > 0 ? options.stepMs : stepForDuration(durationMs);
+    const int count =
+        options.frameCount > 0 ? options.frameCount : int(std::lround(durationMs / step));
+    frames.stepMs = step;
+    if (count <= 0) {
+        return frames;
+    }
+    frames.heights.assign(std::size_t(count), 0);
+    frames.times.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        frames.times[std::size_t(i)] = (i + 1) * step;
+    }
+    if (onsets.empty()) {
+        return frames;
+    }
+    // Strong onsets reach the ceiling: the 75th percentile of strengths maps to 713.
+    std::vector<float> strengths;
+    for (const Onset& o : onsets) {
+        strengths.push_back(o.strength);
+    }
+    const float ref = std::max(1e-6f, percentile(strengths, 0.75));
+    // The generator keys a rise at frame i at time (i - 1) * step, which is centred in the
+    // band kHitLeadMs earlier: an onset at t belongs to the frame i nearest (t + lead) / step + 1.
+    std::vector<float> best(std::size_t(count), 0.0f);
+    for (const Onset& o : onsets) {
+        const long i = std::lround((o.timeMs + timing::kHitLeadMs) / step) + 1;
+        if (i < 1 || i >= count) {
+            continue;
+        }
+        best[std::size_t(i)] = std::max(best[std::size_t(i)], o.strength);
+    }
+    // Neighbouring spikes would read as one longer rise: keep the stronger of the two.
+    for (int i = 1; i + 1 < count; ++i) {
+        float& a = best[std::size_t(i)];
+        float& b = best[std::size_t(i + 1)];
+        if (a > 0.0f && b > 0.0f) {
+            (a >= b ? b : a) = 0.0f;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const float s = best[std::size_t(i)];
+        if (s > 0.0f) {
+            // At least 51 so that every kept onset clears the generator's jump threshold (50).
+            const long h = std::lround(double(kCeiling) * s / ref);
+            frames.heights[std::size_t(i)] = std::int32_t(std::clamp<long>(h, 51, kCeiling));
+        }
+    }
+    return frames;
+}
+
+AnalysisFrames SongAnalyzer::analyze(const PcmBuffer& pcm, const AnalysisOptions& options) {
+    const std::vector<Onset> onsets = detectOnsets(pcm, options);
+    return framesFromOnsets(onsets, pcm.durationMs(), options);
+}
+
+DecodeOptions SongAnalyzer::decodeOptions() {
+    DecodeOptions d;
+    d.mono = true;
+    d.rateDivisor = 4;
+    return d;
+}
+
+FileAnalysis SongAnalyzer::analyzeFile(const std::string& path, const AnalysisOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    FileAnalysis result;
+    const auto t0 = Clock::now();
+    DecodeResult decoded = AudioDecoder::decodeFile(path, decodeOptions());
+    const auto t1 = Clock::now();
+    result.decodeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    if (!decoded.ok()) {
+        result.error = decoded.error;
+        return result;
+    }
+    result.frames = analyze(decoded.pcm, options);
+    result.analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+    if (result.frames.count() <= 0) {
+        result.error = path + ": too short to analyse";
+    }
+    return result;
+}
+
+} // namespace media

@@ -1,0 +1,102 @@
+// Song analysis: PCM -> onsets -> analysis frames (one height 0..713 and one time in ms per
+// frame) shaped for the chart generator: every musical onset is a sudden rise of one frame
+// that falls back at once, placed so that its key crosses the band centre as it sounds.
+#pragma once
+
+#include "media/AudioDecoder.h"
+#include "media/PcmBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// Onset-strength measures that can be compared by the quality benchmark.
+enum class OnsetMeasure {
+    Energy,       // rise of the log energy: the loudness baseline
+    SpectralFlux, // rectified rise of linear STFT magnitudes
+    LogFlux,      // rectified rise of log-compressed STFT magnitudes
+    SuperFlux,    // log-filtered bands, compared with a frequency-widened earlier frame
+};
+
+const char* onsetMeasureName(OnsetMeasure measure);
+// Parses "energy", "flux", "logflux", "superflux"; false for anything else.
+bool parseOnsetMeasure(const std::string& text, OnsetMeasure& out);
+
+struct AnalysisOptions {
+    OnsetMeasure measure = OnsetMeasure::SuperFlux;
+    // Frame step in ms; 0 applies the rule of `stepForDuration`.
+    int stepMs = 0;
+    // Number of frames; 0 derives it from the duration (rounded to whole steps).
+    int frameCount = 0;
+    // Peak picking: an onset must exceed the local mean of the onset function by this share of
+    // the function's high level (its 95th percentile), and be the largest within +-maxWindowMs.
+    float delta = 0.5f;
+    float maxWindowMs = 40.0f;
+    float meanBeforeMs = 200.0f;
+    float meanAfterMs = 100.0f;
+    // Onsets closer than this to a stronger one are dropped: keys faster than that are not
+    // playable and would merge in the generator anyway.
+    float minGapMs = 100.0f;
+    // Frequency range of the bands the SuperFlux measure compares.
+    float lowHz = 40.0f;
+    float highHz = 16000.0f;
+};
+
+// One detected onset: when it sounds (ms from the start of the audio) and how strong it is
+// (onset function above its local mean, in units of the function's high level).
+struct Onset {
+    double timeMs = 0.0;
+    float strength = 0.0f;
+};
+
+// Analysis frames: heights and times (times[i] = (i + 1) * stepMs), equal lengths.
+struct AnalysisFrames {
+    int stepMs = 0;
+    std::vector<std::int32_t> heights;
+    std::vector<std::int32_t> times;
+    int count() const { return int(heights.size()); }
+};
+
+struct FileAnalysis {
+    AnalysisFrames frames;
+    std::string error; // empty on success
+    double decodeMs = 0.0;
+    double analysisMs = 0.0; // onset detection and frames, without decoding
+    bool ok() const { return error.empty(); }
+};
+
+class SongAnalyzer {
+public:
+    static constexpr std::int32_t kCeiling = 713;
+
+    // 52 ms, or the smallest multiple of 52 that keeps the frame count within 4096.
+    static int stepForDuration(double durationMs);
+
+    // The onset function of a mono buffer, one value per hop; `hopMs` receives the hop and
+    // `firstMs` the audio time of value 0 (lag of the detector already removed).
+    static std::vector<float> onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options,
+                                            double& hopMs, double& firstMs);
+
+    // Peak-picked onsets of a mono buffer, ascending in time.
+    static std::vector<Onset> detectOnsets(const PcmBuffer& mono, const AnalysisOptions& options);
+
+    // Turns onsets into frames for a song of `durationMs`: a one-frame spike per onset at the
+    // frame whose key (time = (frame - 1) * step) is centred in the band as the onset sounds.
+    static AnalysisFrames framesFromOnsets(const std::vector<Onset>& onsets, double durationMs,
+                                           const AnalysisOptions& options);
+
+    // Both steps on any buffer (mixed to mono first).
+    static AnalysisFrames analyze(const PcmBuffer& pcm, const AnalysisOptions& options = {});
+
+    // The decode options the analysis uses: mono, quarter rate for MP3 (the decoder's own
+    // reduced-rate synthesis) and for everything else.
+    static DecodeOptions decodeOptions();
+
+    // Decodes `path` and analyses it; the host's analysis of a device song and the table
+    // generator both come through here.
+    static FileAnalysis analyzeFile(const std::string& path, const AnalysisOptions& options = {});
+};
+
+} // namespace media

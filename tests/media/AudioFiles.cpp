@@ -1,0 +1,93 @@
+// Synthetic audio files for the decoder and analysis tests.
+#include "AudioFiles.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace media::test {
+
+TempDir::TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "fallbeat-media-XXXXXX").string();
+    const char* made = mkdtemp(templ.data());
+    m_path = made ? made : templ;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::vector<float> sine(int rate, int channels, double seconds, double hz) {
+    const std::size_t n = std::size_t(seconds * rate);
+    std::vector<float> out(n * std::size_t(channels));
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = float(0.5 * std::sin(2.0 * M_PI * hz * double(i) / rate));
+        for (int c = 0; c < channels; ++c) {
+            out[i * std::size_t(channels) + std::size_t(c)] = v;
+        }
+    }
+    return out;
+}
+
+std::vector<float> clicks(int rate, double seconds, const std::vector<double>& timesMs) {
+    const std::size_t n = std::size_t(seconds * rate);
+    std::vector<float> out(n, 0.0f);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (float& v : out) {
+        v = 0.002f * noise(rng);
+    }
+    for (double t : timesMs) {
+        const std::size_t start = std::size_t(t / 1000.0 * rate);
+        const std::size_t len = std::size_t(0.08 * rate);
+        for (std::size_t k = 0; k < len && start + k < n; ++k) {
+            const double ms = 1000.0 * double(k) / rate;
+            const double env = ms < 2.0 ? ms / 2.0 : std::exp(-(ms - 2.0) / 30.0);
+            out[start + k] += float(0.6 * env * noise(rng));
+        }
+    }
+    return out;
+}
+
+bool writeAudio(const std::string& path, const std::vector<float>& samples, int rate,
+                int channels) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".wav") {
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    } else if (ext == ".flac") {
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    } else if (ext == ".ogg") {
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    } else if (ext == ".mp3") {
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    }
+    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!sf) {
+        ADD_FAILURE() << "cannot write " << path << ": " << sf_strerror(nullptr);
+        return false;
+    }
+    const sf_count_t frames = sf_count_t(samples.size() / std::size_t(channels));
+    const sf_count_t written = sf_writef_float(sf, samples.data(), frames);
+    sf_close(sf);
+    EXPECT_EQ(written, frames) << path;
+    return written == frames;
+}
+
+void truncateFile(const std::string& path, double share) {
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, std::uintmax_t(double(size) * share));
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace media::test

@@ -1,0 +1,138 @@
+// The song analysis: onset timing on a click track, the frames the chart generator reads, the
+// frame-step rule and the whole-file path.
+#include "media/SongAnalyzer.h"
+
+#include "media/Timing.h"
+
+#include "AudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace media {
+namespace {
+
+// Clicks placed so that each lands in the middle of a frame's window: the key of frame i
+// (time (i - 1) * 52) is centred in the band at (i - 1) * 52 - kHitLeadMs.
+std::vector<double> clickTimes(std::vector<int>& frames) {
+    std::vector<double> times;
+    for (int k = 0; k < 20; ++k) {
+        const int frame = 12 + 9 * k + (k % 3); // irregular gaps of 9 to 11 frames
+        frames.push_back(frame);
+        times.push_back((frame - 1) * 52.0 - timing::kHitLeadMs);
+    }
+    return times;
+}
+
+PcmBuffer clickBuffer(const std::vector<double>& times, double seconds) {
+    PcmBuffer pcm;
+    pcm.sampleRate = 11025;
+    pcm.channels = 1;
+    pcm.samples = test::clicks(pcm.sampleRate, seconds, times);
+    return pcm;
+}
+
+// The spectral measures (the energy baseline is not precise enough to be held to this).
+class ClickTrack : public ::testing::TestWithParam<OnsetMeasure> {};
+
+TEST_P(ClickTrack, FindsEachClickOnTime) {
+    std::vector<int> frames;
+    const std::vector<double> times = clickTimes(frames);
+    AnalysisOptions options;
+    options.measure = GetParam();
+    const std::vector<Onset> onsets = SongAnalyzer::detectOnsets(clickBuffer(times, 14.0), options);
+    ASSERT_EQ(onsets.size(), times.size());
+    double sum = 0.0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        EXPECT_NEAR(onsets[k].timeMs, times[k], 6.0) << "click " << k;
+        sum += onsets[k].timeMs - times[k];
+    }
+    EXPECT_NEAR(sum / double(times.size()), 0.0, 3.0) << "mean error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, ClickTrack,
+                         ::testing::Values(OnsetMeasure::SpectralFlux, OnsetMeasure::LogFlux,
+                                           OnsetMeasure::SuperFlux),
+                         [](const auto& info) {
+                             return std::string(onsetMeasureName(info.param));
+                         });
+
+TEST(SongAnalyzer, EveryClickIsAOneFrameRiseAtItsAlignedFrame) {
+    std::vector<int> frames;
+    const std::vector<double> times = clickTimes(frames);
+    const AnalysisFrames f = SongAnalyzer::analyze(clickBuffer(times, 14.0));
+    ASSERT_EQ(f.stepMs, 52);
+    ASSERT_EQ(f.count(), int(std::lround(14000.0 / 52.0)));
+    for (int i = 0; i < f.count(); ++i) {
+        EXPECT_EQ(f.times[std::size_t(i)], (i + 1) * 52);
+    }
+    std::vector<int> spikes;
+    for (int i = 0; i < f.count(); ++i) {
+        const int h = f.heights[std::size_t(i)];
+        EXPECT_GE(h, 0);
+        EXPECT_LE(h, SongAnalyzer::kCeiling);
+        if (h > 0) {
+            spikes.push_back(i);
+            // A sudden rise above the generator's threshold, and back down right after.
+            EXPECT_GT(h - f.heights[std::size_t(i - 1)], 50) << "frame " << i;
+            EXPECT_EQ(f.heights[std::size_t(i + 1)], 0) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(spikes, frames);
+    EXPECT_EQ(*std::max_element(f.heights.begin(), f.heights.end()), SongAnalyzer::kCeiling);
+}
+
+TEST(SongAnalyzer, SteadyToneAndSilenceGiveNoRise) {
+    PcmBuffer pcm;
+    pcm.sampleRate = 11025;
+    pcm.channels = 1;
+    pcm.samples.assign(11025 * 3, 0.0f);
+    AnalysisFrames f = SongAnalyzer::analyze(pcm);
+    EXPECT_EQ(f.count(), int(std::lround(3000.0 / 52.0)));
+    EXPECT_TRUE(std::all_of(f.heights.begin(), f.heights.end(), [](int h) { return h == 0; }));
+
+    // A tone that starts once and then holds: one onset at most, nothing while it holds.
+    pcm.samples = test::sine(11025, 1, 3.0, 330.0);
+    f = SongAnalyzer::analyze(pcm);
+    const auto rises =
+        std::count_if(f.heights.begin(), f.heights.end(), [](int h) { return h > 0; });
+    EXPECT_LE(rises, 1);
+}
+
+TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
+    EXPECT_EQ(SongAnalyzer::stepForDuration(110500.0), 52);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4096 * 52.0), 52);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 52.0), 104);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(222456.0), 104);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 104.0), 156);
+    const AnalysisFrames f = SongAnalyzer::framesFromOnsets({}, 300000.0, AnalysisOptions{});
+    EXPECT_EQ(f.stepMs, 104);
+    EXPECT_LE(f.count(), timing::kMaxFrames);
+}
+
+TEST(SongAnalyzer, AnalyzesAFileAndReportsAnUnreadableOne) {
+    test::TempDir dir;
+    std::vector<int> frames;
+    const std::vector<double> times = clickTimes(frames);
+    const std::string path = dir.file("clicks.mp3");
+    ASSERT_TRUE(test::writeAudio(path, test::clicks(44100, 14.0, times), 44100, 1));
+    const FileAnalysis a = SongAnalyzer::analyzeFile(path);
+    ASSERT_TRUE(a.ok()) << a.error;
+    std::vector<int> spikes;
+    for (int i = 0; i < a.frames.count(); ++i) {
+        if (a.frames.heights[std::size_t(i)] > 0) {
+            spikes.push_back(i);
+        }
+    }
+    EXPECT_EQ(spikes, frames) << "MP3 decoding keeps the clicks on their frames";
+
+    test::writeText(dir.file("notes.mp3"), "not a song");
+    const FileAnalysis bad = SongAnalyzer::analyzeFile(dir.file("notes.mp3"));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_EQ(bad.frames.count(), 0);
+}
+
+} // namespace
+} // namespace media
