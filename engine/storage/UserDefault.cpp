@@ -1,0 +1,434 @@
+// The settings store: typed values in memory, loaded from and flushed atomically to one XML file.
+#include "engine/storage/UserDefault.h"
+
+#include "engine/base/Log.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+UserDefault* g_instance = nullptr;
+
+constexpr const char* kRootName = "userDefault";
+constexpr const char* kTempInfix = ".tmp-";
+
+bool hasNul(const std::string& s) {
+    return s.find('\0') != std::string::npos;
+}
+
+// Element names of the file, one per value type (index of the variant).
+constexpr const char* kTypeNames[] = {"bool", "int", "float", "double", "string"};
+
+template <typename T>
+std::string formatNumber(T value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+std::string formatValue(const UserDefault::Value& value) {
+    switch (value.index()) {
+    case 0:
+        return std::get<bool>(value) ? "true" : "false";
+    case 1:
+        return formatNumber(std::get<int>(value));
+    case 2:
+        return formatNumber(std::get<float>(value));
+    case 3:
+        return formatNumber(std::get<double>(value));
+    default:
+        return std::get<std::string>(value);
+    }
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& out) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// Parses one value element; false when its name or text is not one this store writes.
+bool parseValue(std::string_view type, std::string_view text, UserDefault::Value& out) {
+    if (type == "bool") {
+        if (text == "true" || text == "false") {
+            out = text == "true";
+            return true;
+        }
+        return false;
+    }
+    if (type == "int") {
+        int v = 0;
+        return parseNumber(text, v) ? (out = v, true) : false;
+    }
+    if (type == "float") {
+        float v = 0;
+        return parseNumber(text, v) ? (out = v, true) : false;
+    }
+    if (type == "double") {
+        double v = 0;
+        return parseNumber(text, v) ? (out = v, true) : false;
+    }
+    if (type == "string") {
+        out = std::string(text);
+        return true;
+    }
+    return false;
+}
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// Moves an unusable store file out of the way, so that no flush overwrites it.
+void keepAside(const std::string& path, const std::string& reason) {
+    const std::string base = path + ".corrupt-" + utcStamp();
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(target, ec) && n < 1000; ++n) {
+        target = base + "-" + std::to_string(n);
+    }
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        logError("UserDefault: %s: %s; could not keep it aside as %s (%s); starting empty",
+                 path.c_str(), reason.c_str(), target.c_str(), std::strerror(errno));
+        return;
+    }
+    logError("UserDefault: %s: %s; kept aside as %s; starting empty", path.c_str(), reason.c_str(),
+             target.c_str());
+}
+
+// Reads a whole file. Returns 0, or the errno of the failure.
+int readFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    out.clear();
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+};
+
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Removes "<file>.tmp-*" left by a flush that a crash interrupted before its rename.
+void removeStaleTemps(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string prefix = p.filename().string() + kTempInfix;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folderOf(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code removeError;
+            std::filesystem::remove(it->path(), removeError);
+        }
+    }
+}
+
+} // namespace
+
+UserDefault* UserDefault::getInstance() {
+    if (g_instance == nullptr) {
+        g_instance = new UserDefault();
+    }
+    return g_instance;
+}
+
+void UserDefault::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void UserDefault::setStorePath(const std::string& path) {
+    m_path = path;
+    m_values.clear();
+    m_dirty = false;
+    if (!m_path.empty()) {
+        removeStaleTemps(m_path);
+        load();
+    }
+}
+
+void UserDefault::load() {
+    std::string data;
+    const int err = readFile(m_path, data);
+    if (err == ENOENT) {
+        return;
+    }
+    if (err != 0) {
+        keepAside(m_path, std::string("cannot read: ") + std::strerror(err));
+        return;
+    }
+
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(data.data(), data.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        keepAside(m_path, std::string("cannot parse: ") + parsed.description() + " at byte " +
+                              std::to_string(parsed.offset));
+        return;
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), kRootName) != 0) {
+        keepAside(m_path,
+                  std::string("root element is <") + root.name() + ">, not <" + kRootName + ">");
+        return;
+    }
+    std::map<std::string, Value> values;
+    for (const pugi::xml_node& node : root.children()) {
+        if (node.type() != pugi::node_element) {
+            continue;
+        }
+        const pugi::xml_attribute key = node.attribute("key");
+        const pugi::xml_attribute value = node.attribute("value");
+        Value v;
+        if (!key || !value || !parseValue(node.name(), value.value(), v)) {
+            keepAside(m_path, std::string("bad entry <") + node.name() + "> at byte " +
+                                  std::to_string(node.offset_debug()));
+            return;
+        }
+        values[key.value()] = std::move(v);
+    }
+    m_values = std::move(values);
+}
+
+bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    if (const bool* b = std::get_if<bool>(&it->second)) {
+        return *b;
+    }
+    if (const int* i = std::get_if<int>(&it->second)) {
+        return *i != 0;
+    }
+    return defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    if (const int* i = std::get_if<int>(&it->second)) {
+        return *i;
+    }
+    if (const bool* b = std::get_if<bool>(&it->second)) {
+        return *b ? 1 : 0;
+    }
+    return defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const std::string& key, double defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    if (const double* d = std::get_if<double>(&it->second)) {
+        return *d;
+    }
+    if (const float* f = std::get_if<float>(&it->second)) {
+        return *f;
+    }
+    if (const int* i = std::get_if<int>(&it->second)) {
+        return *i;
+    }
+    return defaultValue;
+}
+
+float UserDefault::getFloatForKey(const std::string& key, float defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    if (const float* f = std::get_if<float>(&it->second)) {
+        return *f;
+    }
+    if (const double* d = std::get_if<double>(&it->second)) {
+        return static_cast<float>(*d);
+    }
+    if (const int* i = std::get_if<int>(&it->second)) {
+        return static_cast<float>(*i);
+    }
+    return defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const std::string& key,
+                                         const std::string& defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        return defaultValue;
+    }
+    if (const std::string* s = std::get_if<std::string>(&it->second)) {
+        return *s;
+    }
+    return defaultValue;
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+    set(key, value);
+}
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+    set(key, value);
+}
+void UserDefault::setFloatForKey(const std::string& key, float value) {
+    set(key, value);
+}
+void UserDefault::setDoubleForKey(const std::string& key, double value) {
+    set(key, value);
+}
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    if (hasNul(value)) {
+        logError("UserDefault: the value for key \"%s\" holds a NUL byte; not stored", key.c_str());
+        return;
+    }
+    set(key, value);
+}
+
+void UserDefault::set(const std::string& key, Value value) {
+    if (hasNul(key)) {
+        logError("UserDefault: key \"%s...\" holds a NUL byte; not stored", key.c_str());
+        return;
+    }
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        m_values.emplace(key, std::move(value));
+        m_dirty = true;
+    } else if (it->second != value) {
+        it->second = std::move(value);
+        m_dirty = true;
+    }
+}
+
+void UserDefault::deleteValueForKey(const std::string& key) {
+    if (m_values.erase(key) != 0) {
+        m_dirty = true;
+    }
+}
+
+bool UserDefault::flush() {
+    if (m_path.empty()) {
+        logError("UserDefault: no store path set; %zu values not saved", m_values.size());
+        return false;
+    }
+    if (!m_dirty) {
+        return true;
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    pugi::xml_node root = doc.append_child(kRootName);
+    root.append_attribute("version") = 1;
+    for (const auto& [key, value] : m_values) {
+        pugi::xml_node node = root.append_child(kTypeNames[value.index()]);
+        node.append_attribute("key") = key.c_str();
+        node.append_attribute("value") = formatValue(value).c_str();
+    }
+    StringWriter writer;
+    doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+
+    const std::string temp = m_path + kTempInfix + std::to_string(::getpid());
+    const char* step = "create";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok) {
+        step = "write";
+        ok = writeAll(fd, writer.text);
+    }
+    if (ok) {
+        step = "sync";
+        ok = ::fsync(fd) == 0;
+    }
+    if (fd >= 0) {
+        const int closed = ::close(fd);
+        if (ok && closed != 0) {
+            step = "close";
+            ok = false;
+        }
+    }
+    if (ok) {
+        step = "rename";
+        ok = ::rename(temp.c_str(), m_path.c_str()) == 0;
+    }
+    if (!ok) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        logError("UserDefault: cannot save %s (%s %s: %s); %zu values kept in memory",
+                 m_path.c_str(), step, temp.c_str(), std::strerror(err), m_values.size());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    m_dirty = false;
+    return true;
+}
+
+} // namespace engine
