@@ -34,6 +34,8 @@ jint JNICALL collectMessage(FILE*, const char* format, va_list args) {
 } // namespace
 
 JavaVM* JvmTest::vm() {
+    // -Xcheck:jni makes the VM check every JNI call; -Xrs leaves SIGINT and SIGTERM (ctest's
+    // timeouts) to the process instead of the VM's shutdown handling.
     static JavaVM* started = jvm::EmbeddedJvm::start(
         {std::string("-Djava.class.path=") + FALLBEAT_JVM_TEST_CLASSES, "-Xcheck:jni", "-Xrs"},
         collectMessage);
