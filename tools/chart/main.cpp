@@ -1,0 +1,153 @@
+// fallbeat-chart SONG [--json]: the chart of a built-in song (index 0-14, from the built-in
+// tables) or of an audio file (decoded and analysed as the host analyses a device song).
+#include "Classes/Game/DataGrouped.h"
+#include "engine/base/Log.h"
+#include "media/SongAnalyzer.h"
+#include "media/Timing.h"
+
+#if FALLBEAT_HAVE_BUILTIN_TABLES
+#include "Classes/Game/BuiltinTables.h"
+#endif
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Frames {
+    std::vector<int32_t> heights;
+    std::vector<int32_t> times;
+    int step = 0;
+    double decodeMs = 0.0;
+    double analysisMs = 0.0;
+    std::string source;
+};
+
+bool isIndex(const std::string& s) {
+    return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool loadBuiltin(int index, Frames& out, std::string& error) {
+#if FALLBEAT_HAVE_BUILTIN_TABLES
+    if (index < 0 || index > 14) {
+        error = "built-in song index must be 0 to 14";
+        return false;
+    }
+    const int n = builtinFrameCounts[index];
+    const int32_t* h = builtinHeights[index];
+    const int32_t* t = builtinTimes[index];
+    out.heights.assign(h, h + n);
+    out.times.assign(t, t + n);
+    out.step = n > 1 ? (t[n - 1] - t[0]) / (n - 1) : 0;
+    out.source = "built-in table " + std::to_string(index);
+    return true;
+#else
+    (void)index;
+    (void)out;
+    error =
+        "this build has no built-in tables (Classes/Game/BuiltinTables.cpp is not generated yet)";
+    return false;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Prints the chart of a song: a built-in index 0-14 or an audio file "
+                 "(MP3, Ogg Vorbis, FLAC, WAV)."};
+    std::string song;
+    bool json = false;
+    std::string measureName = media::onsetMeasureName(media::AnalysisOptions{}.measure);
+    app.add_option("SONG", song, "built-in song index 0-14, or the path of an audio file")
+        ->required();
+    app.add_flag("--json", json, "print one JSON object instead of text");
+    app.add_option("--measure", measureName,
+                   "onset measure for audio files: energy, flux, logflux, superflux");
+    CLI11_PARSE(app, argc, argv);
+
+    engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
+
+    Frames frames;
+    std::string error;
+    if (isIndex(song)) {
+        if (!loadBuiltin(std::stoi(song), frames, error)) {
+            std::fprintf(stderr, "fallbeat-chart: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        media::AnalysisOptions options;
+        if (!media::parseOnsetMeasure(measureName, options.measure)) {
+            std::fprintf(stderr, "fallbeat-chart: unknown measure '%s'\n", measureName.c_str());
+            return 2;
+        }
+        media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
+        if (!a.ok()) {
+            std::fprintf(stderr, "fallbeat-chart: %s\n", a.error.c_str());
+            return 1;
+        }
+        frames.heights = std::move(a.frames.heights);
+        frames.times = std::move(a.frames.times);
+        frames.step = a.frames.stepMs;
+        frames.decodeMs = a.decodeMs;
+        frames.analysisMs = a.analysisMs;
+        frames.source = song;
+    }
+
+    const auto t0 = std::chrono::steady_clock::now();
+    const MusicKeyVec chart = DataGrouped::parse(frames.heights.data(), frames.times.data(),
+                                                 int32_t(frames.heights.size()), 0.0f);
+    const double chartMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    const int count = int(frames.heights.size());
+    const double songSeconds = count > 0 ? frames.times[std::size_t(count - 1)] / 1000.0 : 0.0;
+    int holds = 0;
+    for (const MusicTimeKey& k : chart) {
+        holds += k.keyType == 4 ? 1 : 0;
+    }
+    const double perSecond = songSeconds > 0.0 ? double(chart.size()) / songSeconds : 0.0;
+    const double analysisMs = frames.decodeMs + frames.analysisMs + chartMs;
+
+    if (json) {
+        nlohmann::json out;
+        out["source"] = frames.source;
+        out["step"] = frames.step;
+        out["frames"] = count;
+        out["analysisMs"] = analysisMs;
+        out["decodeMs"] = frames.decodeMs;
+        out["hitLeadMs"] = media::timing::kHitLeadMs;
+        out["holdKeys"] = holds;
+        out["keysPerSecond"] = perSecond;
+        nlohmann::json keys = nlohmann::json::array();
+        for (const MusicTimeKey& k : chart) {
+            keys.push_back({{"time", k.time},
+                            {"keyType", k.keyType},
+                            {"holdLength", k.holdLength},
+                            {"hitTime", media::timing::hitTimeMs(k.time)},
+                            {"frameIndex", k.frameIndex},
+                            {"height", k.height}});
+        }
+        out["keys"] = std::move(keys);
+        std::printf("%s\n", out.dump().c_str());
+        return 0;
+    }
+
+    std::printf("song      %s\n", frames.source.c_str());
+    std::printf("step      %d ms\nframes    %d (%.1f s)\n", frames.step, count, songSeconds);
+    std::printf("%10s %8s %11s %10s\n", "time(ms)", "keyType", "holdLength", "hitTime");
+    for (const MusicTimeKey& k : chart) {
+        std::printf("%10d %8d %11.1f %10.1f\n", k.time, k.keyType, double(k.holdLength),
+                    media::timing::hitTimeMs(k.time));
+    }
+    std::printf("keys      %zu (%d hold keys)\n", chart.size(), holds);
+    std::printf("keys/s    %.2f\n", perSecond);
+    std::printf("analysis  %.1f ms (decode %.1f, onsets %.1f, chart %.2f)\n", analysisMs,
+                frames.decodeMs, frames.analysisMs, chartMs);
+    return 0;
+}
