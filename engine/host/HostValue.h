@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,10 @@ private:
     std::vector<std::string> m_strings;
     std::vector<int32_t> m_ints;
 };
+
+// Writes describe(): readable values in test failures.
+inline std::ostream& operator<<(std::ostream& out, const HostValue& value) {
+    return out << value.describe();
+}
 
 } // namespace engine
