@@ -1,0 +1,23 @@
+// Every action of the engine, for code that uses many of them.
+#pragma once
+
+#include "engine/core/ActionEase.h"
+#include "engine/core/CallFunc.h"
+#include "engine/core/CallFuncN.h"
+#include "engine/core/DelayTime.h"
+#include "engine/core/EaseOut.h"
+#include "engine/core/EaseSineOut.h"
+#include "engine/core/FadeIn.h"
+#include "engine/core/FadeOut.h"
+#include "engine/core/FadeTo.h"
+#include "engine/core/MoveBy.h"
+#include "engine/core/MoveTo.h"
+#include "engine/core/RemoveSelf.h"
+#include "engine/core/Repeat.h"
+#include "engine/core/RepeatForever.h"
+#include "engine/core/RotateBy.h"
+#include "engine/core/RotateTo.h"
+#include "engine/core/ScaleBy.h"
+#include "engine/core/ScaleTo.h"
+#include "engine/core/Sequence.h"
+#include "engine/core/Spawn.h"
