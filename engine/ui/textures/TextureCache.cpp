@@ -1,0 +1,74 @@
+// Texture cache over Image decoding.
+#include "engine/ui/textures/TextureCache.h"
+
+#include "engine/base/Log.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/textures/Image.h"
+
+#include <memory>
+
+namespace engine {
+
+namespace {
+std::unique_ptr<TextureCache>& instanceSlot() {
+    static std::unique_ptr<TextureCache> instance;
+    return instance;
+}
+} // namespace
+
+TextureCache* TextureCache::getInstance() {
+    auto& slot = instanceSlot();
+    if (!slot) {
+        slot.reset(new TextureCache());
+    }
+    return slot.get();
+}
+
+void TextureCache::destroyInstance() {
+    instanceSlot().reset();
+}
+
+Texture2D* TextureCache::addImage(const std::string& filename) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+    if (path.empty()) {
+        logError("TextureCache: image \"%s\" not found in the search paths", filename.c_str());
+        return nullptr;
+    }
+    if (auto it = m_textures.find(path); it != m_textures.end()) {
+        return it->second.get();
+    }
+    Image image;
+    if (!image.initWithImageFile(path)) {
+        return nullptr;
+    }
+    int w = image.getWidth();
+    int h = image.getHeight();
+    Texture2D* texture = Texture2D::create(w, h, std::move(image.pixels()));
+    if (texture == nullptr) {
+        logError("TextureCache: cannot make a %dx%d texture of \"%s\"", w, h, path.c_str());
+        return nullptr;
+    }
+    texture->setName(path);
+    m_textures[path] = texture;
+    return texture;
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& filename) const {
+    auto it = m_textures.find(filename);
+    if (it == m_textures.end()) {
+        std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+        it = path.empty() ? m_textures.end() : m_textures.find(path);
+    }
+    return it == m_textures.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& filename) {
+    if (m_textures.erase(filename) == 0) {
+        std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+        if (!path.empty()) {
+            m_textures.erase(path);
+        }
+    }
+}
+
+} // namespace engine
