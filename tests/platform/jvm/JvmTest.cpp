@@ -35,10 +35,12 @@ jint JNICALL collectMessage(FILE*, const char* format, va_list args) {
 
 JavaVM* JvmTest::vm() {
     // -Xcheck:jni makes the VM check every JNI call; -Xrs leaves SIGINT and SIGTERM (ctest's
-    // timeouts) to the process instead of the VM's shutdown handling.
-    static JavaVM* started = jvm::EmbeddedJvm::start(
-        {std::string("-Djava.class.path=") + FALLBEAT_JVM_TEST_CLASSES, "-Xcheck:jni", "-Xrs"},
-        collectMessage);
+    // timeouts) to the process instead of the VM's shutdown handling; a small heap and the
+    // serial collector keep a VM per test process light when ctest runs many at once.
+    static JavaVM* started =
+        jvm::EmbeddedJvm::start({std::string("-Djava.class.path=") + FALLBEAT_JVM_TEST_CLASSES,
+                                 "-Xcheck:jni", "-Xrs", "-Xmx64m", "-XX:+UseSerialGC"},
+                                collectMessage);
     return started;
 }
 
