@@ -1,9 +1,14 @@
 // Temporary folders and generated image fixtures for the engine/ui tests.
 #include "UiTestFiles.h"
 
+#include "engine/core/Director.h"
+#include "engine/ui/armature/ArmatureDataManager.h"
 #include "engine/ui/audio/AudioEngine.h"
 #include "engine/ui/files/FileUtils.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
+#include "engine/ui/labels/TextRasterizer.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+#include "engine/ui/textures/TextureCache.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +87,11 @@ std::string encodeJpeg(int w, int h, const std::function<Rgba(int, int)>& pixel)
 }
 
 void resetEngine() {
+    engine::Director::getInstance()->reset();
+    engine::ArmatureDataManager::destroyInstance();
+    engine::SpriteFrameCache::destroyInstance();
+    engine::TextureCache::destroyInstance();
+    engine::TextRasterizer::setInstance(nullptr);
     engine::AudioEngine::end();
     engine::BMFontConfiguration::purgeCache();
     engine::FileUtils::destroyInstance();
