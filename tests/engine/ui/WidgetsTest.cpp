@@ -1,0 +1,351 @@
+// Buttons (click and touch events), swallowing, clipping, cloning, and the list view.
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/Button.h"
+#include "engine/ui/widgets/Layout.h"
+#include "engine/ui/widgets/ListView.h"
+#include "engine/ui/widgets/NodeClone.h"
+#include "engine/ui/widgets/Text.h"
+
+#include "UiFixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using ui_test::Rgba;
+using TouchType = Widget::TouchEventType;
+
+namespace {
+
+const char* name(TouchType t) {
+    switch (t) {
+    case TouchType::BEGAN:
+        return "began";
+    case TouchType::MOVED:
+        return "moved";
+    case TouchType::ENDED:
+        return "ended";
+    case TouchType::CANCELED:
+        return "cancelled";
+    }
+    return "?";
+}
+
+class WidgetsTest : public ui_test::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        writePng("btn_n.png", 100, 40, [](int, int) { return Rgba{50, 50, 50, 255}; });
+        writePng("btn_p.png", 100, 40, [](int, int) { return Rgba{90, 90, 90, 255}; });
+    }
+
+    // A 100 x 40 button centred at (x, y) that logs its events into `events`.
+    Button* makeButton(float x, float y, const std::string& label) {
+        Button* b = Button::create("btn_n.png", "btn_p.png");
+        b->setPosition(x, y);
+        b->setName(label);
+        b->addTouchEventListener(
+            [this, label](Ref*, TouchType t) { events.push_back(label + " " + name(t)); });
+        b->addClickEventListener([this, label](Ref*) { events.push_back(label + " click"); });
+        return b;
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(WidgetsTest, ButtonEventsFollowTheFinger) {
+    struct Step {
+        char phase; // b(egan) m(oved) e(nded) c(ancelled by the system)
+        float x, y;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"tap inside", {{'b', 200, 100}, {'e', 205, 95}}, {"b began", "b ended", "b click"}},
+        {"slide off and lift",
+         {{'b', 200, 100}, {'m', 240, 100}, {'m', 400, 100}, {'e', 400, 100}},
+         {"b began", "b moved", "b moved", "b cancelled"}},
+        {"slide off and back",
+         {{'b', 200, 100}, {'m', 400, 100}, {'m', 210, 110}, {'e', 210, 110}},
+         {"b began", "b moved", "b moved", "b ended", "b click"}},
+        {"system cancel", {{'b', 200, 100}, {'c', 200, 100}}, {"b began", "b cancelled"}},
+        {"edge counts as inside",
+         {{'b', 150, 80}, {'e', 250, 120}},
+         {"b began", "b ended", "b click"}},
+        {"outside", {{'b', 100, 100}, {'e', 200, 100}}, {}},
+    };
+    for (const Case& c : cases) {
+        Button* b = makeButton(200, 100, "b");
+        scene()->addChild(b);
+        events.clear();
+        for (const Step& s : c.steps) {
+            switch (s.phase) {
+            case 'b':
+                touchBegan(1, s.x, s.y);
+                EXPECT_EQ(b->isHighlighted(), !c.expected.empty()) << c.what;
+                break;
+            case 'm':
+                touchMoved(1, s.x, s.y);
+                EXPECT_EQ(b->isHighlighted(), std::fabs(s.x - 200) <= 50) << c.what;
+                break;
+            case 'e':
+                touchEnded(1, s.x, s.y);
+                break;
+            default:
+                touchCancelled(1, s.x, s.y);
+                break;
+            }
+        }
+        EXPECT_EQ(events, c.expected) << c.what;
+        EXPECT_FALSE(b->isHighlighted()) << c.what;
+        b->removeFromParent();
+    }
+}
+
+TEST_F(WidgetsTest, PressedFrameShowsWhileHighlightedAndDisabledButtonsIgnoreTouches) {
+    Button* b = makeButton(200, 100, "b");
+    scene()->addChild(b);
+    EXPECT_EQ(b->getContentSize(), Size(100, 40));
+    EXPECT_EQ(b->getCurrentFrame(), b->getNormalFrame());
+    touchBegan(1, 200, 100);
+    EXPECT_EQ(b->getCurrentFrame(), b->getPressedFrame());
+    tick();
+    ASSERT_EQ(recorder.draws.size(), 1u);
+    EXPECT_EQ(recorder.draws[0].texture, b->getPressedFrame()->getTexture());
+    touchEnded(1, 200, 100);
+
+    b->setEnabled(false);
+    events.clear();
+    touchBegan(2, 200, 100);
+    touchEnded(2, 200, 100);
+    EXPECT_TRUE(events.empty());
+    tick();
+    EXPECT_TRUE(recorder.draws[0].state.grey); // no disabled picture: normal drawn grey
+
+    b->setEnabled(true);
+    b->setVisible(false);
+    touchBegan(3, 200, 100);
+    touchEnded(3, 200, 100);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(WidgetsTest, TopButtonSwallowsTheTouchAndClippingHidesOutsideParts) {
+    Button* under = makeButton(200, 100, "under");
+    Button* over = makeButton(220, 100, "over");
+    scene()->addChild(under);
+    scene()->addChild(over); // drawn later: on top
+    touchBegan(1, 210, 100);
+    touchEnded(1, 210, 100);
+    EXPECT_EQ(events, (std::vector<std::string>{"over began", "over ended", "over click"}));
+
+    // A clipping panel hides the button part outside it from touches too.
+    events.clear();
+    over->removeFromParent();
+    under->removeFromParent();
+    Layout* panel = Layout::create();
+    panel->setContentSize(Size(100, 100));
+    panel->setPosition(0, 0);
+    panel->setClippingEnabled(true);
+    scene()->addChild(panel);
+    Button* half = makeButton(100, 50, "half"); // spans x 50..150, half outside the panel
+    panel->addChild(half);
+    touchBegan(1, 130, 50);
+    touchEnded(1, 130, 50);
+    EXPECT_TRUE(events.empty());
+    touchBegan(1, 70, 50);
+    touchEnded(1, 70, 50);
+    EXPECT_EQ(events.size(), 3u);
+    tick();
+    ASSERT_EQ(recorder.clips.size(), 1u);
+    EXPECT_EQ(recorder.clips[0], Rect(0, 0, 100, 100));
+    EXPECT_EQ(recorder.depth, 0);
+}
+
+TEST_F(WidgetsTest, CallbacksMayRemoveTheButton) {
+    Button* b = makeButton(200, 100, "b");
+    scene()->addChild(b);
+    b->addClickEventListener([b](Ref*) { b->removeFromParent(); });
+    touchBegan(1, 200, 100);
+    touchEnded(1, 200, 100);
+    EXPECT_EQ(scene()->getChildrenCount(), 0u);
+    tick(); // the autorelease pool drains; nothing is used after free
+}
+
+TEST_F(WidgetsTest, CloneCopiesKindPropertiesChildrenAndCallbacks) {
+    Layout* panel = Layout::create();
+    panel->setName("Panel");
+    panel->setContentSize(Size(300, 60));
+    panel->setBackGroundColor(Color3B(10, 20, 30), 200);
+    Button* button = makeButton(150, 30, "row");
+    button->setName("Button");
+    button->setTag(7);
+    panel->addChild(button);
+    Text* num = Text::create("1.", "", 20);
+    num->setName("num");
+    num->setColor(Color3B(1, 2, 3));
+    button->addChild(num, 2);
+    Sprite* mark = Sprite::create("btn_n.png");
+    mark->setName("mark");
+    mark->setOpacity(40);
+    button->addChild(mark, -1);
+
+    auto* copy = dynamic_cast<Layout*>(panel->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, panel);
+    EXPECT_EQ(copy->getName(), "Panel");
+    EXPECT_EQ(copy->getContentSize(), Size(300, 60));
+    EXPECT_EQ(copy->getBackGroundColor(), Color4B(10, 20, 30, 200));
+    auto* b2 = copy->getChildByName<Button>("Button");
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->getTag(), 7);
+    EXPECT_EQ(b2->getPosition(), Vec2(150, 30));
+    EXPECT_EQ(b2->getNormalFrame(), button->getNormalFrame());
+    auto* num2 = b2->getChildByName<Text>("num");
+    ASSERT_NE(num2, nullptr);
+    EXPECT_EQ(num2->getString(), "1.");
+    EXPECT_EQ(num2->getColor(), Color3B(1, 2, 3));
+    EXPECT_EQ(num2->getLocalZOrder(), 2);
+    auto* mark2 = b2->getChildByName<Sprite>("mark");
+    ASSERT_NE(mark2, nullptr);
+    EXPECT_EQ(mark2->getOpacity(), 40);
+    EXPECT_EQ(b2->getChildren().front(), mark2); // z -1 first
+    // Editing the copy leaves the model alone.
+    num2->setString("2.");
+    EXPECT_EQ(num->getString(), "1.");
+    // The copy's button works and keeps the callbacks.
+    scene()->addChild(copy);
+    events.clear();
+    touchBegan(1, 150, 30);
+    touchEnded(1, 150, 30);
+    EXPECT_EQ(events, (std::vector<std::string>{"row began", "row ended", "row click"}));
+}
+
+class ListViewTest : public WidgetsTest {
+protected:
+    // A vertical list 400 x 300 at (100, 100) with `rows` rows 400 x 100 and margins of 10.
+    ListView* makeList(int rows) {
+        ListView* list = ListView::create();
+        list->setName("songListView");
+        list->setContentSize(Size(400, 300));
+        list->setPosition(100, 100);
+        list->setItemsMargin(10);
+        Layout* panel = Layout::create();
+        panel->setName("Panel");
+        panel->setContentSize(Size(400, 100));
+        Button* b = Button::create("btn_n.png");
+        b->setName("Button");
+        b->setPosition(200, 50);
+        Text* song = Text::create("", "", 20);
+        song->setName("song");
+        b->addChild(song);
+        panel->addChild(b);
+        list->pushBackCustomItem(panel);
+        list->setItemModel(panel);
+        for (int i = 1; i < rows; ++i) {
+            list->pushBackDefaultItem();
+            Widget* item = list->getItem(static_cast<size_t>(i));
+            auto* button = item->getChildByName<Button>("Button");
+            button->setTag(i);
+            button->getChildByName<Text>("song")->setString("song " + std::to_string(i));
+            button->addClickEventListener([this](Ref* sender) {
+                events.push_back("click " + std::to_string(static_cast<Button*>(sender)->getTag()));
+            });
+        }
+        scene()->addChild(list);
+        return list;
+    }
+
+    // Design-space middle of item i.
+    Vec2 itemMiddle(ListView* list, size_t i) {
+        Widget* item = list->getItem(i);
+        const Size& s = item->getContentSize();
+        return item->convertToWorldSpace(Vec2(s.width / 2, s.height / 2));
+    }
+};
+
+TEST_F(ListViewTest, CopiesOfTheTemplateStackFromTheTop) {
+    ListView* list = makeList(12);
+    ASSERT_EQ(list->getItems().size(), 12u);
+    EXPECT_EQ(list->getChildByName("Panel"), list->getItem(0)); // items are children
+    EXPECT_EQ(list->getContentLength(), 12 * 100 + 11 * 10.0f);
+    for (size_t i = 0; i < 12; ++i) {
+        Widget* item = list->getItem(i);
+        EXPECT_EQ(item->getName(), "Panel");
+        EXPECT_EQ(list->getIndex(item), static_cast<long>(i));
+        EXPECT_EQ(item->getPosition(), Vec2(0, 300 - 110.0f * static_cast<float>(i) - 100)) << i;
+    }
+    EXPECT_EQ(list->getItem(5)->getChildByName("Button")->getChildByName<Text>("song")->getString(),
+              "song 5");
+    EXPECT_EQ(list->getItem(12), nullptr);
+    EXPECT_EQ(list->getIndex(nullptr), -1);
+    // Items 0..2 are visible; the middle of the view (150 from the top) is in item 1.
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(1));
+    EXPECT_EQ(list->getInnerContainerPosition(), Vec2(0, 300 - 1310.0f));
+    tick();
+    EXPECT_EQ(recorder.clips.size(), 1u);
+}
+
+TEST_F(ListViewTest, ScrollToItemAnimatesOverTheDefaultTime) {
+    ListView* list = makeList(12);
+    EXPECT_FLOAT_EQ(list->getScrollTime(), ListView::DEFAULT_SCROLL_TIME);
+    list->scrollToItem(6);
+    EXPECT_TRUE(list->isAutoScrolling());
+    // Middle of item 6 is 6 * 110 + 50 = 710 from the top; the view middle is 150.
+    const float target = 710 - 150;
+    tick(0.5f);
+    EXPECT_GT(list->getScrollOffset(), 0.0f);
+    EXPECT_LT(list->getScrollOffset(), target);
+    EXPECT_NEAR(list->getScrollOffset(), target * std::sin(0.5f * 1.5707963f), 0.01);
+    tick(0.49f);
+    EXPECT_TRUE(list->isAutoScrolling());
+    tick(0.02f);
+    EXPECT_FALSE(list->isAutoScrolling());
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), target);
+    Vec2 middle = itemMiddle(list, 6);
+    EXPECT_NEAR(middle.y, 100 + 150, 1e-3); // the view's middle in design space
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(6));
+
+    // The ends clamp: the last item can only come to the bottom of the view.
+    list->scrollToItem(11, 0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset());
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(10));
+    list->jumpToItem(0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f);
+}
+
+TEST_F(ListViewTest, TouchesReachItemsInViewAndADragScrollsInstead) {
+    ListView* list = makeList(12);
+    // Item 1's button is at the view middle: a tap clicks it.
+    Vec2 p = itemMiddle(list, 1);
+    touchBegan(1, p.x, p.y);
+    touchEnded(1, p.x, p.y);
+    EXPECT_EQ(events, (std::vector<std::string>{"click 1"}));
+    // Item 3 lies below the view: clipped, so touching where it is reaches nothing.
+    events.clear();
+    Vec2 hidden = itemMiddle(list, 3);
+    ASSERT_LT(hidden.y, 100.0f);
+    touchBegan(2, hidden.x, hidden.y);
+    touchEnded(2, hidden.x, hidden.y);
+    EXPECT_TRUE(events.empty());
+    // A drag that starts on a button scrolls the list and cancels the button.
+    touchBegan(3, p.x, p.y);
+    touchMoved(3, p.x, p.y + 5);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f); // under the threshold
+    touchMoved(3, p.x, p.y + 80);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 80.0f);
+    EXPECT_FALSE(list->getItem(1)->getChildByName<Button>("Button")->isHighlighted());
+    touchEnded(3, p.x, p.y + 80);
+    EXPECT_TRUE(events.empty());
+    // Dragging past the start clamps.
+    touchBegan(4, p.x, p.y);
+    touchMoved(4, p.x, p.y - 500);
+    touchEnded(4, p.x, p.y - 500);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f);
+}
+
+} // namespace
