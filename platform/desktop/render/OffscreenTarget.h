@@ -1,0 +1,48 @@
+// A memory surface with SDL's software renderer and an SdlRenderer over it: renders frames
+// without any display or video driver, for previews, screenshots and tests.
+#pragma once
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace desktop {
+
+class SdlRenderer;
+
+class OffscreenTarget {
+public:
+    // Null (and a log line) when the surface or the software renderer cannot be made.
+    static std::unique_ptr<OffscreenTarget> create(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    // The renderer to install in the Director (owned by this target).
+    SdlRenderer& getRenderer() { return *m_renderer; }
+
+    // The surface's pixels as RGBA8, rows top to bottom.
+    std::vector<uint8_t> readPixels() const;
+    // One pixel (x right, y down from the top left); transparent black outside.
+    engine::Color4B pixelAt(int x, int y) const;
+    bool savePng(const std::string& path) const;
+
+private:
+    OffscreenTarget() = default;
+
+    int m_width = 0;
+    int m_height = 0;
+    SDL_Surface* m_surface = nullptr;
+    SDL_Renderer* m_sdlRenderer = nullptr;
+    std::unique_ptr<SdlRenderer> m_renderer;
+};
+
+} // namespace desktop

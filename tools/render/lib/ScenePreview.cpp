@@ -1,0 +1,90 @@
+// Package set-up and off-screen rendering of scenes for previews and tests.
+#include "tools/render/lib/ScenePreview.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/View.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/scene/SceneFileLoader.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+#include "platform/desktop/render/OffscreenTarget.h"
+#include "platform/desktop/render/SdlRenderer.h"
+#include "platform/desktop/render/SdlTextRasterizer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace fallbeat_render {
+
+const std::array<const char*, 12> ScenePreview::kSubFolders = {
+    "sounds",     "effect",      "pauseLayer", "digit",      "gameLayer", "gameMain",
+    "startLayer", "changeLayer", "gameEnd",    "scoreLayer", "shop",      "fonts"};
+
+const std::array<const char*, 16> ScenePreview::kSheets = {
+    "gameLayer.plist",  "GameMainLayer.plist", "gameEnd.plist",   "changeLayer.plist",
+    "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
+    "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
+    "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
+
+std::string ScenePreview::defaultPackageRoot() {
+    if (const char* env = std::getenv("FALLBEAT_ROOT"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    return FALLBEAT_SOURCE_DIR;
+}
+
+bool ScenePreview::installPackage(const std::string& packageRoot) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setDefaultResourceRootPath(packageRoot);
+    files->addSearchPath("res");
+    files->setSearchResolutionsOrder({kSubFolders.begin(), kSubFolders.end()});
+    engine::TextRasterizer::setInstance(std::make_unique<desktop::SdlTextRasterizer>());
+    bool allLoaded = true;
+    for (const char* sheet : kSheets) {
+        if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet)) {
+            engine::log("ScenePreview: sheet %s did not load", sheet);
+            allLoaded = false;
+        }
+    }
+    return allLoaded;
+}
+
+engine::Scene* ScenePreview::sceneFromFile(const std::string& file, bool withBackground) {
+    engine::Node* root = engine::SceneFileLoader::createNode(file);
+    if (root == nullptr) {
+        return nullptr;
+    }
+    engine::Scene* scene = engine::Scene::create();
+    if (withBackground) {
+        if (engine::Sprite* bg = engine::Sprite::create("bg.jpg")) {
+            bg->setAnchorPoint({0, 0});
+            bg->setPosition({0, 0});
+            scene->addChild(bg);
+        }
+    }
+    root->setContentSize({static_cast<float>(kWidth), static_cast<float>(kHeight)});
+    engine::SceneFileLoader::doLayout(root);
+    scene->addChild(root);
+    return scene;
+}
+
+void ScenePreview::render(engine::Scene* scene, desktop::OffscreenTarget& target, float seconds) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::View* view = engine::View::create("Fallbeat", {static_cast<float>(target.getWidth()),
+                                                           static_cast<float>(target.getHeight())});
+    view->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::SHOW_ALL);
+    director->setView(view);
+    director->setRenderer(&target.getRenderer());
+    director->runWithScene(scene);
+    const float dt = 1.0f / 60.0f;
+    const int frames = std::max(1, static_cast<int>(std::lround(seconds / dt)) + 1);
+    director->tick(0.0f);
+    for (int i = 1; i < frames; ++i) {
+        director->tick(dt);
+    }
+    director->setRenderer(nullptr);
+}
+
+} // namespace fallbeat_render
