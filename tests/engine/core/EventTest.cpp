@@ -1,0 +1,282 @@
+// Event delivery: touch claiming and swallowing, priorities, keys, custom events.
+#include "engine/core/Director.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchAllAtOnce.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/core/Layer.h"
+#include "engine/core/LayerColor.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Touch.h"
+#include "tests/support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+class EventTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene = Scene::create();
+        app.runScene(scene);
+    }
+    EventDispatcher& dispatcher() { return app.director().getEventDispatcher(); }
+
+    // A one-by-one listener on `node` that claims touches inside the node's box and
+    // journals every phase it hears as "<label> <phase>".
+    EventListenerTouchOneByOne* listenOn(Node* node, const std::string& label, bool swallow) {
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(swallow);
+        l->onTouchBegan = [this, node, label](Touch* t, Event*) {
+            const Vec2 p = node->convertToNodeSpace(t->getLocation());
+            const Size s = node->getContentSize();
+            const bool inside = Rect(0, 0, s.width, s.height).containsPoint(p);
+            journal.push_back(label + (inside ? " began" : " began-miss"));
+            return inside;
+        };
+        l->onTouchMoved = [this, label](Touch*, Event*) { journal.push_back(label + " moved"); };
+        l->onTouchEnded = [this, label](Touch*, Event*) { journal.push_back(label + " ended"); };
+        l->onTouchCancelled = [this, label](Touch*, Event*) {
+            journal.push_back(label + " cancelled");
+        };
+        dispatcher().addEventListenerWithSceneGraphPriority(l, node);
+        return l;
+    }
+
+    std::vector<std::string> journal; // before app, which outlives nothing it may call
+    testing_support::HeadlessApp app;
+    Scene* scene = nullptr;
+};
+
+TEST_F(EventTest, OverlayButtonGetsTheTouchAndNothingUnderTheBackdropDoes) {
+    // The play field under an overlay: a full-screen layer, a lane button and a multi-touch
+    // listener of the field.
+    Layer* field = Layer::create();
+    scene->addChild(field);
+    Node* laneButton = Node::create();
+    laneButton->setContentSize({200, 200});
+    field->addChild(laneButton);
+    listenOn(field, "field", false);
+    listenOn(laneButton, "lane", true);
+    int fieldMulti = 0;
+    auto* multi = EventListenerTouchAllAtOnce::create();
+    multi->onTouchesBegan = [&](const std::vector<Touch*>&, Event*) { ++fieldMulti; };
+    dispatcher().addEventListenerWithSceneGraphPriority(multi, field);
+
+    // The overlay at depth 999: a swallowing backdrop and a button on it.
+    Layer* overlay = Layer::create();
+    scene->addChild(overlay, 999);
+    LayerColor* backdrop = LayerColor::create(Color4B(0, 0, 0, 150));
+    overlay->addChild(backdrop);
+    Node* button = Node::create();
+    button->setContentSize({100, 50});
+    button->setPosition(50, 50);
+    overlay->addChild(button, 1);
+    listenOn(backdrop, "backdrop", true);
+    listenOn(button, "button", true);
+
+    app.touchBegan(1, {60, 60}); // on the button (and over the lane button)
+    app.touchMoved(1, {70, 60});
+    app.touchEnded(1, {70, 60});
+    EXPECT_EQ(journal, (std::vector<std::string>{"button began", "button moved", "button ended"}));
+
+    journal.clear();
+    app.tap({600, 400}); // beside the button: the backdrop swallows it
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"button began-miss", "backdrop began", "backdrop ended"}));
+    EXPECT_EQ(fieldMulti, 0) << "a swallowed touch reaches no all-at-once listener either";
+
+    journal.clear();
+    overlay->removeFromParent();
+    app.tap({60, 60});
+    EXPECT_EQ(journal, (std::vector<std::string>{"lane began", "lane ended"}));
+    EXPECT_EQ(fieldMulti, 0) << "the lane button swallowed it";
+    app.tap({600, 400});
+    EXPECT_EQ(fieldMulti, 1);
+}
+
+TEST_F(EventTest, AllAtOnceGetsEveryUnswallowedTouchOfTheEvent) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    Node* corner = Node::create();
+    corner->setContentSize({100, 100});
+    layer->addChild(corner);
+    listenOn(corner, "corner", true);
+    std::vector<std::vector<int>> began;
+    std::vector<std::vector<int>> ended;
+    auto* multi = EventListenerTouchAllAtOnce::create();
+    auto ids = [](const std::vector<Touch*>& touches) {
+        std::vector<int> out;
+        for (Touch* t : touches) {
+            out.push_back(t->getID());
+        }
+        return out;
+    };
+    multi->onTouchesBegan = [&](const std::vector<Touch*>& t, Event*) { began.push_back(ids(t)); };
+    multi->onTouchesEnded = [&](const std::vector<Touch*>& t, Event*) { ended.push_back(ids(t)); };
+    dispatcher().addEventListenerWithSceneGraphPriority(multi, layer);
+
+    app.touchesBegan({{1, 500, 500}, {2, 50, 50}, {3, 700, 100}});
+    app.touchesEnded({{1, 500, 500}, {2, 50, 50}, {3, 700, 100}});
+    EXPECT_EQ(began, (std::vector<std::vector<int>>{{1, 3}}));
+    EXPECT_EQ(ended, (std::vector<std::vector<int>>{{1, 3}}));
+    EXPECT_EQ(dispatcher().getActiveTouchCount(), 0u);
+}
+
+TEST_F(EventTest, TouchLocationsAndRepeatedBeginCancelsTheLostTouch) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    listenOn(layer, "layer", false);
+    Vec2 start, previous, location;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [](Touch*, Event*) { return true; };
+    l->onTouchMoved = [&](Touch* t, Event*) {
+        start = t->getStartLocation();
+        previous = t->getPreviousLocation();
+        location = t->getLocation();
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, layer);
+    app.touchBegan(4, {10, 10});
+    app.touchMoved(4, {20, 15});
+    app.touchMoved(4, {30, 25});
+    EXPECT_EQ(start, Vec2(10, 10));
+    EXPECT_EQ(previous, Vec2(20, 15));
+    EXPECT_EQ(location, Vec2(30, 25));
+    journal.clear();
+    app.touchBegan(4, {40, 40}); // the platform lost the end of the first one
+    EXPECT_EQ(journal, (std::vector<std::string>{"layer cancelled", "layer began"}));
+    app.touchEnded(9, {1, 1}); // unknown id: ignored
+    EXPECT_EQ(dispatcher().getActiveTouchCount(), 1u);
+}
+
+TEST_F(EventTest, FixedPrioritiesAroundTheSceneGraph) {
+    Node* bottom = Node::create();
+    Node* top = Node::create();
+    scene->addChild(top, 2);
+    scene->addChild(bottom, 1);
+    std::vector<std::string> order;
+    auto add = [&](const std::string& name, Node* node, int priority) {
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyReleased = [&order, name](EventKeyboard::KeyCode, Event*) {
+            order.push_back(name);
+        };
+        if (node != nullptr) {
+            dispatcher().addEventListenerWithSceneGraphPriority(l, node);
+        } else {
+            dispatcher().addEventListenerWithFixedPriority(l, priority);
+        }
+    };
+    add("fixed+5", nullptr, 5);
+    add("bottom", bottom, 0);
+    add("fixed-1", nullptr, -1);
+    add("top", top, 0);
+    add("fixed+1", nullptr, 1);
+    add("scene", scene, 0);
+    app.keyReleased(EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(order, (std::vector<std::string>{"fixed-1", "top", "bottom", "scene", "fixed+1",
+                                               "fixed+5"}));
+}
+
+TEST_F(EventTest, KeyCodesOfTheBackKey) {
+    std::vector<EventKeyboard::KeyCode> released;
+    int pressed = 0;
+    auto* l = EventListenerKeyboard::create();
+    l->onKeyPressed = [&](EventKeyboard::KeyCode, Event*) { ++pressed; };
+    l->onKeyReleased = [&](EventKeyboard::KeyCode k, Event*) { released.push_back(k); };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, scene);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_EQ(pressed, 3);
+    EXPECT_EQ(released, (std::vector<EventKeyboard::KeyCode>{EventKeyboard::KeyCode::KEY_BACK,
+                                                             EventKeyboard::KeyCode::KEY_BACKSPACE,
+                                                             EventKeyboard::KeyCode::KEY_ENTER}));
+}
+
+TEST_F(EventTest, CustomEventsCarryUserDataAndRemovalByNameTakesEveryonesListeners) {
+    int fieldHeard = 0;
+    int overlayHeard = 0;
+    int otherHeard = 0;
+    int* seenData = nullptr;
+    // Two objects listen to the same name; a third listens to another.
+    dispatcher().addCustomEventListener("gamepauseresume_event", [&](EventCustom* e) {
+        ++fieldHeard;
+        seenData = static_cast<int*>(e->getUserData());
+    });
+    Node* overlay = Node::create();
+    scene->addChild(overlay);
+    dispatcher().addEventListenerWithSceneGraphPriority(
+        EventListenerCustom::create("gamepauseresume_event", [&](EventCustom*) { ++overlayHeard; }),
+        overlay);
+    dispatcher().addCustomEventListener("gamepause_event", [&](EventCustom*) { ++otherHeard; });
+
+    int payload = 42;
+    dispatcher().dispatchCustomEvent("gamepauseresume_event", &payload);
+    EXPECT_EQ(fieldHeard, 1) << "dispatched synchronously";
+    EXPECT_EQ(overlayHeard, 1);
+    EXPECT_EQ(seenData, &payload);
+
+    dispatcher().removeCustomEventListeners("gamepauseresume_event");
+    dispatcher().dispatchCustomEvent("gamepauseresume_event");
+    dispatcher().dispatchCustomEvent("gamepause_event");
+    EXPECT_EQ(fieldHeard, 1);
+    EXPECT_EQ(overlayHeard, 1) << "another object's listener of that name is gone too";
+    EXPECT_EQ(otherHeard, 1);
+}
+
+TEST_F(EventTest, ListenersAddedOrRemovedDuringDispatch) {
+    int a = 0;
+    int b = 0;
+    int added = 0;
+    EventListenerCustom* second = nullptr;
+    dispatcher().addCustomEventListener("e", [&](EventCustom*) {
+        ++a;
+        dispatcher().removeEventListener(second);
+        dispatcher().addCustomEventListener("e", [&](EventCustom*) { ++added; });
+    });
+    second = dispatcher().addCustomEventListener("e", [&](EventCustom*) { ++b; });
+    dispatcher().dispatchCustomEvent("e");
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0) << "removed before its turn";
+    EXPECT_EQ(added, 0) << "added during the dispatch: hears the next one";
+    dispatcher().dispatchCustomEvent("e");
+    EXPECT_EQ(added, 1);
+}
+
+TEST_F(EventTest, ListenerRemovingItselfAndItsNodeDuringATouch) {
+    Node* n = Node::create();
+    n->setContentSize({1280, 720});
+    scene->addChild(n);
+    int began = 0;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch*, Event*) {
+        ++began;
+        n->removeFromParent(); // destroys the node and, with cleanup, this listener's binding
+        return true;
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, n);
+    app.tap({5, 5});
+    app.tap({5, 5});
+    EXPECT_EQ(began, 1);
+    EXPECT_EQ(dispatcher().getListenerCount(), 0u);
+}
+
+TEST_F(EventTest, NoTouchesOrKeysWhileDisabled) {
+    listenOn(scene, "scene", true);
+    scene->setContentSize({1280, 720});
+    dispatcher().setEnabled(false);
+    app.tap({5, 5});
+    EXPECT_TRUE(journal.empty());
+    dispatcher().setEnabled(true);
+    app.tap({5, 5});
+    EXPECT_EQ(journal.size(), 2u);
+}
+
+} // namespace
