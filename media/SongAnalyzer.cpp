@@ -84,9 +84,9 @@ float percentile(std::vector<float> values, double q) {
 double detectorLeadMs(OnsetMeasure measure) {
     switch (measure) {
     case OnsetMeasure::LogFlux:
-        return 12.5;
+        return 8.5;
     case OnsetMeasure::SuperFlux:
-        return 13.4;
+        return 7.8;
     case OnsetMeasure::Energy:
     case OnsetMeasure::SpectralFlux:
         break;
@@ -140,9 +140,9 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
     if (rate <= 0 || mono.channels != 1 || mono.empty()) {
         return odf;
     }
-    // About 46 ms windows and 5.8 ms hops at any rate.
+    // About 46 ms windows and 11.6 ms hops at any rate.
     const int n = nextPow2(int(std::lround(0.0464 * rate)));
-    const int hop = std::max(1, n / 8);
+    const int hop = std::max(1, n / 4);
     hopMs = 1000.0 * hop / rate;
     const std::size_t total = mono.frames();
     const std::size_t frames = total / std::size_t(hop) + 1;
@@ -193,7 +193,7 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
                     const kiss_fft_cpx c = out[std::size_t(band.first) + w];
                     sum += band.weights[w] * std::sqrt(c.r * c.r + c.i * c.i);
                 }
-                cur[b] = std::log1p(100.0f * sum);
+                cur[b] = std::log(1.0f + 100.0f * sum);
             }
         } else {
             for (int b = 0; b < bins; ++b) {
@@ -228,7 +228,7 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
     // Value k compares frame k with frame k - lag: the change lies between their centres. Log
     // compression lets an attack register as soon as it enters the window, before its centre:
     // the measured lead on a click track (2 ms attacks) is added back.
-    firstMs = -0.5 * (lag - 1) * hopMs + detectorLeadMs(measure);
+    firstMs = -0.5 * (lag - 1) * hopMs + detectorLeadMs(measure) - SongAnalyzer::kAttackAllowanceMs;
     return odf;
 }
 
@@ -242,10 +242,9 @@ std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
     if (odf.size() < 3 || hopMs <= 0.0) {
         return onsets;
     }
-    // The function's high level: its 95th percentile, but at least a tenth of its peak, so that
+    // The function's high level: its 95th percentile, but at least a tenth of its 99.9th, so that
     // in sparse music (a few hits over near silence) the noise floor never counts as high.
-    const float high =
-        std::max(percentile(odf, 0.95), 0.1f * *std::max_element(odf.begin(), odf.end()));
+    const float high = std::max(percentile(odf, 0.95), 0.1f * percentile(odf, 0.999));
     if (!(high > 0.0f)) {
         return onsets; // silence or a flat tone
     }
@@ -340,6 +339,37 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
         float& b = best[std::size_t(i + 1)];
         if (a > 0.0f && b > 0.0f) {
             (a >= b ? b : a) = 0.0f;
+        }
+    }
+    // Mirror the generator's grouping (keys at (i - 1) * step; a hold where five keys follow one
+    // another within 399 ms) and leave out the fifth onset of a run that is not a roll.
+    if (options.rollGapMs > 0.0f) {
+        constexpr int kCloseMs = 399;
+        std::vector<int> chain; // key times of the current run of close keys
+        for (int i = 1; i < count; ++i) {
+            if (best[std::size_t(i)] <= 0.0f) {
+                continue;
+            }
+            const int t = (i - 1) * step;
+            if (chain.empty() || t - chain.back() > kCloseMs) {
+                chain.assign(1, t);
+                continue;
+            }
+            if (chain.size() < 4) {
+                chain.push_back(t);
+                continue;
+            }
+            chain.push_back(t);
+            bool roll = true;
+            for (std::size_t k = chain.size() - 4; k < chain.size(); ++k) {
+                roll = roll && chain[k] - chain[k - 1] < options.rollGapMs;
+            }
+            if (roll) {
+                chain.assign(1, t); // becomes a hold; the generator starts afresh at this key
+            } else {
+                chain.pop_back();
+                best[std::size_t(i)] = 0.0f;
+            }
         }
     }
     for (int i = 0; i < count; ++i) {

@@ -39,6 +39,11 @@ struct AnalysisOptions {
     // Onsets closer than this to a stronger one are dropped: keys faster than that are not
     // playable and would merge in the generator anyway.
     float minGapMs = 100.0f;
+    // The chart generator merges any five keys lying within 399 ms of one another into one hold
+    // key and drops three of them. Only a real roll (all four gaps below this) is let through
+    // to become a hold; in any other run the fifth onset is left out, so that a steady stream
+    // of notes keeps four keys in five instead of one. 0 lets every run through.
+    float rollGapMs = 160.0f;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;
@@ -70,6 +75,10 @@ struct FileAnalysis {
 class SongAnalyzer {
 public:
     static constexpr std::int32_t kCeiling = 713;
+    // Instruments take a few ms longer than a click to build up the change the measures see:
+    // onsets are reported this much earlier than a click-calibrated detector would (calibrated
+    // on the synthesised songs' note onsets; bench/media/quality.py).
+    static constexpr double kAttackAllowanceMs = 7.0;
 
     // 52 ms, or the smallest multiple of 52 that keeps the frame count within 4096.
     static int stepForDuration(double durationMs);

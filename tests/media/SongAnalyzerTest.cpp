@@ -46,8 +46,10 @@ TEST_P(ClickTrack, FindsEachClickOnTime) {
     ASSERT_EQ(onsets.size(), times.size());
     double sum = 0.0;
     for (std::size_t k = 0; k < times.size(); ++k) {
-        EXPECT_NEAR(onsets[k].timeMs, times[k], 6.0) << "click " << k;
-        sum += onsets[k].timeMs - times[k];
+        // A click has the sharpest attack there is: it is found the attack allowance early.
+        const double expected = times[k] - SongAnalyzer::kAttackAllowanceMs;
+        EXPECT_NEAR(onsets[k].timeMs, expected, 6.0) << "click " << k;
+        sum += onsets[k].timeMs - expected;
     }
     EXPECT_NEAR(sum / double(times.size()), 0.0, 3.0) << "mean error";
 }

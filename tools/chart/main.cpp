@@ -67,6 +67,15 @@ int main(int argc, char** argv) {
     app.add_option("SONG", song, "built-in song index 0-14, or the path of an audio file")
         ->required();
     app.add_flag("--json", json, "print one JSON object instead of text");
+    media::AnalysisOptions tuning;
+    app.add_option("--delta", tuning.delta,
+                   "onset threshold above the local mean (share of the high level)");
+    app.add_option("--roll-gap", tuning.rollGapMs,
+                   "runs of five keys become holds only below this gap (ms)");
+    app.add_option("--min-gap", tuning.minGapMs, "smallest gap between two onsets (ms)");
+    int stepMs = 0;
+    app.add_option("--step", stepMs,
+                   "frame step in ms for audio files (default: 52, longer only where needed)");
     app.add_option("--measure", measureName,
                    "onset measure for audio files: energy, flux, logflux, superflux");
     CLI11_PARSE(app, argc, argv);
@@ -81,11 +90,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        media::AnalysisOptions options;
+        media::AnalysisOptions options = tuning;
         if (!media::parseOnsetMeasure(measureName, options.measure)) {
             std::fprintf(stderr, "fallbeat-chart: unknown measure '%s'\n", measureName.c_str());
             return 2;
         }
+        options.stepMs = stepMs;
         media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
         if (!a.ok()) {
             std::fprintf(stderr, "fallbeat-chart: %s\n", a.error.c_str());
