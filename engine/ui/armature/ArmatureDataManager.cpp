@@ -55,8 +55,9 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& file) {
     std::set<std::string>& names = m_files[path];
     for (auto& armature : parsed->armatures) {
         armature.sourcePath = path;
-        names.insert(armature.name);
-        m_armatures[armature.name] = std::make_shared<const ArmatureData>(std::move(armature));
+        const std::string name = armature.name; // the move below empties armature.name
+        names.insert(name);
+        m_armatures[name] = std::make_shared<const ArmatureData>(std::move(armature));
     }
     return true;
 }
