@@ -3,9 +3,11 @@
 
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,19 @@ int32_t truncateToInt(double value) {
         return std::numeric_limits<int32_t>::max();
     }
     if (value <= -2147483648.0) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+int32_t truncateToInt(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483648.0f) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < -2147483648.0f) {
         return std::numeric_limits<int32_t>::min();
     }
     return static_cast<int32_t>(value);
@@ -42,11 +57,6 @@ int32_t clampToInt(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-struct Peak {
-    int32_t frame;
-    int32_t height;
-};
-
 constexpr int32_t kRunGapMs = 399;   // neighbours at most this far apart join a run
 constexpr int32_t kRunLength = 5;    // keys in a run that becomes one hold key
 constexpr float kHoldMax = 500.0f;   // longest drawn hold body, points
@@ -65,9 +75,7 @@ MusicKeyVec DataGrouped::parse(const int32_t* heights, const int32_t* times, int
     // 1. maxH: frame 0 does not count.
     int32_t maxH = 0;
     for (int32_t j = 1; j < count; ++j) {
-        if (heights[j] > maxH) {
-            maxH = heights[j];
-        }
+        maxH = std::max(maxH, heights[j]);
     }
 
     // 2. The rise threshold, 50 (33 for a quiet song) at sensitivity 0.
@@ -78,82 +86,87 @@ MusicKeyVec DataGrouped::parse(const int32_t* heights, const int32_t* times, int
     }
     const int64_t T = jumpThreshold;
 
-    // 3. Edge scan. Only rises yield peaks, when they end; the halvings compare exactly (doubled).
-    std::vector<Peak> peaks;
-    Edge state = Edge::Idle;
-    int32_t start = 0;
-    for (int32_t j = 1; j < count; ++j) {
-        const int32_t prev = heights[j - 1];
-        const int32_t cur = heights[j];
-        const int64_t rise = diff(cur, prev);
-        const int64_t fall = diff(prev, cur);
-        switch (state) {
-        case Edge::Idle:
-            if (fall > T) {
-                start = j - 1;
-                state = Edge::Falling;
-            } else if (rise > T) {
-                start = j - 1;
-                state = Edge::Rising;
-            }
-            break;
-        case Edge::Rising:
-            if (rise > T) {
-                break;
-            }
-            {
-                const int64_t base = heights[start];
-                const int64_t climb = std::llabs(diff(prev, heights[start]));
-                if (2 * climb > base || 2 * static_cast<int64_t>(prev) > maxH) {
-                    peaks.push_back({start, prev});
-                }
-            }
-            state = Edge::Idle;
-            if (fall > T) {
-                start = j - 1;
-                state = Edge::Falling;
-            }
-            break;
-        case Edge::Falling:
-            if (fall > T) {
-                break;
-            }
-            state = Edge::Idle;
-            if (rise > T) {
-                start = j - 1;
-                state = Edge::Rising;
-            }
-            break;
-        }
-    }
-    if (peaks.empty()) {
-        return chart;
-    }
-
-    // 4. Keys. Time counts frame 0 as 0 ms, in single precision.
+    // 4. Each peak becomes a tap key at frame index x avgStep, frame 0 counting as 0 ms, in
+    // single precision.
     const int32_t avgStep = clampToInt(diff(times[count - 1], times[0]) / (count - 1));
+    const float stepF = static_cast<float>(avgStep);
     std::vector<MusicTimeKey> keys;
-    keys.reserve(peaks.size());
-    for (const Peak& p : peaks) {
+    keys.reserve(static_cast<size_t>(count) / 2 + 1); // a rise and its end take two frames
+    auto addPeak = [&](int32_t frame, int32_t height) {
         MusicTimeKey key;
-        key.frameIndex = p.frame;
-        key.height = p.height;
-        const float t = static_cast<float>(avgStep) * static_cast<float>(key.frameIndex);
-        key.time = truncateToInt(t);
+        key.frameIndex = frame;
+        key.height = height;
+        key.time = truncateToInt(stepF * static_cast<float>(frame));
         key.holdLength = 0.0f;
         key.keyType = 1;
         keys.push_back(key);
+    };
+
+    // 3. Edge scan over frames 1 .. count - 1 (j), comparing each frame with the one before.
+    // Each state runs its own tight loop until the frame that changes it. Only rises yield
+    // peaks, when they end; both halvings compare exactly (doubled). A rise still going at the
+    // last frame yields none.
+    auto rise = [heights](int32_t j) { return diff(heights[j], heights[j - 1]); };
+    auto fall = [heights](int32_t j) { return diff(heights[j - 1], heights[j]); };
+    Edge state = Edge::Idle;
+    int32_t start = 0;
+    int32_t j = 1;
+    while (j < count) {
+        switch (state) {
+        case Edge::Idle:
+            while (j < count && fall(j) <= T && rise(j) <= T) {
+                ++j;
+            }
+            if (j < count) {
+                start = j - 1;
+                state = fall(j) > T ? Edge::Falling : Edge::Rising;
+            }
+            break;
+        case Edge::Rising:
+            while (j < count && rise(j) > T) {
+                ++j;
+            }
+            if (j < count) {
+                const int32_t top = heights[j - 1];
+                const int64_t base = heights[start];
+                if (2 * std::llabs(top - base) > base || 2 * int64_t{top} > maxH) {
+                    addPeak(start, top);
+                }
+                state = Edge::Idle;
+                if (fall(j) > T) {
+                    start = j - 1;
+                    state = Edge::Falling;
+                }
+            }
+            break;
+        case Edge::Falling:
+            while (j < count && fall(j) > T) {
+                ++j;
+            }
+            if (j < count) {
+                state = Edge::Idle;
+                if (rise(j) > T) {
+                    start = j - 1;
+                    state = Edge::Rising;
+                }
+            }
+            break;
+        }
+        ++j;
     }
 
     // 5. Grouping. The last keys, fewer than five, are never appended.
     const size_t K = keys.size();
     chart.reserve(K);
+    const bool logGaps = engine::logLevel() == engine::LogLevel::Debug; // skip calls dropped anyway
     size_t i = 0;
     while (i + (kRunLength - 1) < K) {
         int c = 0;
         for (size_t j = i; j < i + (kRunLength - 1); ++j) {
             const int32_t d = clampToInt(diff(keys[j + 1].time, keys[j].time));
-            engine::logDebug("musicKeyVec.at(j+1).time - musicKeyVec.at(j).time = %d", d);
+            if (logGaps) {
+                engine::logDebug("musicKeyVec.at(j+1).time - musicKeyVec.at(j).time = %d", d);
+            }
             if (d > kRunGapMs) {
                 break;
             }
