@@ -57,6 +57,11 @@ def main():
         os.makedirs(os.path.dirname(target), exist_ok=True)
         data = build()
         for arm in data["armatures"]:
+            for anim in arm["animations"]:
+                for bone_name, keys in anim["tracks"].items():
+                    frames_ = [k["frame"] for k in keys]
+                    assert frames_ == sorted(set(frames_)) and frames_[-1] <= anim["duration"], \
+                        "%s: track %s needs increasing frames within the duration" % (path, bone_name)
             for bone in arm["bones"]:
                 for disp in bone["displays"]:
                     assert disp in sizes, "armature %s names unknown frame %s" % (path, disp)

@@ -82,7 +82,7 @@ def green_glow():
     for i, x in enumerate((-60, 0, 60)):
         name = "spark%d" % (i + 1)
         bones.append({"name": name, "parent": "", "z": 2, "displays": ["green_spark.png"]})
-        start = (i * 13) % 40
+        start = 2 + i * 11
         tracks[name] = [{"frame": 0, "position": [x, 0], "opacity": 0, "scale": 0.5},
                         {"frame": start, "position": [x, 0], "opacity": 255, "scale": 0.8},
                         {"frame": min(start + 26, 40), "position": [x * 1.3, 70], "opacity": 0,

@@ -448,24 +448,24 @@ def curtain_half(upper):
 
 
 def banner(text, color):
-    w, h = 1000, 200
+    w, h = 1000, 220
     img = d.canvas(w, h)
-    band = d.polygon_mask(w, h, [(40, 30), (w - 1, 30), (w - 41, h - 31), (0, h - 31)])
-    img.alpha_composite(d.glow(band, color, 10, 1.0))
+    band = d.polygon_mask(w, h, [(80, 45), (w - 30, 45), (w - 80, h - 46), (30, h - 46)])
+    img.alpha_composite(d.glow(band, color, 9, 1.0))
     img.alpha_composite(d.fill(band, d.vgradient(w, h, (30, 20, 60, 235), (10, 6, 24, 235))))
     img.alpha_composite(d.solid(d.outline_mask(band, 3), color))
-    img.alpha_composite(d.neon_text(w, h, text, 80, color, d.WHITE, color, 9, 3))
+    img.alpha_composite(d.neon_text(w, h, text, 72, color, d.WHITE, color, 9, 3))
     return img
 
 
 def win_sparkles():
-    w, h = 1000, 200
+    w, h = 1000, 220
     img = d.canvas(w, h)
     rng = random.Random(5)
     for _ in range(16):
         s = rng.randint(26, 52)
-        x = rng.choice([rng.randint(40, 200), rng.randint(800, 960)])
-        y = rng.randint(10, h - s - 10)
+        x = rng.choice([rng.randint(40, 150), rng.randint(850 - s, 960 - s)])
+        y = rng.randint(20, h - s - 20)
         img.alpha_composite(spark(d.GOLD, s), (x, y))
     return img
 
