@@ -245,14 +245,19 @@ Widget* ListView::getCenterItemInCurrentView() const {
     return nearest;
 }
 
-void ListView::scrollToItem(size_t index, float seconds) {
+void ListView::scrollToItem(size_t index, const Vec2& positionInView, const Vec2& itemAnchor,
+                            float seconds) {
     Widget* item = getItem(index);
     if (item == nullptr) {
         logError("ListView \"%s\": no item %zu to scroll to", getName().c_str(), index);
         return;
     }
-    float middle = itemStart(index) + itemLength(item) * 0.5f;
-    float target = std::clamp(middle - viewLength() * 0.5f, 0.0f, getMaxScrollOffset());
+    // Distances along the scroll direction: from the content start and from the view start.
+    bool vertical = m_direction == Direction::VERTICAL;
+    float itemPoint =
+        itemStart(index) + itemLength(item) * (vertical ? 1.0f - itemAnchor.y : itemAnchor.x);
+    float viewPoint = viewLength() * (vertical ? 1.0f - positionInView.y : positionInView.x);
+    float target = std::clamp(itemPoint - viewPoint, 0.0f, getMaxScrollOffset());
     if (!(seconds > 0)) {
         stopAutoScroll();
         setScrollOffset(target);

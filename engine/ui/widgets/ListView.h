@@ -64,8 +64,14 @@ public:
 
     // Scrolls so that the item's middle comes to the view's middle (as far as the ends allow),
     // animated over `seconds` with a sine ease-out (0 = at once).
-    void scrollToItem(size_t index, float seconds);
+    void scrollToItem(size_t index, float seconds) {
+        scrollToItem(index, Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f), seconds);
+    }
     void scrollToItem(size_t index) { scrollToItem(index, m_scrollTime); }
+    // General form: the point `itemAnchor` (fractions of the item) comes to `positionInView`
+    // (fractions of the view), along the scroll axis.
+    void scrollToItem(size_t index, const Vec2& positionInView, const Vec2& itemAnchor,
+                      float seconds);
     void jumpToItem(size_t index) { scrollToItem(index, 0.0f); }
     void jumpToTop() { setScrollOffset(0); }
     void jumpToBottom() { setScrollOffset(getMaxScrollOffset()); }

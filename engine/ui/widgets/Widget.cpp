@@ -12,9 +12,8 @@ Widget::Widget() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Widget::~Widget() {
-    unregisterListener();
-}
+// A registered listener is removed by Node's destructor with the node's other listeners.
+Widget::~Widget() = default;
 
 Widget* Widget::create() {
     auto* w = new Widget();

@@ -316,6 +316,9 @@ TEST_F(ListViewTest, ScrollToItemAnimatesOverTheDefaultTime) {
     EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(10));
     list->jumpToItem(0);
     EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f);
+    // The general form: item 6's top edge to the view's top edge.
+    list->scrollToItem(6, Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f), 0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 660.0f);
 }
 
 TEST_F(ListViewTest, TouchesReachItemsInViewAndADragScrollsInstead) {
