@@ -16,14 +16,14 @@ using engine::Director;
 using engine::TouchPoint;
 using engine::Vec2;
 
-HeadlessApp::HeadlessApp(engine::Size frameSize) {
+HeadlessApp::HeadlessApp(engine::Size frameSize, Rendering rendering) {
     Director* director = Director::getInstance();
     director->reset();
     engine::View* view = engine::View::create("Fallbeat", frameSize);
     assert(view != nullptr);
     view->setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::SHOW_ALL);
     director->setView(view);
-    director->setRenderer(&m_renderer);
+    director->setRenderer(rendering == Rendering::Recording ? &m_renderer : nullptr);
 }
 
 HeadlessApp::~HeadlessApp() {

@@ -28,8 +28,15 @@ public:
     static constexpr float DESIGN_WIDTH = 1280.0f;
     static constexpr float DESIGN_HEIGHT = 720.0f;
 
+    // What frames are drawn into: the recording renderer (the default; see renderer()) or the
+    // Director's null renderer, for long runs where the draw calls do not matter.
+    enum class Rendering { Recording, Null };
+
     // `frameSize` in pixels: the window the view pretends to have.
-    explicit HeadlessApp(engine::Size frameSize = {DESIGN_WIDTH, DESIGN_HEIGHT});
+    explicit HeadlessApp(engine::Size frameSize = {DESIGN_WIDTH, DESIGN_HEIGHT},
+                         Rendering rendering = Rendering::Recording);
+    explicit HeadlessApp(Rendering rendering)
+        : HeadlessApp({DESIGN_WIDTH, DESIGN_HEIGHT}, rendering) {}
     // Resets the Director and removes an application delegate installed by launch().
     ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;

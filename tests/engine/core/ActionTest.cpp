@@ -3,6 +3,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -193,6 +194,29 @@ TEST_F(ActionTest, StopAllActionsFromACallbackInsideASequence) {
     app.frames(3);
     EXPECT_EQ(after, 0);
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, CallbackDestroyingAnotherNodeWithActionsMidUpdate) {
+    Node* victim = Node::create();
+    scene->addChild(victim);
+    int victimSteps = 0;
+    // The victim's actions come after the killer's in the manager's order.
+    node->runAction(CallFunc::create([&] { victim->removeFromParent(); }));
+    victim->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(0.001f), CallFunc::create([&] { ++victimSteps; }))));
+    app.frames(3);
+    EXPECT_EQ(victimSteps, 0);
+    EXPECT_EQ(app.director().getActionManager().getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, ActionsOfANodeNotYetInTheSceneWaitForItToEnter) {
+    RefPtr<Node> later = Node::create();
+    later->runAction(MoveBy::create(0.5f, {30, 0}));
+    app.advance(1.0);
+    EXPECT_EQ(later->getPositionX(), 0.0f);
+    scene->addChild(later.get());
+    app.advance(0.5);
+    EXPECT_NEAR(later->getPositionX(), 30.0f, 1e-4);
 }
 
 TEST_F(ActionTest, CallFuncNPassesTheTarget) {

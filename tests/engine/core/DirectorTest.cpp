@@ -112,6 +112,23 @@ TEST_F(DirectorTest, FadeReplaceExitsTheOldSceneAtTheMidpointThenEntersTheNewOne
     EXPECT_EQ(journal.size(), 2u) << "entered once";
 }
 
+TEST_F(DirectorTest, FadeAsTheFirstSceneAndAFadeOfZeroLength) {
+    auto* first = JournalScene::create("first", &journal);
+    app.director().runWithScene(TransitionFade::create(0.1f, first));
+    app.frames(1);
+    EXPECT_TRUE(journal.empty());
+    app.advance(0.05);
+    EXPECT_EQ(journal, (std::vector<std::string>{"enter first"}));
+    app.advance(0.1);
+    EXPECT_EQ(app.director().getRunningScene(), first);
+
+    auto* second = JournalScene::create("second", &journal);
+    app.director().replaceScene(TransitionFade::create(0.0f, second));
+    app.frames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"enter first", "exit first", "enter second"}));
+    EXPECT_EQ(app.director().getRunningScene(), second);
+}
+
 TEST_F(DirectorTest, TouchesAreNotDeliveredDuringAFade) {
     auto* oldScene = JournalScene::create("old", &journal);
     app.runScene(oldScene);
