@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +272,29 @@ TEST(DataGroupedTest, LeavesTheFramesUnchangedAndKeepsNoState) {
     EXPECT_EQ(f.heights, copy.heights);
     EXPECT_EQ(f.times, copy.times);
     EXPECT_EQ(peaksOf(first), peaksOf(second));
+}
+
+// Hostile frames (a host can hand over anything): extreme heights and times and odd
+// sensitivities must neither overflow (the sanitizers abort on that) nor break the chart's order.
+TEST(DataGroupedTest, ExtremeInputsStaySafe) {
+    Frames f;
+    for (int32_t i = 0; i < 64; ++i) {
+        f.heights.push_back(i % 2 == 0 ? INT32_MIN : INT32_MAX);
+        f.times.push_back(i == 63 ? INT32_MIN : INT32_MAX);
+    }
+    for (float s : {0.0f, -1e30f, 1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+        const MusicKeyVec chart = parse(f, s);
+        for (size_t n = 1; n < chart.size(); ++n) {
+            EXPECT_LT(chart[n - 1].frameIndex, chart[n].frameIndex);
+        }
+    }
+    EXPECT_EQ(parse(f, std::numeric_limits<float>::quiet_NaN()).size(), parse(f, 0.0f).size())
+        << "a NaN sensitivity counts as 0";
+    f.times.assign(64, 0);
+    f.times[63] = INT32_MAX; // avgStep 34087042: key times beyond int32 saturate
+    const MusicKeyVec chart = parse(f);
+    ASSERT_FALSE(chart.empty());
+    EXPECT_EQ(chart.front().time, 0);
 }
 
 } // namespace
