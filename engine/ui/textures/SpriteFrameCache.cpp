@@ -75,7 +75,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     const float th = static_cast<float>(texture->getHeight());
 
     removeSpriteFramesFromFile(path);
-    std::vector<std::string>& names = m_framesOfFile[path];
+    auto& names = m_framesOfFile[path];
     for (const auto& [name, entry] : frames->dict()) {
         auto bad = [&](const char* why) {
             logError("SpriteFrameCache: frame \"%s\" in \"%s\": %s", name.c_str(), path.c_str(),
@@ -132,7 +132,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
             continue;
         }
         m_frames[name] = frame;
-        names.push_back(name);
+        names.emplace_back(name, frame);
     }
     return true;
 }
@@ -163,8 +163,11 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     if (it == m_framesOfFile.end()) {
         return;
     }
-    for (const auto& name : it->second) {
-        m_frames.erase(name);
+    for (const auto& [name, frame] : it->second) {
+        auto f = m_frames.find(name);
+        if (f != m_frames.end() && f->second.get() == frame) {
+            m_frames.erase(f);
+        }
     }
     m_framesOfFile.erase(it);
 }

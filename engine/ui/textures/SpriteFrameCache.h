@@ -37,7 +37,8 @@ public:
 private:
     SpriteFrameCache() = default;
     std::unordered_map<std::string, RefPtr<SpriteFrame>> m_frames;
-    std::map<std::string, std::vector<std::string>> m_framesOfFile; // full path -> names
+    // full path -> the frames that file added (removed only while still the cached ones)
+    std::map<std::string, std::vector<std::pair<std::string, SpriteFrame*>>> m_framesOfFile;
 };
 
 } // namespace engine

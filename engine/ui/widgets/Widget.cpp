@@ -159,8 +159,9 @@ void Widget::fireClick() {
 
 bool Widget::onTouchBegan(Touch* touch, Event*) {
     Vec2 location = touch->getLocation();
-    if (!m_touchEnabled || !m_enabled || !isVisibleInTree() || !hitTest(location) ||
-        isClippedOut(location)) {
+    // One finger at a time: a second finger on a pressed widget is not claimed.
+    if (m_trackedTouch != nullptr || !m_touchEnabled || !m_enabled || !isVisibleInTree() ||
+        !hitTest(location) || isClippedOut(location)) {
         return false;
     }
     RefPtr<Widget> keep(this);

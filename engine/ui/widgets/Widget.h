@@ -17,7 +17,7 @@ class Touch;
 // Touches arrive through a one-by-one listener with scene-graph priority (the widget drawn
 // on top is asked first) that swallows what it claims. A touch is claimed when it begins
 // inside the widget's content rectangle (and inside every clipping ancestor) while the widget
-// is touch-enabled, enabled and visible with all its ancestors.
+// is touch-enabled, enabled and visible with all its ancestors, and no other finger holds it.
 //
 // Events, for a claimed touch: BEGAN; MOVED for every move (the widget is highlighted while
 // the finger is inside); on release ENDED and then the click callback when the finger is

@@ -157,6 +157,23 @@ TEST_F(TexturesTest, SheetFramesIncludingRotatedMapToTheRightTexels) {
     }
 }
 
+TEST_F(TexturesTest, RemovingASheetKeepsFramesAnotherSheetReplaced) {
+    auto* cache = SpriteFrameCache::getInstance();
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("sheet.plist"));
+    dir.write("res/gameLayer/other.plist",
+              "<plist><dict><key>frames</key><dict><key>a.png</key><dict><key>frame</key>"
+              "<string>{{0,0},{2,2}}</string></dict></dict><key>metadata</key><dict>"
+              "<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>");
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("other.plist"));
+    SpriteFrame* replaced = cache->getSpriteFrameByName("a.png");
+    EXPECT_EQ(replaced->getRect(), Rect(0, 0, 2, 2));
+    cache->removeSpriteFramesFromFile("sheet.plist");
+    EXPECT_EQ(cache->getSpriteFrameByName("a.png"), replaced);
+    EXPECT_EQ(cache->getSpriteFrameByName("r.png"), nullptr);
+    EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("sheet.plist"));
+    EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded("other.plist"));
+}
+
 TEST_F(TexturesTest, BrokenSheetsAddNothing) {
     dir.write("res/gameLayer/notex.plist",
               "<plist><dict><key>frames</key><dict/><key>metadata</key><dict>"

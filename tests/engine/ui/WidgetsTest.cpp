@@ -74,6 +74,9 @@ TEST_F(WidgetsTest, ButtonEventsFollowTheFinger) {
          {{'b', 200, 100}, {'m', 400, 100}, {'m', 210, 110}, {'e', 210, 110}},
          {"b began", "b moved", "b moved", "b ended", "b click"}},
         {"system cancel", {{'b', 200, 100}, {'c', 200, 100}}, {"b began", "b cancelled"}},
+        {"second finger ignored",
+         {{'b', 200, 100}, {'2', 210, 100}, {'e', 200, 100}},
+         {"b began", "b ended", "b click"}},
         {"edge counts as inside",
          {{'b', 150, 80}, {'e', 250, 120}},
          {"b began", "b ended", "b click"}},
@@ -95,6 +98,11 @@ TEST_F(WidgetsTest, ButtonEventsFollowTheFinger) {
                 break;
             case 'e':
                 touchEnded(1, s.x, s.y);
+                break;
+            case '2': // another finger lands and lifts on the pressed button
+                touchBegan(2, s.x, s.y);
+                touchEnded(2, s.x, s.y);
+                EXPECT_TRUE(b->isHighlighted()) << c.what;
                 break;
             default:
                 touchCancelled(1, s.x, s.y);
