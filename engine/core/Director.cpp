@@ -59,6 +59,7 @@ void Director::reset() {
     m_animationInterval = 1.0 / 60.0;
     m_animating = true;
     m_displayStats = false;
+    m_projection = Projection::TWO_D;
     m_totalFrames = 0;
     m_totalTime = 0.0;
     m_deltaTime = 0.0f;

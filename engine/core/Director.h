@@ -31,6 +31,9 @@ class View;
 
 class Director {
 public:
+    // How scenes are projected. Only the 2D projection is drawn; 3D is accepted and drawn as 2D.
+    enum class Projection { TWO_D, THREE_D };
+
     static Director* getInstance();
 
     // Tears everything down (scenes, schedules, actions, listeners, touches, view, pool,
@@ -56,6 +59,8 @@ public:
     void stopAnimation() { m_animating = false; }
     void startAnimation() { m_animating = true; }
     bool isAnimating() const { return m_animating; }
+    void setProjection(Projection projection) { m_projection = projection; }
+    Projection getProjection() const { return m_projection; }
     void setDisplayStats(bool on) { m_displayStats = on; }
     bool isDisplayStats() const { return m_displayStats; }
     // One frame of `dt` seconds (negative taken as 0).
@@ -103,6 +108,7 @@ private:
     double m_animationInterval = 1.0 / 60.0;
     bool m_animating = true;
     bool m_displayStats = false;
+    Projection m_projection = Projection::TWO_D;
     uint64_t m_totalFrames = 0;
     double m_totalTime = 0.0;
     float m_deltaTime = 0.0f;

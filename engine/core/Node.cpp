@@ -71,14 +71,14 @@ void Node::addChild(Node* child) {
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    if (child != nullptr && child->m_parent == nullptr && child != this) {
+    if (child != nullptr && child->m_parent == nullptr) {
         child->m_tag = tag;
     }
     addChild(child, localZOrder);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (child != nullptr && child->m_parent == nullptr && child != this) {
+    if (child != nullptr && child->m_parent == nullptr) {
         child->m_name = name;
     }
     addChild(child, localZOrder);
@@ -88,10 +88,14 @@ void Node::addChild(Node* child, int localZOrder) {
     assert(child != nullptr && "addChild: the child is null");
     assert((child == nullptr || child->m_parent == nullptr) &&
            "addChild: the child already has a parent; remove it first");
-    assert(child != this && "addChild: a node cannot be its own child");
-    if (child == nullptr || child->m_parent != nullptr || child == this) {
+    bool cycle = false;
+    for (const Node* n = this; n != nullptr && child != nullptr; n = n->m_parent) {
+        cycle = cycle || n == child;
+    }
+    assert(!cycle && "addChild: a node cannot be added below itself");
+    if (child == nullptr || child->m_parent != nullptr || cycle) {
         logError("Node::addChild refused: %s", child == nullptr ? "null child"
-                                               : child == this  ? "node added to itself"
+                                               : cycle          ? "node added below itself"
                                                                 : "child already has a parent");
         return;
     }

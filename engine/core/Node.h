@@ -33,7 +33,8 @@ public:
 
     // --- Children -------------------------------------------------------------------------
     // Children are kept ordered by local z-order, then by the order they were added.
-    // Adding a child that already has a parent is a programmer error (asserted, then ignored).
+    // Adding a child that already has a parent, or a node below itself, is a programmer error
+    // (asserted, then refused with a log line).
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
