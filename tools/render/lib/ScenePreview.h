@@ -36,7 +36,7 @@ public:
 
     // Runs `scene` in the Director with a headless 1280x720 view drawing into `target`,
     // for `seconds` of 1/60 s frames (at least one frame), and leaves the last frame in
-    // the target. The director is reset first.
+    // the target. A scene already running is replaced; the renderer is uninstalled after.
     static void render(engine::Scene* scene, desktop::OffscreenTarget& target, float seconds);
 };
 
