@@ -258,6 +258,9 @@ void ListView::scrollToItem(size_t index, const Vec2& positionInView, const Vec2
         itemStart(index) + itemLength(item) * (vertical ? 1.0f - itemAnchor.y : itemAnchor.x);
     float viewPoint = viewLength() * (vertical ? 1.0f - positionInView.y : positionInView.x);
     float target = std::clamp(itemPoint - viewPoint, 0.0f, getMaxScrollOffset());
+    if (seconds < 0) {
+        seconds = m_scrollTime;
+    }
     if (!(seconds > 0)) {
         stopAutoScroll();
         setScrollOffset(target);

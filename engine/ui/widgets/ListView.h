@@ -69,9 +69,9 @@ public:
     }
     void scrollToItem(size_t index) { scrollToItem(index, m_scrollTime); }
     // General form: the point `itemAnchor` (fractions of the item) comes to `positionInView`
-    // (fractions of the view), along the scroll axis.
+    // (fractions of the view), along the scroll axis. A negative time = the default scroll time.
     void scrollToItem(size_t index, const Vec2& positionInView, const Vec2& itemAnchor,
-                      float seconds);
+                      float seconds = -1);
     void jumpToItem(size_t index) { scrollToItem(index, 0.0f); }
     void jumpToTop() { setScrollOffset(0); }
     void jumpToBottom() { setScrollOffset(getMaxScrollOffset()); }

@@ -301,7 +301,7 @@ TEST_F(ListViewTest, CopiesOfTheTemplateStackFromTheTop) {
 TEST_F(ListViewTest, ScrollToItemAnimatesOverTheDefaultTime) {
     ListView* list = makeList(12);
     EXPECT_FLOAT_EQ(list->getScrollTime(), ListView::DEFAULT_SCROLL_TIME);
-    list->scrollToItem(6);
+    list->scrollToItem(6, Vec2::ANCHOR_MIDDLE, Vec2::ANCHOR_MIDDLE); // default time
     EXPECT_TRUE(list->isAutoScrolling());
     // Middle of item 6 is 6 * 110 + 50 = 710 from the top; the view middle is 150.
     const float target = 710 - 150;
