@@ -63,7 +63,8 @@ public:
     Projection getProjection() const { return m_projection; }
     void setDisplayStats(bool on) { m_displayStats = on; }
     bool isDisplayStats() const { return m_displayStats; }
-    // One frame of `dt` seconds (negative taken as 0).
+    // One frame of `dt` seconds (negative taken as 0). Interval callbacks catch up with a long
+    // frame, so a platform clamps the real frame time (e.g. to 0.25 s) before passing it.
     void tick(float dt);
     // Frames run and seconds given to tick() since the last reset.
     uint64_t getTotalFrames() const { return m_totalFrames; }
