@@ -120,7 +120,8 @@ std::string HostValue::describe() const {
     case HostType::Void:
         break;
     case HostType::Int:
-        out += " " + std::to_string(m_int);
+        out += ' ';
+        out += std::to_string(m_int);
         break;
     case HostType::Boolean:
         out += m_boolean ? " true" : " false";
@@ -132,12 +133,16 @@ std::string HostValue::describe() const {
         break;
     }
     case HostType::String:
-        out += " \"" + m_string + "\"";
+        out += " \"";
+        out += m_string;
+        out += '"';
         break;
     case HostType::StringArray:
         out = "string[" + std::to_string(m_strings.size()) + "] {";
         for (size_t i = 0; i < m_strings.size(); ++i) {
-            out += (i ? ", \"" : "\"") + m_strings[i] + "\"";
+            out += i ? ", \"" : "\"";
+            out += m_strings[i];
+            out += '"';
         }
         out += "}";
         break;
