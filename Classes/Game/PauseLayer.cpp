@@ -1,0 +1,98 @@
+// The pause overlay and its three buttons.
+#include "Classes/Game/PauseLayer.h"
+
+#if __has_include("Classes/Game/GameMainScene.h") // PENDING-INTEGRATION
+#include "Classes/Game/GameMainScene.h"
+#define HAVE_MAIN 1
+#endif
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_TouchLayer.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/ui/audio/AudioEngine.h"
+#include "engine/ui/scene/SceneFileLoader.h"
+#include "engine/ui/widgets/Button.h"
+
+using namespace engine;
+
+namespace {
+
+void playClick() {
+    AudioEngine::getInstance()->playEffect("buttonEff.mp3", false, 1.0f, 0.0f, 1.0f);
+}
+
+void bind(Node* panel, const char* name, std::function<void(Ref*)> handler) {
+    if (auto* button = dynamic_cast<Button*>(panel ? panel->getChildByName(name) : nullptr)) {
+        button->addClickEventListener(std::move(handler));
+    }
+}
+
+} // namespace
+
+PauseLayer* PauseLayer::create() {
+    return createAndInit<PauseLayer>();
+}
+
+bool PauseLayer::init() {
+    if (!LayerColor::init(Color4B(0, 0, 0, 0))) {
+        return false;
+    }
+    // The tint is the overlay's own; the backdrop and the panel keep their own opacity.
+    setCascadeOpacityEnabled(false);
+    addChild(Lumo_TouchLayer::create(), 0);
+
+    if (Node* root = SceneFileLoader::createNode("GamePauseLayer.csb")) {
+        root->setContentSize(Director::getInstance()->getVisibleSize());
+        SceneFileLoader::doLayout(root);
+        addChild(root, 1);
+        Node* panel = root->getChildByName("pausebg");
+        bind(panel, "btnresume", [this](Ref* sender) { menuContinuteCallBack(sender); });
+        bind(panel, "btnrestart", [this](Ref* sender) { menuBackCallBack(sender); });
+        bind(panel, "btnquit", [this](Ref* sender) { menuQuietCallBack(sender); });
+    }
+
+    setOpacity(0);
+    runAction(FadeTo::create(0.5f, 90));
+    return true;
+}
+
+void PauseLayer::menuContinuteCallBack(Ref* sender) {
+    playClick();
+    auto* button = dynamic_cast<Node*>(sender);
+    Node* panel = button ? button->getParent() : nullptr;
+    // No user data: the play field's spawn offset becomes 0. The handler runs inside the dispatch.
+    getEventDispatcher().dispatchCustomEvent("gamepauseresume_event", nullptr);
+    quiteAtion(panel);
+}
+
+void PauseLayer::menuBackCallBack(Ref*) {
+    playClick();
+    // The paused play is left for good: clear the flag so the next play's music follows the app
+    // to the background and back.
+    UserData::getInstance()->setPause(false);
+    Director::getInstance()->replaceScene(GameScene::create());
+}
+
+void PauseLayer::menuQuietCallBack(Ref*) {
+    playClick();
+    UserData* record = UserData::getInstance();
+    record->setLifeCount(record->getLifeCount() - 1);
+    if (record->getLifeCount() == 4) {
+        record->saveGameTime();
+    }
+    record->setPause(false);
+#ifdef HAVE_MAIN // PENDING-INTEGRATION
+    Director::getInstance()->replaceScene(TransitionFade::create(0.08f, GameMainScene::create()));
+#endif
+}
+
+void PauseLayer::quiteAtion(Node*) {
+    runAction(Sequence::create(FadeOut::create(0.2f), CallFunc::create([this] { quite(); })));
+}
+
+void PauseLayer::quite() {
+    removeFromParent();
+}
