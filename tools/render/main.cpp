@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "platform/desktop/render/OffscreenTarget.h"
+#include "tools/render/lib/DemoScenes.h"
 #include "tools/render/lib/ScenePreview.h"
 
 #include <cstdio>
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fallbeat-render: some sprite sheets are missing under %s/res\n",
                      root.c_str());
     }
-    engine::Scene* scene = ScenePreview::sceneFromFile(sceneFile, background);
+    engine::Scene* scene = sceneFile.rfind("demo:", 0) == 0
+                               ? fallbeat_render::DemoScenes::create(sceneFile)
+                               : ScenePreview::sceneFromFile(sceneFile, background);
     if (scene == nullptr) {
         std::fprintf(stderr, "fallbeat-render: cannot load %s\n", sceneFile.c_str());
         return 1;

@@ -83,10 +83,10 @@ def hold_body():
     """The body of a hold key, nine-sliced to 20 x holdLength (caps of 10 at both ends)."""
     w, h = 20, 64
     img = d.canvas(w, h)
-    outer = d.rrect_mask(w, h, (1, 0, w - 2, h - 1), 8)
-    img.alpha_composite(d.solid(outer, d.VIOLET, 150))
-    inner = d.rrect_mask(w, h, (6, 2, w - 7, h - 3), 4)
-    img.alpha_composite(d.solid(inner.filter(ImageFilter.GaussianBlur(1.2)), (230, 220, 255), 255))
+    outer = d.rrect_mask(w, h, (0, 0, w - 1, h - 1), 9)
+    img.alpha_composite(d.solid(outer, d.VIOLET, 235))
+    inner = d.rrect_mask(w, h, (4, 1, w - 5, h - 2), 6)
+    img.alpha_composite(d.solid(inner.filter(ImageFilter.GaussianBlur(1.5)), (235, 225, 255), 255))
     return img
 
 
@@ -250,8 +250,8 @@ def click_dot():
 
 def green_glow():
     w, h = 260, 130
-    img = d.radial(w, h, d.LIME, 210, 1.6)
-    img.alpha_composite(d.radial(w, h, (235, 255, 235), 230, 3.0, rx=70, ry=34))
+    img = d.radial(w, h, d.LIME, 255, 1.2)
+    img.alpha_composite(d.radial(w, h, (235, 255, 235), 255, 2.2, rx=80, ry=40))
     return img
 
 
@@ -295,7 +295,7 @@ def grade_letter(ch):
     color = {"s": d.GOLD, "a": d.PINK, "b": d.CYAN, "c": d.LIME, "d": (170, 160, 200)}[ch]
     w, h = 120, 130
     img = d.canvas(w, h)
-    img.alpha_composite(d.neon_text(w, h, ch.upper(), 112, color, d.WHITE, color, 8, 4))
+    img.alpha_composite(d.neon_text(w, h, ch.upper(), 112, color, d.WHITE, color, 8, 2))
     return img
 
 

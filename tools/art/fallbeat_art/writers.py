@@ -138,9 +138,9 @@ def write_charmap(path, top, bottom, glow_color):
     tex = d.canvas(CELL_W * len(CHARMAP_CHARS), CELL_H)
     for i, ch in enumerate(CHARMAP_CHARS):
         cell = d.canvas(CELL_W, CELL_H)
-        m = d.text_mask(CELL_W, CELL_H, ch, 50, center=(CELL_W / 2, CELL_H / 2 + 1))
-        cell.alpha_composite(d.glow(m, glow_color, 3, 1.5))
-        cell.alpha_composite(d.solid(m.filter(ImageFilter.MaxFilter(5)), (20, 10, 30)))
+        m = d.text_mask(CELL_W, CELL_H, ch, 64, center=(CELL_W / 2, CELL_H / 2 + 1))
+        cell.alpha_composite(d.glow(m, glow_color, 2.5, 1.6))
+        cell.alpha_composite(d.solid(m.filter(ImageFilter.MaxFilter(3)), (20, 10, 30)))
         cell.alpha_composite(d.fill(m, d.vgradient(CELL_W, CELL_H, top, bottom)))
         tex.paste(cell, (i * CELL_W, 0))
     tex.save(path, optimize=True)

@@ -1,0 +1,22 @@
+// Preview scenes that show the play field's pictures in action (falling keys, a hold body,
+// judgement pictures, streak digits, effects, grade letters) over the real scene files, so
+// the art can be judged as a player sees it. Names start with "demo:".
+#pragma once
+
+#include "engine/core/Scene.h"
+
+#include <string>
+#include <vector>
+
+namespace fallbeat_render {
+
+class DemoScenes {
+public:
+    // The demo names fallbeat-render accepts in place of a scene file.
+    static std::vector<std::string> names();
+    // Null for an unknown name or when its assets do not load. Needs
+    // ScenePreview::installPackage first.
+    static engine::Scene* create(const std::string& name);
+};
+
+} // namespace fallbeat_render
