@@ -1,14 +1,15 @@
-// Onset detection on a short-time Fourier transform (kissfft) and the frames built from it.
+// Onset detection on a short-time Fourier transform (FFTW) and the frames built from it.
 #include "media/SongAnalyzer.h"
 
 #include "media/Timing.h"
 
-#include <kiss_fftr.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace media {
@@ -16,8 +17,44 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct FftDeleter {
-    void operator()(kiss_fftr_cfg cfg) const { kiss_fftr_free(cfg); }
+// FFTW's planner is not thread-safe (executing a plan is): plans are made and destroyed under
+// this lock, so analyses may run on several threads at once.
+std::mutex& planLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// One real-to-complex transform of size n with its own aligned buffers.
+class RealFft {
+public:
+    explicit RealFft(int n) {
+        m_in = fftwf_alloc_real(std::size_t(n));
+        m_out = fftwf_alloc_complex(std::size_t(n / 2 + 1));
+        std::lock_guard<std::mutex> guard(planLock());
+        m_plan = fftwf_plan_dft_r2c_1d(n, m_in, m_out, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    }
+    ~RealFft() {
+        {
+            std::lock_guard<std::mutex> guard(planLock());
+            fftwf_destroy_plan(m_plan);
+        }
+        fftwf_free(m_in);
+        fftwf_free(m_out);
+    }
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
+
+    float* input() { return m_in; }
+    // Transforms input() (which it may overwrite); bins 0..n/2 as (re, im) pairs.
+    const fftwf_complex* run() {
+        fftwf_execute(m_plan);
+        return m_out;
+    }
+
+private:
+    float* m_in = nullptr;
+    fftwf_complex* m_out = nullptr;
+    fftwf_plan m_plan = nullptr;
 };
 
 int nextPow2(int n) {
@@ -151,11 +188,10 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
     for (int i = 0; i < n; ++i) {
         window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
     }
-    std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, FftDeleter> cfg(
-        kiss_fftr_alloc(n, 0, nullptr, nullptr));
+    RealFft fft(n);
     const int bins = n / 2 + 1;
-    std::vector<float> in(static_cast<std::size_t>(n));
-    std::vector<kiss_fft_cpx> out(static_cast<std::size_t>(bins));
+    float* in = fft.input();
+    std::vector<float> mag(static_cast<std::size_t>(bins));
     const std::vector<Band> bands = logBands(n, rate, options.lowHz, options.highHz);
     // The spectrum each measure compares, for the current frame and the last few.
     const int lag = measure == OnsetMeasure::SuperFlux ? 2 : 1;
@@ -173,34 +209,36 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
         }
         if (measure == OnsetMeasure::Energy) {
             double e = 0.0;
-            for (float x : in) {
-                e += double(x) * x;
+            for (int i = 0; i < n; ++i) {
+                e += double(in[i]) * in[i];
             }
             const double le = std::log10(1e-9 + e);
             odf[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
             prevEnergy = le;
             continue;
         }
-        kiss_fftr(cfg.get(), in.data(), out.data());
-        std::rotate(history.rbegin(), history.rbegin() + 1,
-                    history.rend()); // history[0] = oldest -> newest slot
+        const fftwf_complex* out = fft.run();
+        for (int b = 0; b < bins; ++b) {
+            mag[std::size_t(b)] = std::sqrt(out[b][0] * out[b][0] + out[b][1] * out[b][1]);
+        }
+        // history[0] becomes the newest slot (it held the oldest spectrum).
+        std::rotate(history.rbegin(), history.rbegin() + 1, history.rend());
         std::vector<float>& cur = history[0];
         if (measure == OnsetMeasure::SuperFlux) {
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 float sum = 0.0f;
                 const Band& band = bands[b];
+                const float* m = mag.data() + band.first;
                 for (std::size_t w = 0; w < band.weights.size(); ++w) {
-                    const kiss_fft_cpx c = out[std::size_t(band.first) + w];
-                    sum += band.weights[w] * std::sqrt(c.r * c.r + c.i * c.i);
+                    sum += band.weights[w] * m[w];
                 }
                 cur[b] = std::log(1.0f + 100.0f * sum);
             }
         } else {
             for (int b = 0; b < bins; ++b) {
-                const float mag = std::sqrt(out[std::size_t(b)].r * out[std::size_t(b)].r +
-                                            out[std::size_t(b)].i * out[std::size_t(b)].i);
+                const float v = mag[std::size_t(b)];
                 cur[std::size_t(b)] =
-                    measure == OnsetMeasure::LogFlux ? std::log1p(100.0f * mag) : mag;
+                    measure == OnsetMeasure::LogFlux ? std::log(1.0f + 100.0f * v) : v;
             }
         }
         const std::vector<float>& ref = history[std::size_t(lag)];
