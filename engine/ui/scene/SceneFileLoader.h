@@ -25,4 +25,9 @@ public:
     static void doLayout(Node* root);
 };
 
+// The layout pass of scene-file nodes (SceneFileLoader::doLayout).
+inline void doLayout(Node* root) {
+    SceneFileLoader::doLayout(root);
+}
+
 } // namespace engine

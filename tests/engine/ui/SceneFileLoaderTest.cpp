@@ -175,7 +175,7 @@ TEST_F(SceneFileLoaderTest, LayoutPassPlacesPercentAndMarginNodesAgainstTheRootS
     SceneFileLoader::doLayout(root);
     EXPECT_EQ(root->getChildByName("gameover")->getPosition(), Vec2(640, 432));
     root->setContentSize(Size(1000, 500));
-    SceneFileLoader::doLayout(root);
+    doLayout(root);
     EXPECT_EQ(root->getChildByName("gameover")->getPosition(), Vec2(500, 300));
     EXPECT_EQ(root->getChildByName("leveline_bg")->getPosition(), Vec2(20, 400));
     // The loaded tree draws: panel background, list clip balanced.
