@@ -406,10 +406,14 @@ TEST_F(AssetContract, EveryFileTheGameOpensResolvesThroughTheLookup) {
         names.push_back(contract.file);
     }
     names.insert(names.end(), std::begin(kSheets), std::end(kSheets));
-    // Sounds and songs come from the synthesiser; check them once they are in the package.
-    const std::filesystem::path res = std::filesystem::path(packageRoot()) / "res";
-    if (std::filesystem::exists(res / "sounds")) {
-        names.insert(names.end(), {"buttonEff.mp3", "showPlayer.mp3", "sounds/Opening_Night.mp3"});
+    // Sounds come from the synthesiser: each one in the package must be found by the name the
+    // game opens it with.
+    const std::filesystem::path sounds = std::filesystem::path(packageRoot()) / "res" / "sounds";
+    for (const char* sound : {"buttonEff.mp3", "showPlayer.mp3", "Opening_Night.mp3"}) {
+        if (std::filesystem::exists(sounds / sound)) {
+            names.emplace_back(
+                std::string(sound) == "Opening_Night.mp3" ? "sounds/Opening_Night.mp3" : sound);
+        }
     }
     for (const std::string& name : names) {
         EXPECT_FALSE(files->fullPathForFilename(name).empty()) << name;
