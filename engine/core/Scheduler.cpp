@@ -296,9 +296,26 @@ void Scheduler::update(float dtIn) {
 
 void Scheduler::purge() {
     m_needsPurge = false;
-    std::erase_if(m_timers, [](const auto& t) { return t->removed; });
-    std::erase_if(m_updates, [](const auto& e) { return e->removed; });
-    std::erase_if(m_updatesAdded, [](const auto& e) { return e->removed; });
+    // Moved out first and destroyed last: a callback's captures may own a node whose
+    // destructor calls back into the scheduler.
+    std::vector<std::unique_ptr<Timer>> deadTimers;
+    std::vector<std::unique_ptr<UpdateEntry>> deadUpdates;
+    std::erase_if(m_timers, [&](auto& t) {
+        if (t->removed) {
+            deadTimers.push_back(std::move(t));
+            return true;
+        }
+        return false;
+    });
+    for (auto* list : {&m_updates, &m_updatesAdded}) {
+        std::erase_if(*list, [&](auto& e) {
+            if (e->removed) {
+                deadUpdates.push_back(std::move(e));
+                return true;
+            }
+            return false;
+        });
+    }
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -134,6 +135,27 @@ TEST_F(SchedulerTest, CallbacksMayScheduleUnscheduleAndRemoveNodesDuringTheUpdat
     app.frames(2);
     EXPECT_EQ(selfCalls, 1);
     EXPECT_EQ(lateCalls, 2);
+}
+
+TEST_F(SchedulerTest, DroppingACallbackThatOwnsANodeWithSchedulesIsSafe) {
+    // The callback's captures hold the last reference to a node that has schedules of its
+    // own: destroying the callback destroys the node, which unschedules itself while the
+    // scheduler is compacting its lists.
+    int fillerCalls = 0;
+    for (const char* key : {"owner", "owner2"}) {
+        RefPtr<Node> owned = Node::create();
+        owned->schedule([](float) {}, "own");
+        node->schedule([keep = owned](float) {}, 1.0f, key);
+    }
+    for (int i = 0; i < 8; ++i) {
+        node->schedule([&](float) { ++fillerCalls; }, "filler" + std::to_string(i));
+    }
+    node->unschedule("owner"); // outside an update: compacted and destroyed at once
+    app.frames(1);
+    node->unscheduleAllCallbacks(); // the same for a whole target, "owner2" first in line
+    app.frames(1);
+    EXPECT_EQ(app.director().getScheduler().getTimerCount(), 0u);
+    EXPECT_EQ(fillerCalls, 8);
 }
 
 TEST_F(SchedulerTest, PausedTargetKeepsItsPhase) {
