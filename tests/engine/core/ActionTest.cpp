@@ -219,6 +219,21 @@ TEST_F(ActionTest, ActionsOfANodeNotYetInTheSceneWaitForItToEnter) {
     EXPECT_NEAR(later->getPositionX(), 30.0f, 1e-4);
 }
 
+TEST_F(ActionTest, FinishedActionOwningANodeWithActionsIsReleasedSafely) {
+    // The finished call holds the last reference to a node that runs actions of its own.
+    for (int i = 0; i < 3; ++i) {
+        RefPtr<Node> owned = Node::create();
+        scene->addChild(owned.get());
+        owned->runAction(RepeatForever::create(MoveBy::create(0.1f, {1, 0})));
+        owned->removeFromParentAndCleanup(false); // keeps its (paused) action
+        node->runAction(CallFunc::create([keep = owned] {}));
+    }
+    node->runAction(MoveBy::create(0.1f, {1, 0}));
+    app.frames(2);
+    node->stopAllActions();
+    EXPECT_EQ(app.director().getActionManager().getNumberOfRunningActions(), 0u);
+}
+
 TEST_F(ActionTest, CallFuncNPassesTheTarget) {
     Node* seen = nullptr;
     node->runAction(CallFuncN::create([&](Node* n) { seen = n; }));
