@@ -1,0 +1,58 @@
+// The loading scene.
+#include "Classes/Game/GameLoadingScene.h"
+
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kStartDelay = 0.1f;
+constexpr float kSceneFade = 0.1f;
+} // namespace
+
+Scene* GameLoadingScene::scene() {
+    Scene* scene = Scene::create();
+    GameLoadingScene* layer = GameLoadingScene::create();
+    if (scene == nullptr || layer == nullptr) {
+        return nullptr;
+    }
+    scene->addChild(layer);
+    return scene;
+}
+
+GameLoadingScene* GameLoadingScene::create() {
+    return createAndInit<GameLoadingScene>();
+}
+
+bool GameLoadingScene::init() {
+    return Layer::init();
+}
+
+void GameLoadingScene::onEnter() {
+    Layer::onEnter();
+    loading();
+}
+
+void GameLoadingScene::onExit() {
+    Layer::onExit();
+}
+
+void GameLoadingScene::loading() {
+    UserData::getInstance()->isHaveSaveFile();
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    for (const char* sheet : kSheets) {
+        cache->addSpriteFramesWithFile(sheet); // a missing sheet logs its own error
+    }
+    runAction(Sequence::create(DelayTime::create(kStartDelay),
+                               CallFunc::create([] { loadingFinished(); })));
+}
+
+void GameLoadingScene::loadingFinished() {
+    Director::getInstance()->replaceScene(TransitionFade::create(kSceneFade, StartScene::create()));
+}

@@ -1,0 +1,345 @@
+// The song-selection scene.
+#include "Classes/Game/GameMainScene.h"
+
+#include "Classes/Game/ChangerLayer.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/MusicCatalogue.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_MusicManager.h"
+#include "engine/base/Log.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/ui/widgets/Button.h"
+#include "engine/ui/widgets/ListView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kCurtainZOrder = 100;
+constexpr float kBuildDelay = 0.5f;
+constexpr float kSceneFade = 0.3f;
+constexpr int kMaxLives = 5;
+
+std::string numberedRow(int row) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d%s", row, ".");
+    return text;
+}
+
+std::string formatted(const char* format, const std::string& value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value.c_str());
+    return text;
+}
+
+} // namespace
+
+GameMainScene::GameMainScene() {
+    songURL = "null";
+}
+
+GameMainScene* GameMainScene::create() {
+    return createAndInit<GameMainScene>();
+}
+
+bool GameMainScene::init() {
+    if (!Scene::init()) {
+        return false;
+    }
+    if (ChangerLayer* curtain = ChangerLayer::create()) {
+        addChild(curtain, kCurtainZOrder);
+    }
+    runAction(Sequence::create(DelayTime::create(kBuildDelay),
+                               CallFunc::create([this] { enterFinish(); })));
+    MenuScreen::addKeyReleasedListener(this,
+                                       [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
+    MenuScreen::restartMenuTune();
+    return true;
+}
+
+void GameMainScene::enterFinish() {
+    Node* root = MenuScreen::addScreen(this, "GameMainLayer.csb");
+
+    Node* levelLine = MenuScreen::child(root, "leveline_bg");
+    if (auto* buyLife = dynamic_cast<Widget*>(MenuScreen::child(levelLine, "buylife"))) {
+        buyLife->addClickEventListener([this](Ref* sender) { menuBuyLifeCallBack(sender); });
+    }
+    const int lives = UserData::getInstance()->getLifeCount();
+    char name[32];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "lifeblack_%d", i);
+        Node* slot = MenuScreen::child(levelLine, name);
+        std::snprintf(name, sizeof name, "lifegray_%d", i);
+        lifeIcons[i] = MenuScreen::child(slot, name);
+    }
+
+    Node* lifeLine = MenuScreen::child(root, "lifeline_bg");
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(name, sizeof name, "triangle_%d", i);
+        refillMarks[i] = MenuScreen::child(lifeLine, name);
+    }
+    timeSecondLabel = MenuScreen::child(lifeLine, "timesecond");
+    timeMinuteLabel = MenuScreen::child(lifeLine, "timeminute");
+
+    MenuScreen::setNumber(MenuScreen::child(levelLine, "level"),
+                          UserData::getInstance()->getLevel());
+
+    goldLabel = MenuScreen::child(MenuScreen::child(root, "buybg_diamond"), "diamondnum");
+    MenuScreen::setNumber(goldLabel, UserData::getInstance()->getGold());
+
+    Node* back = MenuScreen::child(root, "Button_back");
+    if (auto* button = dynamic_cast<Widget*>(back)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    }
+    backHighlight = MenuScreen::child(back, "m_backon");
+
+    Node* exit = MenuScreen::child(root, "Button_exit");
+    if (auto* button = dynamic_cast<Widget*>(exit)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
+    }
+    exitHighlight = MenuScreen::child(exit, "exiton");
+
+    if (lives == kMaxLives) {
+        MenuScreen::setVisible(timeMinuteLabel, false);
+        MenuScreen::setVisible(timeSecondLabel, false);
+    }
+
+    Node* list = MenuScreen::child(root, "Button_list");
+    if (auto* button = dynamic_cast<Widget*>(list)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    }
+    listHighlight = MenuScreen::child(list, "m_backon");
+
+    songListView = dynamic_cast<ListView*>(MenuScreen::child(root, "songListView"));
+
+    resetMusicLibrary();
+    const int count = static_cast<int>(musicList.size());
+    initListView(count);
+    rowCount = count;
+
+    if (auto* up = dynamic_cast<Widget*>(
+            MenuScreen::child(MenuScreen::child(root, "main_kuang_you"), "Button_up"))) {
+        up->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { buttomUpCallBack(sender, type); });
+    }
+    if (auto* down = dynamic_cast<Widget*>(
+            MenuScreen::child(MenuScreen::child(root, "main_kuang_zuo"), "Button_down"))) {
+        down->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
+    }
+
+    scheduleUpdate();
+}
+
+void GameMainScene::resetMusicLibrary() {
+    Lumo_MusicManager::resetMusicData();
+    musicList.clear();
+
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    if (gameMode == 1) {
+        names = Lumo_MusicManager::getMusicName();
+        paths = Lumo_MusicManager::getMusicURL();
+    } else if (gameMode == 0) {
+        for (int i = 0; i < MusicCatalogue::kBuiltinListCount; ++i) {
+            names.emplace_back(MusicCatalogue::kBuiltinTitles[i]);
+            paths.emplace_back(MusicCatalogue::kBuiltinPaths[i]);
+            log("url =    %s", MusicCatalogue::kBuiltinPaths[i]);
+        }
+    }
+
+    // A host may hand back lists of different lengths: only rows with both a title and a path
+    // are offered, so no row can start a song without a path.
+    const size_t rows = std::min(names.size(), paths.size());
+    musicList.reserve(rows);
+    for (size_t k = 0; k < rows; ++k) {
+        musicList.emplace_back(names[k], paths[k]);
+    }
+}
+
+void GameMainScene::initListView(int count) {
+    if (songListView == nullptr) {
+        return;
+    }
+    auto* panel = dynamic_cast<Widget*>(songListView->getChildByName("Panel"));
+    if (panel == nullptr) {
+        return;
+    }
+    auto fillRow = [this](Widget* item, int index) {
+        auto* button = dynamic_cast<Widget*>(item->getChildByName("Button"));
+        if (button == nullptr) {
+            return;
+        }
+        button->setTag(index);
+        button->addClickEventListener([this](Ref* sender) { menuStartCallBack(sender); });
+        if (index < static_cast<int>(musicList.size())) {
+            MenuScreen::setText(button->getChildByName("num"), numberedRow(index + 1));
+            MenuScreen::setText(button->getChildByName("song"), musicList[index].title);
+        } else {
+            // An empty library: the first row says so and starts nothing.
+            MenuScreen::setText(button->getChildByName("num"), "");
+            MenuScreen::setText(button->getChildByName("song"),
+                                MusicCatalogue::kEmptyLibraryMessage);
+        }
+    };
+    fillRow(panel, 0);
+    songListView->setItemModel(panel);
+    for (int i = 1; i < count; ++i) {
+        songListView->pushBackDefaultItem();
+        std::vector<Widget*> items = songListView->getItems();
+        if (items.empty()) {
+            return;
+        }
+        fillRow(items.back(), i);
+    }
+}
+
+void GameMainScene::menuStartCallBack(Ref* sender) {
+    MenuScreen::playClickSound();
+    auto* button = dynamic_cast<Node*>(sender);
+    if (button == nullptr) {
+        return;
+    }
+    const int index = button->getTag();
+    if (index < 0 || index >= static_cast<int>(musicList.size())) {
+        return; // the message row of an empty library
+    }
+    if (UserData::getInstance()->getLifeCount() > 0) {
+        songURL = musicList[index].path;
+        builtinIndex = index;
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, GameScene::create()));
+    } else if (LifeShopLayer* shop = LifeShopLayer::create()) {
+        addChild(shop);
+    }
+}
+
+void GameMainScene::menuBuyLifeCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    if (UserData::getInstance()->getLifeCount() < kMaxLives) {
+        if (LifeShopLayer* shop = LifeShopLayer::create()) {
+            addChild(shop);
+        }
+    }
+}
+
+void GameMainScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, backHighlight, [] {
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, StartScene::create()));
+    });
+}
+
+void GameMainScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, exitHighlight, [] { MenuScreen::callHost("KeyBackClick"); });
+}
+
+void GameMainScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, listHighlight,
+                               [] { MenuScreen::callHost("ShowLeaderboards"); });
+}
+
+namespace {
+
+// Index of the list item at the centre of the visible part (0 when there is none).
+int centreIndex(ListView* list) {
+    if (list == nullptr) {
+        return 0;
+    }
+    const long index = list->getIndex(list->getCenterItemInCurrentView());
+    return index < 0 ? 0 : static_cast<int>(index);
+}
+
+// Scrolls the middle of item `index` to the middle of the view with the list's scroll time.
+void scrollTo(ListView* list, int index) {
+    if (list != nullptr && index >= 0 && static_cast<size_t>(index) < list->getItemCount()) {
+        list->scrollToItem(static_cast<size_t>(index));
+    }
+}
+
+} // namespace
+
+void GameMainScene::buttomUpCallBack(Ref*, Widget::TouchEventType type) {
+    if (type == Widget::TouchEventType::BEGAN) {
+        _nextIndex = centreIndex(songListView) + 5;
+        if (_nextIndex >= rowCount) {
+            _nextIndex = 0;
+        }
+        log("_nextIndex%d = ", _nextIndex);
+    } else if (type == Widget::TouchEventType::ENDED) {
+        scrollTo(songListView, _nextIndex);
+    }
+}
+
+void GameMainScene::buttomDownCallBack(Ref*, Widget::TouchEventType type) {
+    if (type == Widget::TouchEventType::BEGAN) {
+        _nextIndex = centreIndex(songListView) - 5;
+        if (_nextIndex < 0) {
+            _nextIndex = rowCount - 1;
+        }
+        log("_nextIndex%d = ", _nextIndex);
+    } else if (type == Widget::TouchEventType::ENDED) {
+        scrollTo(songListView, _nextIndex);
+    }
+}
+
+void GameMainScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    if (MenuScreen::isBackKey(key)) {
+        Director::getInstance()->replaceScene(StartScene::create());
+    }
+}
+
+void GameMainScene::update(float) {
+    const int lives = UserData::getInstance()->getLifeCount();
+    if (lives > 4) {
+        MenuScreen::setVisible(timeMinuteLabel, false);
+        MenuScreen::setVisible(timeSecondLabel, false);
+    } else {
+        MenuScreen::setVisible(timeMinuteLabel, true);
+        MenuScreen::setVisible(timeSecondLabel, true);
+        setTime();
+    }
+    setLifeSp(lives);
+    MenuScreen::setNumber(goldLabel, UserData::getInstance()->getGold());
+}
+
+void GameMainScene::setLifeSp(int n) {
+    for (int i = 0; i < 5; ++i) {
+        MenuScreen::setVisible(lifeIcons[i], i < n);
+    }
+}
+
+void GameMainScene::setTime() {
+    const std::string left = UserData::getInstance()->getLifeTime();
+    if (left == "MAX") {
+        return; // the next frame finds 5 lives and hides the labels
+    }
+    const size_t colon = left.find(':');
+    if (colon == std::string::npos) {
+        return;
+    }
+    const std::string minutes = left.substr(0, colon);
+    MenuScreen::setText(timeMinuteLabel, formatted("%s", minutes));
+    MenuScreen::setText(timeSecondLabel, formatted("%s", left.substr(colon + 1)));
+    setTimeSp(5 - std::atoi(minutes.c_str()));
+}
+
+void GameMainScene::setTimeSp(int c) {
+    for (int i = 0; i < 6; ++i) {
+        MenuScreen::setVisible(refillMarks[i], i <= c);
+    }
+}

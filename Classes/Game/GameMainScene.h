@@ -1,0 +1,79 @@
+// The song-selection scene: the song list, lives, refill countdown, level and gold, with buttons
+// back to the title, to the host's back handler and leaderboards, and to scroll the list.
+#pragma once
+
+#include "Classes/Game/Music.h"
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/widgets/Widget.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+class ListView;
+class Node;
+class Ref;
+} // namespace engine
+
+// Made by the start scene, both results scenes and the play's overlays. Constructing one sets
+// songURL to "null". Its screen is built 0.5 s after set-up, behind the transition curtain; from
+// then on its per-frame update refreshes lives, gold and the refill countdown (the countdown
+// query is what credits refilled lives). Node references point into its own child tree.
+// Main thread only.
+class GameMainScene : public engine::Scene {
+public:
+    // Autoreleased, or null when set-up fails.
+    static GameMainScene* create();
+    bool init() override;
+    // Lives, countdown and gold, every frame from the end of enterFinish.
+    void update(float dt) override;
+
+    // Builds the screen from "GameMainLayer.csb" and binds every part.
+    void enterFinish();
+    // Rebuilds musicList from the catalogue of gameMode (built-in table or the host's library).
+    void resetMusicLibrary();
+    // Fills the list: the scene file's first row for entry 0, copies of it for the others. With
+    // no entry at all the first row shows a message and starts nothing.
+    void initListView(int count);
+
+    void menuStartCallBack(engine::Ref* sender);
+    void menuBuyLifeCallBack(engine::Ref* sender);
+    void menuBackCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void menuOverCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void buttomUpCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void buttomDownCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void onKeyReleased(engine::EventKeyboard::KeyCode key);
+
+    // Life icon i is visible exactly when i < n.
+    void setLifeSp(int n);
+    // Shows the refill countdown (credits refilled lives through UserData::getLifeTime).
+    void setTime();
+    // Refill mark i is visible exactly when i <= c.
+    void setTimeSp(int c);
+
+    const std::vector<Music>& getMusicList() const { return musicList; }
+    engine::ListView* getSongListView() const { return songListView; }
+    int getNextIndex() const { return _nextIndex; }
+    int getRowCount() const { return rowCount; }
+
+protected:
+    GameMainScene();
+    ENGINE_ALLOW_CREATE;
+
+private:
+    std::vector<Music> musicList;
+    engine::ListView* songListView = nullptr;
+    int32_t _nextIndex = 0;
+    int32_t rowCount = 0;
+    std::array<engine::Node*, 5> lifeIcons{};
+    std::array<engine::Node*, 6> refillMarks{};
+    engine::Node* timeSecondLabel = nullptr;
+    engine::Node* timeMinuteLabel = nullptr;
+    engine::Node* goldLabel = nullptr;
+    engine::Node* backHighlight = nullptr;
+    engine::Node* exitHighlight = nullptr;
+    engine::Node* listHighlight = nullptr;
+};

@@ -1,0 +1,305 @@
+// The win results scene.
+#include "Classes/Game/GameWinScoreScene.h"
+
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_JniManage.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/nodes/Sprite.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kGradeDelay = 2.0f;
+constexpr float kStampTime = 0.08f;
+constexpr float kLetterGap = 0.6f;
+constexpr float kSceneFade = 0.3f;
+constexpr float kLetterX = 665.0f;
+constexpr float kLetterStartY = 453.0f;
+constexpr float kLetterEndY = 423.0f;
+constexpr float kLetterStartScale = 2.5f;
+constexpr int kFirstSRank = 4;
+
+// Record values are 32-bit; the sums are worked out wider and brought back into range, so a
+// damaged record cannot overflow them.
+int32_t clamp32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Experience level L needs to reach level L + 1.
+int64_t levelNeed(int64_t level) {
+    return level * (level + 6) * 40;
+}
+
+const char* letterFrame(int rank) {
+    switch (rank) {
+    case 1:
+        return "c.png";
+    case 2:
+        return "b.png";
+    case 3:
+        return "a.png";
+    case 4:
+    case 5:
+    case 6:
+        return "s.png";
+    default:
+        return "d.png";
+    }
+}
+
+// The stamp: fade in, shrink from 2.5 to 1 and drop 30 points, together over 0.08 s.
+FiniteTimeAction* stamp(float x) {
+    return Spawn::create(FadeIn::create(kStampTime), ScaleTo::create(kStampTime, 1.0f),
+                         EaseSineOut::create(MoveTo::create(kStampTime, Vec2(x, kLetterEndY))));
+}
+
+} // namespace
+
+GameWinScoreScene* GameWinScoreScene::create() {
+    return createAndInit<GameWinScoreScene>();
+}
+
+bool GameWinScoreScene::init() {
+    if (!Scene::init()) {
+        return false;
+    }
+    enterFinish();
+    MenuScreen::addKeyReleasedListener(this,
+                                       [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
+    MenuScreen::restartMenuTune();
+    return true;
+}
+
+void GameWinScoreScene::enterFinish() {
+    UserData* record = UserData::getInstance();
+    Node* root = MenuScreen::addScreen(this, "GameWinScoreLayer.csb");
+
+    Node* levelLine = MenuScreen::child(root, "leveline_bg");
+    if (auto* buyLife = dynamic_cast<Widget*>(MenuScreen::child(levelLine, "buylife"))) {
+        buyLife->addClickEventListener([this](Ref* sender) { menuBuyLifeCallBack(sender); });
+    }
+    char name[32];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "lifeblack_%d", i);
+        Node* slot = MenuScreen::child(levelLine, name);
+        std::snprintf(name, sizeof name, "lifegray_%d", i);
+        lifeIcons[i] = MenuScreen::child(slot, name);
+    }
+    setLifeSp(record->getLifeCount());
+
+    checkLevel();
+    MenuScreen::setNumber(MenuScreen::child(levelLine, "level"), record->getLevel());
+
+    goldLabel = MenuScreen::child(MenuScreen::child(root, "buybg_diamond"), "diamondnum");
+    MenuScreen::setNumber(goldLabel, record->getGold());
+
+    scoreLabel = MenuScreen::child(root, "score");
+    MenuScreen::setText(scoreLabel, "0");
+    MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
+                          UserDefault::getInstance()->getIntegerForKey(songURL, 0));
+    MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
+    MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
+
+    Node* back = MenuScreen::child(root, "Button_back");
+    if (auto* button = dynamic_cast<Widget*>(back)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    }
+    backHighlight = MenuScreen::child(back, "m_backon");
+    Node* exit = MenuScreen::child(root, "Button_exit");
+    if (auto* button = dynamic_cast<Widget*>(exit)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
+    }
+    exitHighlight = MenuScreen::child(exit, "exiton");
+    Node* list = MenuScreen::child(root, "Button_list");
+    if (auto* button = dynamic_cast<Widget*>(list)) {
+        button->addTouchEventListener(
+            [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    }
+    listHighlight = MenuScreen::child(list, "m_backon");
+
+    gradeLetterCount = kFirstSRank;
+    runAction(Sequence::create(DelayTime::create(kGradeDelay),
+                               CallFunc::create([this] { addScoreSp(checkScore()); })));
+    scheduleUpdate();
+}
+
+void GameWinScoreScene::checkLevel() {
+    UserData* record = UserData::getInstance();
+    int64_t level = record->getLevel();
+    int64_t exp = record->getEXP();
+    const int64_t score = record->getScore();
+    const int64_t misses = record->getMissKeyNum();
+
+    const int64_t gain = clamp32((score - 1000 * misses) / 200);
+    exp += gain;
+    const int64_t need = levelNeed(level);
+    if (exp >= need) {
+        level += 1;
+        exp -= need;
+    } else if (exp < 0) {
+        if (level > 1) {
+            level -= 1;
+            exp += levelNeed(level);
+        }
+        if (exp < 0) {
+            exp = 0;
+        }
+    }
+    record->setLevel(clamp32(level));
+    record->setEXP(clamp32(exp));
+
+    int64_t total = static_cast<int64_t>(record->getTotalScore()) + gain;
+    if (total < 0) {
+        total = 0;
+    }
+    const int32_t stored = clamp32(total);
+    record->setTotalScore(stored);
+    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
+                                                             "UpdateLeaderboards", stored);
+}
+
+int GameWinScoreScene::gradeRank(int chartSize, int perfect, int nice, int great) {
+    const int64_t p = chartSize;
+    if (perfect >= p) {
+        return 6;
+    }
+    if (perfect >= p / 2 && nice >= p / 2) {
+        return 5;
+    }
+    if (perfect >= p / 2 && nice >= p / 4 && great >= p / 4) {
+        return 4;
+    }
+    if (perfect >= (3 * p) / 5 && nice >= (2 * p) / 5) {
+        return 3;
+    }
+    if (perfect >= (3 * p) / 5 && nice >= p / 5 && great >= p / 5) {
+        return 2;
+    }
+    if (perfect >= (2 * p) / 5 && nice >= (3 * p) / 10) {
+        return 1;
+    }
+    return 0;
+}
+
+int GameWinScoreScene::checkScore() {
+    UserData* record = UserData::getInstance();
+    return gradeRank(record->getPixNum(), record->getPerfectNum(), record->getNiceNum(),
+                     record->getGreatNum());
+}
+
+std::string GameWinScoreScene::changeDigit(int shown, int target) {
+    const int64_t d = static_cast<int64_t>(target) - shown;
+    int64_t result;
+    if (d > 10 || d < -10) {
+        result = shown + d / 10;
+    } else if (d >= 3) {
+        result = shown + 1;
+    } else if (d <= -3) {
+        result = shown - 1;
+    } else {
+        result = target;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", clamp32(result));
+    return text;
+}
+
+void GameWinScoreScene::addScoreSp(int rank) {
+    Sprite* letter = Sprite::createWithSpriteFrameName(letterFrame(rank));
+    if (letter == nullptr) {
+        return; // the grade frames are missing from the sheets (logged by the sprite)
+    }
+    if (rank < kFirstSRank) {
+        letter->setPosition(kLetterX, kLetterStartY);
+        letter->setOpacity(0);
+        letter->setScale(kLetterStartScale);
+        addChild(letter);
+        letter->runAction(stamp(kLetterX));
+        return;
+    }
+    if (rank < gradeLetterCount) {
+        return; // every S of the rank is stamped
+    }
+    const float w = letter->getContentSize().width;
+    const float x = kLetterX - w + static_cast<float>(gradeLetterCount - kFirstSRank) * w;
+    letter->setPosition(x, kLetterStartY);
+    letter->setOpacity(0);
+    letter->setScale(kLetterStartScale);
+    addChild(letter);
+    letter->runAction(
+        Sequence::create(stamp(x), DelayTime::create(kLetterGap), CallFunc::create([this] {
+                             ++gradeLetterCount;
+                             addScoreSp(checkScore());
+                         })));
+}
+
+void GameWinScoreScene::setLifeSp(int n) {
+    for (int i = 0; i < 5; ++i) {
+        MenuScreen::setVisible(lifeIcons[i], i < n);
+    }
+}
+
+void GameWinScoreScene::update(float) {
+    UserData* record = UserData::getInstance();
+    setLifeSp(record->getLifeCount());
+    MenuScreen::setNumber(goldLabel, record->getGold());
+    const int score = record->getScore();
+    MenuScreen::setText(scoreLabel, changeDigit(MenuScreen::numberOf(scoreLabel), score));
+    if (MenuScreen::numberOf(scoreLabel) >= score || scoreLabel == nullptr) {
+        unscheduleUpdate();
+    }
+}
+
+void GameWinScoreScene::menuBuyLifeCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    if (UserData::getInstance()->getLifeCount() < LifeShopLayer::kMaxLives) {
+        if (LifeShopLayer* shop = LifeShopLayer::create()) {
+            addChild(shop);
+        }
+    }
+}
+
+void GameWinScoreScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, backHighlight, [] {
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, GameMainScene::create()));
+    });
+}
+
+void GameWinScoreScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, exitHighlight, [] { MenuScreen::callHost("KeyBackClick"); });
+}
+
+void GameWinScoreScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, listHighlight,
+                               [] { MenuScreen::callHost("ShowLeaderboards"); });
+}
+
+void GameWinScoreScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    if (MenuScreen::isBackKey(key)) {
+        Director::getInstance()->replaceScene(StartScene::create());
+    }
+}

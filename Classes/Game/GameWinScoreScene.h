@@ -1,0 +1,66 @@
+// The results scene after a cleared song: experience, level and total score from the play, the
+// score counted up, best score, misses and storms, and the grade letters stamped after 2 s.
+#pragma once
+
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/widgets/Widget.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class Node;
+class Ref;
+} // namespace engine
+
+// Made by the song-cleared overlay (entered with a 1 s fade) after the play field saved the play
+// into the player record. Node references point into its own child tree. Main thread only.
+class GameWinScoreScene : public engine::Scene {
+public:
+    // Autoreleased, or null when set-up fails.
+    static GameWinScoreScene* create();
+    bool init() override;
+    // Lives, gold and one step of the score count-up; stops once the score is reached.
+    void update(float dt) override;
+
+    void enterFinish();
+
+    // Experience, level and total score from the last play in the record (32-bit integer
+    // arithmetic, divisions truncating): at most one level up, never below level 1, experience
+    // and total never below 0. Stores them and sends the total to "UpdateLeaderboards".
+    static void checkLevel();
+    // Grade rank 0 (D) to 6 (S S S) from the judgement counts of the last play in the record.
+    static int checkScore();
+    // Rank for a chart of `chartSize` keys with these judgement counts (misses do not count).
+    static int gradeRank(int chartSize, int perfect, int nice, int great);
+    // One step of the count-up from `shown` towards `target`, written "%d".
+    static std::string changeDigit(int shown, int target);
+
+    // Stamps the letter(s) of `rank`; S letters chain one after another 0.68 s apart.
+    void addScoreSp(int rank);
+    // Life icon i is visible exactly when i < n.
+    void setLifeSp(int n);
+
+    void menuBuyLifeCallBack(engine::Ref* sender);
+    void menuBackCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void menuOverCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    void onKeyReleased(engine::EventKeyboard::KeyCode key);
+
+    int getGradeLetterCount() const { return gradeLetterCount; }
+
+protected:
+    GameWinScoreScene() = default;
+    ENGINE_ALLOW_CREATE;
+
+private:
+    std::array<engine::Node*, 5> lifeIcons{};
+    engine::Node* scoreLabel = nullptr;
+    engine::Node* goldLabel = nullptr;
+    engine::Node* backHighlight = nullptr;
+    engine::Node* exitHighlight = nullptr;
+    engine::Node* listHighlight = nullptr;
+    int32_t gradeLetterCount = 4;
+};

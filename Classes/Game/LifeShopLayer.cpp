@@ -1,0 +1,151 @@
+// The life shop.
+#include "Classes/Game/LifeShopLayer.h"
+
+#include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_TipSprite.h"
+#include "Classes/Lumo/Lumo_TouchLayer.h"
+#include "engine/base/Log.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/Widget.h"
+
+#include <algorithm>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kBackdropTag = 222;
+constexpr uint8_t kShopAlpha = 100;
+constexpr float kOpenTime = 0.2f;
+constexpr float kCloseTime = 0.1f;
+
+void bindClick(Node* node, std::function<void(Ref*)> handler) {
+    if (auto* button = dynamic_cast<Widget*>(node)) {
+        button->addClickEventListener(std::move(handler));
+    }
+}
+
+} // namespace
+
+LifeShopLayer* LifeShopLayer::create() {
+    return createAndInit<LifeShopLayer>();
+}
+
+bool LifeShopLayer::init() {
+    if (!LayerColor::init()) {
+        return false;
+    }
+    setColor(Color3B(0, 0, 0));
+    setOpacity(kShopAlpha);
+
+    if (Lumo_TouchLayer* backdrop = Lumo_TouchLayer::create()) {
+        backdrop->setTag(kBackdropTag);
+        addChild(backdrop);
+    }
+    Node* root = MenuScreen::addSceneFile(this, "BuyLifeLayer.csb");
+    Node* panel = MenuScreen::child(root, "s_life_bg_1");
+    bindClick(MenuScreen::child(panel, "add"), [this](Ref* sender) { menuAddCallBack(sender); });
+    bindClick(MenuScreen::child(panel, "decrease"),
+              [this](Ref* sender) { menuJianCallBack(sender); });
+    bindClick(MenuScreen::child(panel, "back"), [this](Ref* sender) { menuOverCallBack(sender); });
+
+    priceLabel = MenuScreen::child(panel, "price");
+    MenuScreen::setNumber(priceLabel, kPrice);
+    numLabel = MenuScreen::child(panel, "num");
+    MenuScreen::setText(numLabel, "1");
+    Node* buy = MenuScreen::child(panel, "Button_buy");
+    bindClick(buy, [this](Ref* sender) { menuRmbCallBack(sender); });
+    totalPriceLabel = MenuScreen::child(buy, "totalprice");
+    MenuScreen::setNumber(totalPriceLabel, kPrice);
+
+    if (panel != nullptr) {
+        enterAtion(panel);
+    }
+    return true;
+}
+
+void LifeShopLayer::enterAtion(Node* panel) {
+    panel->setOpacity(0);
+    panel->setScale(0.0f);
+    panel->runAction(Spawn::create(FadeIn::create(kOpenTime), ScaleTo::create(kOpenTime, 1.0f)));
+}
+
+void LifeShopLayer::quiteAtion(Node* panel) {
+    if (panel != nullptr) {
+        panel->runAction(Sequence::create(
+            Spawn::create(FadeOut::create(kCloseTime), ScaleTo::create(kCloseTime, 0.0f)),
+            CallFunc::create([this] { quite(); })));
+    }
+    if (auto* backdrop = dynamic_cast<Lumo_TouchLayer*>(getChildByTag(kBackdropTag))) {
+        backdrop->quitAtion();
+    }
+}
+
+void LifeShopLayer::quite() {
+    removeFromParent();
+}
+
+void LifeShopLayer::menuAddCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    const int lives = UserData::getInstance()->getLifeCount();
+    const int n = MenuScreen::numberOf(numLabel);
+    if (n < kMaxLives - lives) {
+        MenuScreen::setNumber(numLabel, n + 1);
+        MenuScreen::setNumber(totalPriceLabel, (n + 1) * kPrice);
+    }
+}
+
+void LifeShopLayer::menuJianCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    const int n = MenuScreen::numberOf(numLabel);
+    if (n > 1) {
+        MenuScreen::setNumber(numLabel, n - 1);
+        MenuScreen::setNumber(totalPriceLabel, (n - 1) * kPrice);
+    }
+}
+
+void LifeShopLayer::menuRmbCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    UserData* record = UserData::getInstance();
+    const int n = MenuScreen::numberOf(numLabel);
+    const int gold = record->getGold();
+    const int lives = record->getLifeCount();
+    const int total = MenuScreen::numberOf(totalPriceLabel);
+    if (lives > kMaxLives - 1) {
+        return;
+    }
+    // The quantity was limited when it was raised; lives credited since (or an earlier purchase)
+    // may have made it too large, and lives never go above 5: buy only what fits, pay for that.
+    const int bought = std::clamp(n, 0, kMaxLives - lives);
+    const int cost = bought == n ? total : bought * kPrice;
+    if (gold < cost) {
+        log("金币不够");
+        removeFromParent();
+        return;
+    }
+    record->setGoldCount(gold - cost);
+    record->setLifeCount(lives + bought);
+
+    Lumo_TipSprite* tip = Lumo_TipSprite::createWithSpriteFrameName("s_bg.png");
+    if (tip == nullptr) {
+        return; // the purchase stands; only its message is missing
+    }
+    addChild(tip);
+    if (Sprite* text = Sprite::createWithSpriteFrameName("paysucess.png")) {
+        const Size size = tip->getContentSize();
+        text->setPosition(size.width / 2, size.height / 2);
+        tip->addChild(text);
+    }
+    const Size window = Director::getInstance()->getWinSize();
+    tip->setPosition(window.width / 2, window.height / 2);
+    tip->tipAtion();
+}
+
+void LifeShopLayer::menuOverCallBack(Ref* sender) {
+    MenuScreen::playClickSound();
+    auto* button = dynamic_cast<Node*>(sender);
+    quiteAtion(button != nullptr ? button->getParent() : nullptr);
+}

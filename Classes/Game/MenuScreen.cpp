@@ -1,0 +1,145 @@
+// The menu screens' shared pieces.
+#include "Classes/Game/MenuScreen.h"
+
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_JniManage.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/ui/audio/AudioEngine.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/scene/SceneFileLoader.h"
+#include "engine/ui/widgets/Text.h"
+#include "engine/ui/widgets/TextAtlas.h"
+#include "engine/ui/widgets/TextBMFont.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+using namespace engine;
+
+namespace {
+constexpr const char* kClickSound = "buttonEff.mp3";
+constexpr const char* kMenuTune = "sounds/Opening_Night.mp3";
+constexpr int kScreenRootTag = 111;
+} // namespace
+
+void MenuScreen::playClickSound() {
+    AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
+}
+
+void MenuScreen::restartMenuTune() {
+    AudioEngine* audio = AudioEngine::getInstance();
+    if (audio->isBackgroundMusicPlaying()) {
+        audio->stopBackgroundMusic(true);
+    }
+    audio->playBackgroundMusic(kMenuTune, true);
+}
+
+bool MenuScreen::isBackKey(EventKeyboard::KeyCode key) {
+    return key == EventKeyboard::KeyCode::KEY_BACK ||
+           key == EventKeyboard::KeyCode::KEY_BACKSPACE || key == EventKeyboard::KeyCode::KEY_ENTER;
+}
+
+void MenuScreen::addKeyReleasedListener(Node* owner,
+                                        std::function<void(EventKeyboard::KeyCode)> onReleased) {
+    EventListenerKeyboard* listener = EventListenerKeyboard::create();
+    listener->onKeyReleased = [handler = std::move(onReleased)](EventKeyboard::KeyCode key,
+                                                                Event*) { handler(key); };
+    owner->getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, owner);
+}
+
+Node* MenuScreen::addScreen(Node* parent, const std::string& sceneFile) {
+    if (Sprite* background = Sprite::create("bg.jpg")) {
+        background->setAnchorPoint(Vec2(0.0f, 0.0f));
+        background->setPosition(0.0f, 0.0f);
+        parent->addChild(background);
+    }
+    Node* root = SceneFileLoader::createNode(sceneFile);
+    if (root == nullptr) {
+        return nullptr;
+    }
+    root->setContentSize(Director::getInstance()->getVisibleSize());
+    root->setTag(kScreenRootTag);
+    SceneFileLoader::doLayout(root);
+    parent->addChild(root);
+    return root;
+}
+
+Node* MenuScreen::addSceneFile(Node* parent, const std::string& sceneFile) {
+    Node* root = SceneFileLoader::createNode(sceneFile);
+    if (root == nullptr) {
+        return nullptr;
+    }
+    root->setContentSize(Director::getInstance()->getVisibleSize());
+    SceneFileLoader::doLayout(root);
+    parent->addChild(root);
+    return root;
+}
+
+Node* MenuScreen::child(Node* parent, const std::string& name) {
+    return parent != nullptr ? parent->getChildByName(name) : nullptr;
+}
+
+void MenuScreen::setVisible(Node* node, bool visible) {
+    if (node != nullptr) {
+        node->setVisible(visible);
+    }
+}
+
+std::string MenuScreen::textOf(Node* label) {
+    if (auto* bmFont = dynamic_cast<TextBMFont*>(label)) {
+        return bmFont->getString();
+    }
+    if (auto* atlas = dynamic_cast<TextAtlas*>(label)) {
+        return atlas->getString();
+    }
+    if (auto* text = dynamic_cast<Text*>(label)) {
+        return text->getString();
+    }
+    return "";
+}
+
+void MenuScreen::setText(Node* label, const std::string& text) {
+    if (auto* bmFont = dynamic_cast<TextBMFont*>(label)) {
+        bmFont->setString(text);
+    } else if (auto* atlas = dynamic_cast<TextAtlas*>(label)) {
+        atlas->setString(text);
+    } else if (auto* plain = dynamic_cast<Text*>(label)) {
+        plain->setString(text);
+    }
+}
+
+void MenuScreen::setNumber(Node* label, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    setText(label, text);
+}
+
+int MenuScreen::numberOf(Node* label) {
+    return std::atoi(textOf(label).c_str());
+}
+
+void MenuScreen::highlightTouch(Widget::TouchEventType type, Node* highlight,
+                                const std::function<void()>& onEnded) {
+    switch (type) {
+    case Widget::TouchEventType::BEGAN:
+        playClickSound();
+        setVisible(highlight, true);
+        break;
+    case Widget::TouchEventType::ENDED:
+        setVisible(highlight, false);
+        onEnded();
+        break;
+    case Widget::TouchEventType::CANCELED:
+        setVisible(highlight, false);
+        break;
+    case Widget::TouchEventType::MOVED:
+        break;
+    }
+}
+
+void MenuScreen::callHost(const char* method) {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, method);
+}

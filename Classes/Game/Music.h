@@ -1,0 +1,20 @@
+// One row of the song catalogue: the title shown in the song list and the path the row selects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// A plain value, copied and moved with all three fields.
+struct Music {
+    Music() = default;
+    Music(std::string title, std::string path) : title(std::move(title)), path(std::move(path)) {}
+
+    // Text shown in the song list.
+    std::string title;
+    // What songURL becomes when the row is chosen: a package path for a built-in song, the host's
+    // path or URL for a device song.
+    std::string path;
+    // Carried along with the record; nothing reads it.
+    int32_t spare = 0;
+};

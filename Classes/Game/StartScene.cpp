@@ -1,0 +1,59 @@
+// The title scene.
+#include "Classes/Game/StartScene.h"
+
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "engine/core/Director.h"
+#include "engine/core/TransitionFade.h"
+#include "engine/ui/widgets/Widget.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kSceneFade = 0.08f;
+
+void openSongList(int32_t mode) {
+    MenuScreen::playClickSound();
+    gameMode = mode;
+    Director::getInstance()->replaceScene(
+        TransitionFade::create(kSceneFade, GameMainScene::create()));
+}
+
+} // namespace
+
+StartScene* StartScene::create() {
+    return createAndInit<StartScene>();
+}
+
+bool StartScene::init() {
+    if (!Scene::init()) {
+        return false;
+    }
+    Node* root = MenuScreen::addScreen(this, "StartScene.csb");
+    if (auto* builtin = dynamic_cast<Widget*>(MenuScreen::child(root, "Button_app"))) {
+        builtin->addClickEventListener([this](Ref* sender) { menuAPPCallBack(sender); });
+    }
+    if (auto* device = dynamic_cast<Widget*>(MenuScreen::child(root, "Button_local"))) {
+        device->addClickEventListener([this](Ref* sender) { menuLocalCallBack(sender); });
+    }
+    MenuScreen::restartMenuTune();
+    MenuScreen::addKeyReleasedListener(this,
+                                       [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
+    return true;
+}
+
+void StartScene::menuAPPCallBack(Ref*) {
+    openSongList(0);
+}
+
+void StartScene::menuLocalCallBack(Ref*) {
+    openSongList(1);
+}
+
+void StartScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    if (MenuScreen::isBackKey(key)) {
+        MenuScreen::callHost("KeyBackClick");
+    }
+}

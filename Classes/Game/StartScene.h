@@ -1,0 +1,28 @@
+// The title scene: built-in songs or the device's music, then the song list.
+#pragma once
+
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+class Ref;
+}
+
+// Made by the loading scene, the song list and both results scenes. Restarts the menu tune; the
+// back key goes to the host's back handler and the scene stays. Main thread only.
+class StartScene : public engine::Scene {
+public:
+    // Autoreleased, or null when set-up fails.
+    static StartScene* create();
+    bool init() override;
+
+    // gameMode 0, then the song list (0.08 s fade).
+    void menuAPPCallBack(engine::Ref* sender);
+    // gameMode 1, then the song list (0.08 s fade).
+    void menuLocalCallBack(engine::Ref* sender);
+    void onKeyReleased(engine::EventKeyboard::KeyCode key);
+
+protected:
+    StartScene() = default;
+    ENGINE_ALLOW_CREATE;
+};
