@@ -15,15 +15,18 @@
 #include <cstdlib>
 #include <new>
 
-// The global allocation functions are replaced below to count allocations; GCC cannot see
-// that the replaced new and delete match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 std::atomic<long long> g_allocations{0};
 
 } // namespace
+
+// The global allocation functions are replaced to count allocations, except under
+// AddressSanitizer, which owns them (the count then stays 0 and is not reported).
+#if !defined(__SANITIZE_ADDRESS__)
+#define FALLBEAT_COUNT_ALLOCATIONS 1
+// GCC cannot see that the replaced new and delete match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -39,6 +42,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
@@ -126,7 +130,11 @@ void runFrames(benchmark::State& state, bool withSchedules) {
         ++frames;
     }
     const long long allocations = g_allocations.load() - before;
+#ifdef FALLBEAT_COUNT_ALLOCATIONS
     state.counters["allocs/frame"] = frames ? static_cast<double>(allocations) / frames : 0.0;
+#else
+    (void)allocations;
+#endif
     state.counters["nodes"] = count;
     director->reset();
 }
