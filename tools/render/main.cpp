@@ -1,6 +1,6 @@
 // fallbeat-render SCENEFILE OUT.png [--time SECONDS] [--no-bg] [--root DIR]
-// Renders a scene file of the package (a bare name found through the lookup, or a path) into a
-// 1280x720 PNG without any display.
+// Renders a scene file of the package (a bare name found through the lookup, or a path), or one
+// of the demo previews, into a 1280x720 PNG without any display.
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "platform/desktop/render/OffscreenTarget.h"
@@ -16,7 +16,8 @@ namespace {
 int usage() {
     std::fprintf(
         stderr, "usage: fallbeat-render SCENEFILE OUT.png [--time SECONDS] [--no-bg] [--root DIR]\n"
-                "  SCENEFILE  a scene file name (\"GameMainLayer.csb\") or a path\n"
+                "  SCENEFILE  a scene file name (\"GameMainLayer.csb\"), a path, or a preview:\n"
+                "             demo:play, demo:effects, demo:songs (the pictures in action)\n"
                 "  --time     seconds of frames to run before the capture (default 0)\n"
                 "  --no-bg    leave out the \"bg.jpg\" background\n"
                 "  --root     the package root holding res/ (default: the source tree)\n");

@@ -76,11 +76,18 @@ TTF_Font* SdlTextRasterizer::fontFor(const engine::TextStyle& style) {
     if (!m_ready) {
         return nullptr;
     }
-    std::string path = resolveFontPath(style.fontFile);
-    if (path.empty()) {
-        // An unknown font still shows the text, in the default font.
-        path = resolveFontPath("");
+    auto resolved = m_paths.find(style.fontFile);
+    if (resolved == m_paths.end()) {
+        std::string found = resolveFontPath(style.fontFile);
+        if (found.empty()) {
+            // An unknown font still shows the text, in the default font.
+            engine::log("SdlTextRasterizer: font \"%s\" not found, using %s",
+                        style.fontFile.c_str(), kDefaultFont);
+            found = resolveFontPath("");
+        }
+        resolved = m_paths.emplace(style.fontFile, found).first;
     }
+    const std::string& path = resolved->second;
     const auto key = std::make_pair(path, pixelSize(style));
     auto it = m_fonts.find(key);
     if (it != m_fonts.end()) {

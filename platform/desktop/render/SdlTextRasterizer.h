@@ -39,6 +39,8 @@ private:
     TTF_Font* fontFor(const engine::TextStyle& style);
 
     bool m_ready = false;
+    // Font names of styles resolved to files once ("" when nothing is found).
+    std::map<std::string, std::string> m_paths;
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
 };
 

@@ -21,6 +21,8 @@
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "platform/desktop/render/PngWriter.h"
 #include "platform/desktop/render/SdlTextRasterizer.h"
+#include "tests/support/LogCapture.h"
+#include "tools/render/lib/DemoScenes.h"
 #include "tools/render/lib/ScenePreview.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,27 @@ TEST_F(SdlRendererTest, SceneFileRendersToARealPictureAndAPng) {
     EXPECT_GT(std::filesystem::file_size(png), 10000u);
     std::filesystem::remove(png);
     EXPECT_FALSE(desktop::PngWriter::write(png, 4, 4, std::vector<uint8_t>(3)));
+}
+
+TEST_F(SdlRendererTest, EveryDemoPreviewBuildsAndDrawsWithoutErrors) {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "FALLBEAT_SOURCE_DIR names the package root";
+    ASSERT_TRUE(ScenePreview::installPackage(root));
+    for (const std::string& name : fallbeat_render::DemoScenes::names()) {
+        SCOPED_TRACE(name);
+        testing_support::LogCapture log;
+        engine::Scene* demo = fallbeat_render::DemoScenes::create(name);
+        ASSERT_NE(demo, nullptr);
+        ScenePreview::render(demo, *target, 0.1f);
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+        const std::vector<uint8_t> px = target->readPixels();
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < px.size(); i += 16) {
+            colours.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
+        }
+        EXPECT_GT(colours.size(), 1000u);
+    }
+    EXPECT_EQ(fallbeat_render::DemoScenes::create("demo:nothing"), nullptr);
 }
 
 } // namespace

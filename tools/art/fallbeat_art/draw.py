@@ -157,8 +157,9 @@ def panel(w, h, accent, radius=18, margin=6, alpha=235, border=3):
     body = vgradient(w, h, PANEL_TOP + (alpha,), PANEL_BOTTOM + (alpha,))
     img.alpha_composite(fill(shape, body))
     # A faint sheen on the upper half.
+    sheen_h = min((h - 2 * margin) * 0.45, 60)
     sheen = rrect_mask(w, h, (margin + border, margin + border, w - 1 - margin - border,
-                              margin + (h - 2 * margin) * 0.45), max(radius - border, 2))
+                              margin + sheen_h), max(radius - border, 2))
     img.alpha_composite(solid(sheen, WHITE, 14))
     img.alpha_composite(solid(outline_mask(shape, border), accent))
     return img

@@ -5,6 +5,8 @@
 #include "engine/ui/armature/ArmatureDataManager.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/ListView.h"
+#include "engine/ui/widgets/Text.h"
 #include "engine/ui/widgets/TextAtlas.h"
 #include "tools/render/lib/ScenePreview.h"
 
@@ -151,10 +153,46 @@ engine::Scene* effectsDemo() {
     return scene;
 }
 
+// The song list filled the way the song-list screen fills it: the first item is the template,
+// copies are appended, each row numbered "N." with its title.
+engine::Scene* songsDemo() {
+    engine::Scene* scene = ScenePreview::sceneFromFile("GameMainLayer.csb");
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    auto* list = dynamic_cast<engine::ListView*>(
+        scene->getChildren().back()->getChildByName("songListView"));
+    if (list == nullptr) {
+        return scene;
+    }
+    const char* titles[] = {"Battleground",  "Fire Breather",   "Gut Check", "Run",
+                            "Don't Hate Me", "Electro Cabello", "Outlet"};
+    auto fill = [](engine::Node* row, int i, const char* title) {
+        engine::Node* button = row == nullptr ? nullptr : row->getChildByName("Button");
+        if (button == nullptr) {
+            return;
+        }
+        if (auto* num = dynamic_cast<engine::Text*>(button->getChildByName("num"))) {
+            num->setString(std::to_string(i + 1) + ".");
+        }
+        if (auto* song = dynamic_cast<engine::Text*>(button->getChildByName("song"))) {
+            song->setString(title);
+        }
+    };
+    engine::Widget* model = list->getItem(0);
+    fill(model, 0, titles[0]);
+    list->setItemModel(model);
+    for (int i = 1; i < 7; ++i) {
+        list->pushBackDefaultItem();
+        fill(list->getItem(static_cast<size_t>(i)), i, titles[i]);
+    }
+    return scene;
+}
+
 } // namespace
 
 std::vector<std::string> DemoScenes::names() {
-    return {"demo:play", "demo:effects"};
+    return {"demo:play", "demo:effects", "demo:songs"};
 }
 
 engine::Scene* DemoScenes::create(const std::string& name) {
@@ -163,6 +201,9 @@ engine::Scene* DemoScenes::create(const std::string& name) {
     }
     if (name == "demo:effects") {
         return effectsDemo();
+    }
+    if (name == "demo:songs") {
+        return songsDemo();
     }
     return nullptr;
 }
