@@ -299,4 +299,26 @@ TEST_F(NodeTest, ActionCallbackRemovingItsOwnNodeIsSafe) {
     EXPECT_FALSE(after) << "cleanup stopped the rest of the sequence";
 }
 
+TEST_F(NodeTest, CallbackMayUseItsNodeAfterRemovingItWithinTheSameCall) {
+    // An overlay's closing call: remove the overlay, then (still inside the call) read it and
+    // replace the scene. The node stays alive until the call returns.
+    Scene* scene = Scene::create();
+    app.runScene(scene);
+    Node* overlay = Node::create();
+    overlay->setName("overlay");
+    scene->addChild(overlay, 999);
+    std::string nameAfterRemoval;
+    Scene* next = nullptr;
+    overlay->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::CallFunc::create([&] {
+                                     overlay->removeFromParent();
+                                     nameAfterRemoval = overlay->getName();
+                                     next = Scene::create();
+                                     app.director().replaceScene(next);
+                                 })));
+    app.advance(0.2);
+    EXPECT_EQ(nameAfterRemoval, "overlay");
+    EXPECT_EQ(app.director().getRunningScene(), next);
+}
+
 } // namespace
