@@ -5,7 +5,9 @@
 // One frame, tick(dt):
 //   1. the scheduler runs (the action manager first, then per-frame updates by priority, then
 //      interval callbacks);
-//   2. a pending scene change is applied (exit and cleanup of the old scene, enter of the new);
+//   2. scene changes: a pending replace is applied (exit and cleanup of the old scene, enter
+//      of the new), and a running fade switches scenes at its midpoint and hands over at its
+//      end;
 //   3. the running scene is visited into the installed renderer;
 //   4. the autorelease pool is drained.
 // Input is injected between ticks. While the frame loop is stopped, tick() does nothing.
