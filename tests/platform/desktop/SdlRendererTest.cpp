@@ -270,6 +270,62 @@ TEST_F(SdlRendererTest, ClipAndColourRectanglesAndTextureUploadsOnce) {
     EXPECT_TRUE(near(at(*target, 504, 504), 255, 255, 255));
 }
 
+TEST_F(SdlRendererTest, TextureOutlivesTheRendererThatUploadedIt) {
+    engine::RefPtr<engine::Texture2D> tex(solidTexture(8, 8, {0, 255, 0, 255}));
+    const engine::Vertex quad[4] = {{{0, 0}, {0, 1}, {255, 255, 255, 255}},
+                                    {{8, 0}, {1, 1}, {255, 255, 255, 255}},
+                                    {{8, 8}, {1, 0}, {255, 255, 255, 255}},
+                                    {{0, 8}, {0, 0}, {255, 255, 255, 255}}};
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    engine::FrameInfo frame;
+    frame.designSize = frame.frameSize = {64, 64};
+    frame.viewport = {0, 0, 64, 64};
+    for (int round = 0; round < 2; ++round) {
+        // Each target uploads its own copy; the first one's is gone with it.
+        auto small = OffscreenTarget::create(64, 64);
+        ASSERT_NE(small, nullptr);
+        small->getRenderer().beginFrame(frame);
+        small->getRenderer().drawTriangles(tex.get(), quad, idx,
+                                           engine::AffineTransform::translation(10, 10), {});
+        small->getRenderer().endFrame();
+        EXPECT_EQ(small->getRenderer().getUploads(), 1);
+        EXPECT_TRUE(near(small->pixelAt(14, 64 - 1 - 14), 0, 255, 0)) << round;
+    }
+}
+
+TEST_F(SdlRendererTest, BoxedTextIsAlignedInsideItsBox) {
+    auto text = std::make_unique<desktop::SdlTextRasterizer>();
+    if (!text->isReady() || desktop::SdlTextRasterizer::resolveFontPath("").empty()) {
+        GTEST_SKIP() << "no TrueType font (fonts-dejavu-core) on this machine";
+    }
+    engine::TextStyle style;
+    style.fontSize = 30;
+    style.box = {300, 80};
+    style.hAlign = engine::TextHAlignment::RIGHT;
+    style.vAlign = engine::TextVAlignment::TOP;
+    const engine::Size natural = text->measure("Run", style);
+    EXPECT_GT(natural.width, 30);
+    EXPECT_LT(natural.width, 100);
+    engine::RefPtr<engine::Texture2D> tex(text->rasterize("Run", style));
+    ASSERT_NE(tex.get(), nullptr);
+    ASSERT_EQ(tex->getWidth(), 300);
+    ASSERT_EQ(tex->getHeight(), 80);
+    int minX = 300;
+    int maxY = 0;
+    const auto& px = tex->getPixels();
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (px[(static_cast<size_t>(y) * 300 + x) * 4 + 3] > 128) {
+                minX = std::min(minX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    EXPECT_GT(minX, 300 - natural.width - 4) << "right-aligned";
+    EXPECT_LT(maxY, natural.height + 2) << "top-aligned";
+    EXPECT_EQ(text->rasterize("", style), nullptr);
+}
+
 TEST_F(SdlRendererTest, FadeTransitionPassesThroughBlack) {
     scene->addChild(engine::LayerColor::create({0, 0, 255, 255}, 1280, 720));
     // Held here: rendering the first scene drains the autorelease pool.
