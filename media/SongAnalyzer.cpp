@@ -383,6 +383,9 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     // another within 399 ms) and leave out the fifth onset of a run that is not a roll.
     if (options.rollGapMs > 0.0f) {
         constexpr int kCloseMs = 399;
+        // At a 104 ms step keys come 208 or 312 ms apart where a 52 ms step could show 240: the
+        // bound grows with the step so that the same music counts as fast at either step.
+        const float rollGapMs = std::max(options.rollGapMs, 2.3f * float(step));
         std::vector<int> chain; // key times of the current run of close keys
         for (int i = 1; i < count; ++i) {
             if (best[std::size_t(i)] <= 0.0f) {
@@ -398,10 +401,8 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
                 continue;
             }
             chain.push_back(t);
-            bool roll = true;
-            for (std::size_t k = chain.size() - 4; k < chain.size(); ++k) {
-                roll = roll && chain[k] - chain[k - 1] < options.rollGapMs;
-            }
+            // The chain holds the five keys; their four gaps on average below the bound.
+            const bool roll = float(chain.back() - chain.front()) < 4.0f * rollGapMs;
             if (roll) {
                 chain.assign(1, t); // becomes a hold; the generator starts afresh at this key
             } else {

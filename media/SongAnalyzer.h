@@ -40,11 +40,11 @@ struct AnalysisOptions {
     // playable and would merge in the generator anyway.
     float minGapMs = 100.0f;
     // The chart generator merges any five keys lying within 399 ms of one another into one hold
-    // key and drops three of them. Only a fast run (all four gaps below this: four notes a
-    // second or more, too fast to tap one by one) is let through to become a hold; in any other
+    // key and drops three of them. Only a fast run (its four gaps on average below this, or
+    // below 2.3 steps: 8th notes above 125 BPM) is let through to become a hold; in any other
     // run the fifth onset is left out, so that a steady stream of notes keeps four keys in five
     // instead of one. 0 lets every run through.
-    float rollGapMs = 240.0f;
+    float rollGapMs = 220.0f;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;
