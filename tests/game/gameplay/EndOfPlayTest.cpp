@@ -1,0 +1,118 @@
+// Whole plays: an autoplayed win through the song-cleared banner to the win results, and a
+// "miss all" loss through the game-over banner to the over results.
+#include "GameplayHarness.h"
+
+#include "Classes/Game/GameOverLayer.h"
+#include "Classes/Game/GameWinLayer.h"
+#include "engine/storage/UserDefault.h"
+#include "tests/support/AutoPlayer.h"
+
+#include <set>
+
+using namespace gameplay_test;
+using engine::Node;
+using testing_support::AutoPlayer;
+
+namespace {
+
+template <class T>
+T* childOf(Node* parent) {
+    for (Node* child : parent->getChildren()) {
+        if (auto* found = dynamic_cast<T*>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(GameplayTest, MissingEverythingLosesOnTheFirstFrameStepAfterTheTenthMiss) {
+    MusicKeyVec chart;
+    for (int i = 0; i < 14; ++i) {
+        chart.push_back(tapAt(1500 + 300 * i));
+    }
+    Game4KeyLayer* field = startPlay(chart);
+    AutoPlayer bot(AutoPlayer::Mode::MissAll);
+    fx.setAutoPlayer(&bot);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 9; }, 10.0));
+    EXPECT_EQ(field->life, 10);
+    EXPECT_EQ(childOf<GameOverLayer>(field), nullptr) << "nine misses leave a tenth of the life";
+    // A key reaching its lane end is a miss in the frame's action step; the per-frame step of
+    // that same frame reads the empty life bar and ends the play.
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 10; }, 10.0));
+    EXPECT_EQ(field->life, 0);
+    GameOverLayer* banner = childOf<GameOverLayer>(field);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->getLocalZOrder(), 999);
+    UserData* record = UserData::getInstance();
+    EXPECT_EQ(record->getLifeCount(), 4);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("hour"), 10)
+        << "4 lives left start the refill clock";
+    EXPECT_EQ(record->getMissKeyNum(), 10);
+    EXPECT_EQ(record->getPixNum(), 14);
+    EXPECT_EQ(record->getScore(), 0);
+    EXPECT_EQ(fx.host().callCount("stopMusic"), 1);
+    for (int lane = 1; lane <= 4; ++lane) {
+        for (const auto& key : field->laneKeys[lane]) {
+            EXPECT_EQ(key->getParent(), nullptr) << "falling keys are taken away";
+        }
+    }
+    // The banner holds the field for 1.9 s, swallowing touches, then hands over.
+    const int missed = field->missCount;
+    fx.advance(1.0);
+    fx.app().tap({175, 100}, 2);
+    EXPECT_EQ(field->getChildByTag(1002), nullptr);
+    EXPECT_EQ(field->missCount, missed) << "nothing falls any more";
+    ASSERT_TRUE(fx.advanceUntil([&] { return childOf<GameOverLayer>(field) == nullptr; }, 1.0));
+}
+
+TEST_F(GameplayTest, ASecondLossWithFewerLivesLeavesTheRefillStampAlone) {
+    UserData::getInstance()->setLifeCount(3);
+    Game4KeyLayer* field = startPlay({tapAt(60000)});
+    untilBegun(field);
+    fx.frames(1);
+    field->life = 10;
+    field->showCombo(4); // a miss between frames (a touch handler's)
+    EXPECT_EQ(childOf<GameOverLayer>(field), nullptr);
+    fx.frames(1);
+    EXPECT_NE(childOf<GameOverLayer>(field), nullptr) << "lost on the next frame";
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 2);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("year"), 0);
+}
+
+TEST_F(GameplayTest, AnAutoplayedChartIsWonWithEveryKeyJudgedAndTheBestScoreKept) {
+    MusicKeyVec chart;
+    for (int i = 0; i < 30; ++i) {
+        chart.push_back(i % 5 == 4 ? holdAt(1500 + 200 * i, 250) : tapAt(1500 + 200 * i));
+    }
+    fx.song().length = 9.0;
+    engine::UserDefault::getInstance()->setIntegerForKey(songURL, 100);
+    Game4KeyLayer* field = startPlay(chart);
+    AutoPlayer bot;
+    fx.setAutoPlayer(&bot);
+    std::set<Node*> seen;
+    ASSERT_TRUE(fx.advanceUntil(
+        [&] {
+            for (Node* child : field->getChildren()) {
+                if (child->getTag() >= 110 && child->getTag() <= 240 && child->getTag() % 100) {
+                    seen.insert(child);
+                }
+            }
+            return childOf<GameWinLayer>(field) != nullptr;
+        },
+        12.0));
+    EXPECT_EQ(field->missCount, 0);
+    EXPECT_EQ(bot.taps(), static_cast<int>(seen.size())) << "every spawned key was touched";
+    EXPECT_GE(field->perfectCount, bot.taps()) << "autoplay touches in the middle of the band";
+    UserData* record = UserData::getInstance();
+    EXPECT_EQ(record->getPerfectNum(), field->perfectCount);
+    EXPECT_EQ(record->getNiceNum(), field->niceCount);
+    EXPECT_EQ(record->getGreatNum(), field->greatCount);
+    EXPECT_EQ(record->getMissKeyNum(), 0);
+    EXPECT_EQ(record->getPixNum(), 30);
+    EXPECT_EQ(record->getScore(), field->score);
+    EXPECT_EQ(record->getLifeCount(), 5) << "a won play costs no life";
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(songURL), field->score);
+    EXPECT_GT(field->score, 100);
+}

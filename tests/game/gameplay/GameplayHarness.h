@@ -1,0 +1,117 @@
+// Shared set-up of the play-field tests: the headless game, a fresh player record, fixed local
+// time, the selection globals, and plays started from a chart of the test's own.
+#pragma once
+
+#include "Classes/Game/Game4KeyLayer.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/LocalClock.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/UserData.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Touch.h"
+#include "engine/ui/audio/RecordingAudioBackend.h"
+#include "engine/ui/nodes/Scale9Sprite.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+#include "engine/ui/widgets/TextBMFont.h"
+#include "tests/support/GameFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace gameplay_test {
+
+inline MusicTimeKey tapAt(int ms, int keyType = 1) {
+    MusicTimeKey key;
+    key.time = ms;
+    key.keyType = keyType;
+    return key;
+}
+
+inline MusicTimeKey holdAt(int ms, float length) {
+    MusicTimeKey key;
+    key.time = ms;
+    key.keyType = 4;
+    key.holdLength = length;
+    return key;
+}
+
+class GameplayTest : public ::testing::Test {
+protected:
+    // 2026-03-14 10:00:00 local time.
+    static std::time_t fixedNow() {
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 2;
+        local.tm_mday = 14;
+        local.tm_hour = 10;
+        local.tm_isdst = -1;
+        return std::mktime(&local);
+    }
+
+    void SetUp() override {
+        m_previousClock = LocalClock::setSource([] { return fixedNow(); });
+        UserData::getInstance()->isHaveSaveFile();
+        gameMode = 0;
+        builtinIndex = 0;
+        songURL = "res/music/Battleground.mp3";
+    }
+    void TearDown() override { LocalClock::setSource(m_previousClock); }
+
+    // A new GameScene whose field plays `chart` (the field's own chart source is bypassed by an
+    // unknown mode, which leaves it idle, then the chart is given and the play begun 0.5 s later
+    // as set-up does). Runs the scene; returns the field.
+    Game4KeyLayer* startPlay(const MusicKeyVec& chart) {
+        gameMode = 2;
+        GameScene* scene = GameScene::create();
+        gameMode = 0;
+        Game4KeyLayer* field = fieldOf(scene);
+        field->chart = chart;
+        field->nextEntry = 0;
+        field->chartSize = static_cast<int>(chart.size());
+        field->runAction(
+            engine::Sequence::create(engine::DelayTime::create(0.5f),
+                                     engine::CallFunc::create([field] { field->gameBegin(); })));
+        fx.app().runScene(scene);
+        return field;
+    }
+
+    static Game4KeyLayer* fieldOf(engine::Node* scene) {
+        for (engine::Node* child : scene->getChildren()) {
+            if (auto* field = dynamic_cast<Game4KeyLayer*>(child)) {
+                return field;
+            }
+        }
+        return nullptr;
+    }
+    Game4KeyLayer* runningField() const {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        return scene ? fieldOf(scene) : nullptr;
+    }
+
+    // The frames until the play has begun (0.5 s after set-up).
+    void untilBegun(Game4KeyLayer* field) {
+        ASSERT_TRUE(fx.advanceUntil([&] { return fx.song().playing; }, 1.0));
+        (void)field;
+    }
+
+    // Frames until the transition curtain is gone (it swallows touches for 1.3 s).
+    void pastCurtain() { fx.advance(1.35); }
+
+    // Sets a key still at `y` (its fall stopped), for judging it where it stands.
+    static void freezeAt(engine::Node* key, float y) {
+        key->stopAllActions();
+        key->setPositionY(y);
+    }
+
+    testing_support::LogCapture log; // also keeps the host call layer's lines off the output
+    testing_support::GameFixture fx;
+
+private:
+    LocalClock::Source m_previousClock;
+};
+
+} // namespace gameplay_test

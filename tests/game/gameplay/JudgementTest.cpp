@@ -1,0 +1,201 @@
+// Touch judgement: lanes of touches, the windows at their exact edges, the bookkeeping of each
+// judgement, the pictures and the score count-up.
+#include "GameplayHarness.h"
+
+#include "engine/ui/widgets/TextAtlas.h"
+
+using namespace gameplay_test;
+using engine::Node;
+using engine::Vec2;
+
+namespace {
+
+struct Window {
+    const char* where;
+    float y;
+    int code;
+};
+
+} // namespace
+
+TEST_F(GameplayTest, TouchesBelongToTheFirstLaneWhoseBoxHoldsThem) {
+    Game4KeyLayer* field = startPlay({});
+    struct Case {
+        Vec2 at;
+        int lane;
+    };
+    for (const Case& c :
+         {Case{{0, 0}, 1}, Case{{350, 200}, 1}, Case{{351, 0}, 2}, Case{{640, 100}, 2},
+          Case{{645, 100}, 2}, Case{{650, 100}, 2}, Case{{651, 100}, 3}, Case{{900, 50}, 3},
+          Case{{901, 50}, 4}, Case{{1280, 200}, 4}, Case{{100, 201}, 0}, Case{{1281, 10}, 0}}) {
+        engine::Touch touch;
+        touch.setTouchInfo(7, c.at);
+        EXPECT_EQ(field->containsTouchLocation(&touch), c.lane) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    ASSERT_FLOAT_EQ(field->hitBand.getMinY(), 80);
+    ASSERT_FLOAT_EQ(field->hitBand.getMaxY(), 140);
+    const Window windows[] = {
+        {"band top", 140, 1},    {"band bottom", 80, 1},
+        {"top + h/2", 170, 2},   {"just above top + h/2", 170.01f, 3},
+        {"top + h/1.5", 180, 3}, {"just above top + h/1.5", 180.01f, 0},
+        {"bottom - h/2", 50, 2}, {"just below bottom - h/2", 49.99f, 0},
+    };
+    int touchId = 0;
+    for (const Window& w : windows) {
+        field->creatKey2Sp(tapAt(0));
+        ASSERT_EQ(field->laneKeys[2].size(), 1u);
+        engine::RefPtr<engine::Sprite> key = field->laneKeys[2][0];
+        ASSERT_FLOAT_EQ(key->getContentSize().height, 60);
+        freezeAt(key.get(), w.y);
+        const int before[] = {field->perfectCount, field->niceCount, field->greatCount};
+        fx.app().touchBegan(touchId, {500, 100});
+        const int after[] = {field->perfectCount, field->niceCount, field->greatCount};
+        for (int code = 1; code <= 3; ++code) {
+            EXPECT_EQ(after[code - 1] - before[code - 1], code == w.code ? 1 : 0) << w.where;
+        }
+        if (w.code == 0) {
+            EXPECT_EQ(field->laneKeys[2].size(), 1u) << w.where << ": the key falls on";
+            Node* click = field->getChildByTag(touchId + 1000);
+            ASSERT_NE(click, nullptr) << w.where;
+            EXPECT_EQ(click->getName(), "finger");
+            field->laneKeys[2][0]->removeFromParent();
+            field->laneKeys[2].clear();
+        } else {
+            EXPECT_TRUE(field->laneKeys[2].empty()) << w.where;
+            EXPECT_EQ(key->getParent(), field) << "it fades out for 0.1 s first";
+        }
+        fx.app().touchEnded(touchId, {500, 100});
+        EXPECT_EQ(field->getChildByTag(touchId + 1000), nullptr);
+        fx.frames(8);
+        EXPECT_EQ(key->getParent(), nullptr);
+        ++touchId;
+    }
+    EXPECT_EQ(field->missCount, 0);
+}
+
+TEST_F(GameplayTest, OnlyTheOldestKeyOfTheLaneIsJudgedAndAnOutsideFirstTouchEndsTheEvent) {
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    field->creatKey1Sp(tapAt(0));
+    freezeAt(field->laneKeys[1][0].get(), 110);
+    // The first touch of the event lies above the boxes: the second is not handled.
+    fx.app().touchesBegan({{0, 175, 300}, {1, 175, 100}});
+    EXPECT_EQ(field->laneKeys[1].size(), 1u);
+    EXPECT_EQ(field->perfectCount, 0);
+    fx.app().touchesEnded({{0, 175, 300}, {1, 175, 100}});
+    // The other order judges it; the lane button shows pressed until a finger lifts.
+    fx.app().touchesBegan({{1, 175, 100}, {0, 175, 300}});
+    EXPECT_EQ(field->perfectCount, 1);
+    EXPECT_EQ(field->laneButton[1]->getSpriteFrame(),
+              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("key_right_1.png"));
+    EXPECT_EQ(field->laneTouchPoint[1], Vec2(175, 100));
+    fx.app().touchesEnded({{1, 175, 100}});
+    EXPECT_EQ(field->laneButton[1]->getSpriteFrame(),
+              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("key_gray_1.png"));
+    // A lane with no key only shows pressed.
+    fx.app().touchBegan(3, {1000, 100});
+    EXPECT_EQ(field->perfectCount + field->niceCount + field->greatCount, 1);
+    testing_support::LogCapture cancel;
+    fx.app().touchCancelled(3, {1000, 100});
+    EXPECT_TRUE(cancel.contains("canceID =  3"));
+}
+
+TEST_F(GameplayTest, JudgementsChangeCountersScorePowerAndLifeAsTheTableSays) {
+    Game4KeyLayer* field = startPlay({});
+    fx.frames(1);
+    for (int i = 0; i < 3; ++i) {
+        field->showCombo(2);
+    }
+    EXPECT_EQ(field->score, 0);
+    EXPECT_NEAR(field->power, 0.6, 1e-6);
+    field->showCombo(3);
+    EXPECT_EQ(field->score, 0);
+    EXPECT_NEAR(field->power, 0.7, 1e-6);
+    field->showCombo(1);
+    EXPECT_EQ(field->score, 150);
+    EXPECT_NEAR(field->power, 1.0, 1e-6);
+    EXPECT_EQ(field->niceStreak, 3);
+    field->showCombo(0);
+    EXPECT_EQ(field->score, 150);
+    field->showCombo(4);
+    EXPECT_EQ(field->missCount, 1);
+    EXPECT_EQ(field->life, 90);
+    EXPECT_EQ(field->perfectStreak + field->niceStreak + field->greatStreak, 0);
+    field->stormActive = true;
+    const float power = field->power;
+    field->showCombo(1);
+    field->showCombo(2);
+    field->showCombo(3);
+    EXPECT_EQ(field->score, 150 + 300 + 200 + 100);
+    EXPECT_EQ(field->power, power) << "hits add no power during a storm";
+    field->life = 5;
+    field->showCombo(4);
+    EXPECT_EQ(field->life, 0);
+}
+
+TEST_F(GameplayTest, TheJudgementPictureIsReplacedShowsTheStreakAndAMissShakesTheKeyboard) {
+    Game4KeyLayer* field = startPlay({});
+    fx.frames(1);
+    field->showCombo(1);
+    engine::RefPtr<Node> first = field->getChildByName("Praise");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getPosition(), Vec2(640, 480));
+    EXPECT_EQ(first->getLocalZOrder(), 100);
+    fx.frames(3);
+    field->showCombo(1);
+    Node* second = field->getChildByName("Praise");
+    EXPECT_NE(second, first.get());
+    EXPECT_EQ(first->getParent(), nullptr);
+    auto streakOf = [](Node* picture) {
+        for (Node* child : picture->getChildren()) {
+            if (auto* number = dynamic_cast<engine::TextAtlas*>(child)) {
+                return number->getString();
+            }
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(streakOf(second), "2");
+    for (int i = 0; i < 3; ++i) {
+        field->showCombo(1);
+    }
+    field->showCombo(4);
+    Node* miss = field->getChildByName("Praise");
+    EXPECT_EQ(streakOf(miss), "none");
+    EXPECT_EQ(dynamic_cast<engine::Sprite*>(miss)->getSpriteFrame(),
+              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("miss.png"));
+    fx.frames(1);
+    EXPECT_NE(field->keyboard->getPosition(), field->keyboardHome) << "shaking";
+    fx.advance(0.1);
+    EXPECT_EQ(field->keyboard->getPosition(), field->keyboardHome);
+    field->showCombo(2);
+    EXPECT_EQ(streakOf(field->getChildByName("Praise")), "1");
+    field->showCombo(0);
+    EXPECT_NE(field->getChildByName("Praise"), nullptr) << "code 0 leaves the picture";
+    fx.advance(0.45);
+    EXPECT_EQ(field->getChildByName("Praise"), nullptr) << "a picture lives 0.4 s";
+}
+
+TEST_F(GameplayTest, TheScoreDisplayCountsUpATenthOfTheGapThenByOnes) {
+    EXPECT_EQ(Game4KeyLayer::changeDigit(0, 1000), "100");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(100, 1000), "190");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(190, 1000), "271");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(989, 1000), "990");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(990, 1000), "991");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(997, 1000), "998");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(998, 1000), "1000");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(1000, 0), "900");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(5, 0), "4");
+    EXPECT_EQ(Game4KeyLayer::changeDigit(2, 0), "0");
+
+    Game4KeyLayer* field = startPlay({tapAt(60000)});
+    untilBegun(field);
+    field->score = 1000;
+    fx.frames(1);
+    EXPECT_EQ(field->scoreLabel->getString(), "100");
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->scoreLabel->getString() == "1000"; }, 2.0));
+}

@@ -1,0 +1,149 @@
+// Pause and resume through the pause button, the overlay and the custom events.
+#include "GameplayHarness.h"
+
+#include "Classes/Game/PauseLayer.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/widgets/Button.h"
+
+using namespace gameplay_test;
+using engine::Node;
+
+namespace {
+
+PauseLayer* pauseOverlay(Game4KeyLayer* field) {
+    for (Node* child : field->getChildren()) {
+        if (auto* overlay = dynamic_cast<PauseLayer*>(child)) {
+            return overlay;
+        }
+    }
+    return nullptr;
+}
+
+engine::Vec2 worldOf(Node* node) {
+    return node->getParent()->convertToWorldSpace(node->getPosition());
+}
+
+Node* pauseButton(Game4KeyLayer* field) {
+    return field->findDescendantByName("pausebt");
+}
+
+Node* overlayButton(PauseLayer* overlay, const char* name) {
+    return overlay->findDescendantByName(name);
+}
+
+} // namespace
+
+class PauseTest : public GameplayTest {
+protected:
+    // A play with a key falling, paused through the pause button.
+    Game4KeyLayer* pausedPlay() {
+        Game4KeyLayer* field = startPlay({tapAt(3000), tapAt(9000)});
+        fx.advance(1.4); // past the curtain
+        EXPECT_TRUE(fx.advanceUntil(
+            [&] {
+                return !field->laneKeys[1].empty() || !field->laneKeys[2].empty() ||
+                       !field->laneKeys[3].empty() || !field->laneKeys[4].empty();
+            },
+            3.0));
+        fx.frames(5);
+        fx.app().tap(worldOf(pauseButton(field)), 9);
+        return field;
+    }
+    engine::Sprite* fallingKey(Game4KeyLayer* field) {
+        for (int lane = 1; lane <= 4; ++lane) {
+            if (!field->laneKeys[lane].empty()) {
+                return field->laneKeys[lane][0].get();
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(PauseTest, PausingStopsKeysAndSongAndResumingContinuesThemWithNoOffset) {
+    Game4KeyLayer* field = pausedPlay();
+    PauseLayer* overlay = pauseOverlay(field);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getLocalZOrder(), 999);
+    EXPECT_TRUE(UserData::getInstance()->getPause());
+    EXPECT_EQ(fx.host().callCount("pauseMusic"), 1);
+    engine::Sprite* key = fallingKey(field);
+    ASSERT_NE(key, nullptr);
+    const engine::Vec2 where = key->getPosition();
+    const double songAt = fx.song().position;
+    fx.advance(1.0);
+    EXPECT_EQ(key->getPosition(), where);
+    EXPECT_EQ(fx.song().position, songAt);
+    EXPECT_EQ(overlay->getOpacity(), 90);
+
+    // A touch in the lanes reaches nothing while the overlay is up.
+    const int judged = field->perfectCount + field->niceCount + field->greatCount;
+    fx.app().tap({175, 100}, 3);
+    EXPECT_EQ(field->getChildByTag(1003), nullptr);
+    EXPECT_EQ(field->perfectCount + field->niceCount + field->greatCount, judged);
+
+    field->spawnOffsetMs = 250;
+    fx.app().tap(worldOf(overlayButton(overlay, "btnresume")), 9);
+    EXPECT_EQ(field->spawnOffsetMs, 0);
+    EXPECT_FALSE(UserData::getInstance()->getPause());
+    EXPECT_EQ(fx.host().callCount("playMusic"), 2);
+    EXPECT_EQ(fx.audio().callsOf("playEffect").back().path.find("buttonEff.mp3") !=
+                  std::string::npos,
+              true);
+    fx.frames(2);
+    EXPECT_NE(key->getPosition(), where);
+    EXPECT_GT(fx.song().position, songAt);
+    fx.advance(0.25);
+    EXPECT_EQ(pauseOverlay(field), nullptr) << "the overlay fades out and removes itself";
+}
+
+TEST_F(PauseTest, QuitCostsALifeAndRestartsTheRefillClockFromFiveLives) {
+    Game4KeyLayer* field = pausedPlay();
+    PauseLayer* overlay = pauseOverlay(field);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(UserData::getInstance()->getLifeCount(), 5);
+    fx.app().tap(worldOf(overlayButton(overlay, "btnquit")), 9);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 4);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("hour"), 10);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("year"), 2026);
+    EXPECT_FALSE(UserData::getInstance()->getPause()) << "a left play leaves no pause flag";
+    EXPECT_NE(engine::Director::getInstance()->getNextScene(), nullptr);
+}
+
+TEST_F(PauseTest, QuitWithFewerLivesLeavesTheStampAlone) {
+    UserData::getInstance()->setLifeCount(3);
+    Game4KeyLayer* field = pausedPlay();
+    fx.app().tap(worldOf(overlayButton(pauseOverlay(field), "btnquit")), 9);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 2);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("year"), 0);
+}
+
+TEST_F(PauseTest, RestartCostsNoLifeAndBeginsANewPlayOfTheSameSong) {
+    Game4KeyLayer* field = pausedPlay();
+    fx.app().tap(worldOf(overlayButton(pauseOverlay(field), "btnrestart")), 9);
+    EXPECT_FALSE(UserData::getInstance()->getPause());
+    fx.frames(1);
+    Game4KeyLayer* next = runningField();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, field);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+}
+
+TEST_F(GameplayTest, TheCustomEventsPauseAndResumeAndLeavingTheStageRemovesTheirListeners) {
+    Game4KeyLayer* field = startPlay({tapAt(9000)});
+    untilBegun(field);
+    engine::EventDispatcher& events = engine::Director::getInstance()->getEventDispatcher();
+    events.dispatchCustomEvent("gamepause_event");
+    EXPECT_NE(pauseOverlay(field), nullptr);
+    EXPECT_TRUE(field->isExplicitlyPaused());
+    events.dispatchCustomEvent("gamepauseresume_event", reinterpret_cast<void*>(intptr_t{120}));
+    EXPECT_EQ(field->spawnOffsetMs, 120);
+    EXPECT_FALSE(field->isExplicitlyPaused());
+
+    int heard = 0;
+    events.addCustomEventListener("gamepause_event", [&](engine::EventCustom*) { ++heard; });
+    fx.app().runScene(engine::Scene::create());
+    fx.frames(1);
+    events.dispatchCustomEvent("gamepause_event");
+    EXPECT_EQ(heard, 0) << "listeners of other objects for these names go too";
+}

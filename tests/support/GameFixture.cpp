@@ -1,0 +1,160 @@
+// The headless game fixture: engine set-up as the shell and the loading scene do it, plus a
+// scripted song player on the fake host.
+#include "tests/support/GameFixture.h"
+
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/audio/AudioEngine.h"
+#include "engine/ui/audio/RecordingAudioBackend.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+#include "tests/support/AutoPlayer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace testing_support {
+
+using engine::HostValue;
+
+const char* const GameFixture::kSheets[16] = {
+    "gameLayer.plist",  "GameMainLayer.plist", "gameEnd.plist",   "changeLayer.plist",
+    "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
+    "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
+    "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
+
+void SongClock::advance(double dt) {
+    if (!playing || ended) {
+        return;
+    }
+    position += dt;
+    if (position >= length) {
+        position = length;
+        playing = false;
+        ended = true;
+    }
+}
+
+std::string GameFixture::sourceDir() {
+    if (const char* dir = std::getenv("FALLBEAT_SOURCE_DIR"); dir && *dir) {
+        return dir;
+    }
+    std::string_view file = __FILE__;
+    constexpr std::string_view suffix = "/tests/support/GameFixture.cpp";
+    if (file.size() > suffix.size() && file.substr(file.size() - suffix.size()) == suffix) {
+        return std::string(file.substr(0, file.size() - suffix.size()));
+    }
+    return ".";
+}
+
+GameFixture::GameFixture() : GameFixture(Options{}) {}
+
+GameFixture::GameFixture(Options options)
+    : m_app(std::make_unique<HeadlessApp>(options.recordDraws ? HeadlessApp::Rendering::Recording
+                                                              : HeadlessApp::Rendering::Null)),
+      m_host(kLumoHostActivityClassPath) {
+    m_song.length = options.songSeconds;
+
+    // Asset lookup as the shell installs it at launch.
+    engine::FileUtils::destroyInstance();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setDefaultResourceRootPath(sourceDir());
+    files->addSearchPath("res");
+    files->setSearchResolutionsOrder({"sounds", "effect", "pauseLayer", "digit", "gameLayer",
+                                      "gameMain", "startLayer", "changeLayer", "gameEnd",
+                                      "scoreLayer", "shop", "fonts"});
+
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::string pattern = (base / "fallbeat-game-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) {
+        m_writable = std::string(made) + "/";
+    }
+    files->setWritablePath(m_writable);
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::getInstance()->setStorePath(m_writable +
+                                                     engine::UserDefault::kDefaultFileName);
+
+    engine::AudioEngine::end();
+    auto backend = std::make_unique<engine::RecordingAudioBackend>();
+    m_audio = backend.get();
+    engine::AudioEngine::getInstance()->setBackend(std::move(backend));
+
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : kSheets) {
+        if (!frames->isSpriteFramesWithFileLoaded(sheet)) {
+            frames->addSpriteFramesWithFile(sheet);
+        }
+    }
+
+    defineHost();
+    // The song clock steps after the actions and before every node's update of the frame.
+    engine::Director::getInstance()->getScheduler().scheduleUpdate(
+        &m_song, engine::Scheduler::PRIORITY_SYSTEM + 1, false,
+        [this](float dt) { m_song.advance(dt); });
+}
+
+GameFixture::~GameFixture() {
+    engine::Director::getInstance()->getScheduler().unscheduleUpdate(&m_song);
+    m_app.reset();
+    engine::AudioEngine::end();
+    engine::UserDefault::destroyInstance();
+    if (!m_writable.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_writable, error);
+    }
+}
+
+void GameFixture::defineHost() {
+    m_host.defineDefaults(kLumoHostActivityMethods);
+    using Args = std::span<const HostValue>;
+    m_host.defineHandler("initPlayerWithURL", "(Ljava/lang/String;)V", [this](Args args) {
+        m_song.url = args.empty() || !args[0].string() ? "" : *args[0].string();
+        m_song.position = 0.0;
+        m_song.playing = false;
+        m_song.ended = false;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("playMusic", "()V", [this](Args) {
+        m_song.playing = !m_song.ended;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("pauseMusic", "()V", [this](Args) {
+        m_song.playing = false;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("stopMusic", "()V", [this](Args) {
+        m_song.playing = false;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("isMusicPlayEnd", "()Z", [this](Args) {
+        return std::optional<HostValue>(HostValue::ofBoolean(m_song.ended));
+    });
+    m_host.defineHandler("getMusicTimes", "()D", [this](Args) {
+        return std::optional<HostValue>(HostValue::ofDouble(m_song.length));
+    });
+    m_host.defineHandler("getMusicCurTimes", "()D", [this](Args) {
+        return std::optional<HostValue>(HostValue::ofDouble(m_song.position));
+    });
+}
+
+void GameFixture::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        m_app->frames(1);
+        if (m_player) {
+            m_player->step();
+        }
+    }
+}
+
+void GameFixture::advance(double seconds) {
+    const int whole = static_cast<int>(seconds * 60.0 + 1e-6);
+    frames(whole);
+}
+
+} // namespace testing_support
