@@ -224,7 +224,9 @@ void SdlRenderer::drawTriangles(const engine::Texture2D* texture,
     } else {
         SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(state.blend));
     }
-    std::vector<SDL_Vertex> out(vertices.size());
+    // Scratch buffers kept between calls: no allocation per draw once they have grown.
+    std::vector<SDL_Vertex>& out = m_scratchVertices;
+    out.resize(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
         const engine::Vertex& v = vertices[i];
         const engine::Vec2 p = nodeToDesign.apply(v.position);
@@ -239,7 +241,8 @@ void SdlRenderer::drawTriangles(const engine::Texture2D* texture,
         out[i].tex_coord = {v.uv.x, v.uv.y};
     }
     // Indices outside the vertex list are a caller error: drop the whole batch.
-    std::vector<int> idx(indices.begin(), indices.end() - indices.size() % 3);
+    std::vector<int>& idx = m_scratchIndices;
+    idx.assign(indices.begin(), indices.end() - indices.size() % 3);
     for (int i : idx) {
         if (i < 0 || static_cast<size_t>(i) >= out.size()) {
             engine::log("SdlRenderer: triangle index %d out of %zu vertices", i, out.size());

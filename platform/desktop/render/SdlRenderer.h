@@ -10,6 +10,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace desktop {
 
@@ -62,6 +63,8 @@ private:
         float x0, y0, x1, y1;
     };
     std::vector<PixelRect> m_clips;
+    std::vector<SDL_Vertex> m_scratchVertices;
+    std::vector<int> m_scratchIndices;
     int m_drawCalls = 0;
     int m_uploads = 0;
 };
