@@ -3,9 +3,13 @@
 // allocations per frame, which should be zero in the steady state.
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerTouchAllAtOnce.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/NullRenderer.h"
 #include "engine/core/Renderer.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Touch.h"
 #include "engine/core/View.h"
 
 #include <benchmark/benchmark.h>
@@ -146,8 +150,55 @@ void BM_FrameWithActionsAndSchedules(benchmark::State& state) {
     runFrames(state, true);
 }
 
+// A finger moving over a screen of 200 touchable nodes (one claimed the touch) and a
+// multi-touch listener: the cost of one touch-moved event.
+void BM_TouchMoved(benchmark::State& state) {
+    setUpScene(0, false);
+    Director* director = Director::getInstance();
+    EventDispatcher& dispatcher = director->getEventDispatcher();
+    Scene* scene = director->getRunningScene();
+    for (int i = 0; i < 200; ++i) {
+        QuadNode* n = QuadNode::create();
+        n->setPosition(static_cast<float>(i % 20) * 64, static_cast<float>(i / 20) * 64);
+        scene->addChild(n);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(i == 0);
+        l->onTouchBegan = [i](Touch*, Event*) { return i == 0; };
+        l->onTouchMoved = [](Touch* t, Event*) { benchmark::DoNotOptimize(t->getLocation()); };
+        dispatcher.addEventListenerWithSceneGraphPriority(l, n);
+    }
+    auto* multi = EventListenerTouchAllAtOnce::create();
+    multi->onTouchesMoved = [](const std::vector<Touch*>& t, Event*) {
+        benchmark::DoNotOptimize(t.size());
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(multi, scene);
+    director->tick(1.0f / 60.0f);
+    const TouchPoint down[] = {{0, 10, 10}, {1, 700, 300}};
+    dispatcher.handleTouchesBegan(down);
+    float x = 0;
+    TouchPoint move[] = {{0, 10, 10}, {1, 700, 300}};
+    dispatcher.handleTouchesMoved(move); // warm-up: lists at their sizes
+    const long long before = g_allocations.load();
+    long long events = 0;
+    for (auto _ : state) {
+        x += 1.0f;
+        move[0].x = move[1].x = x;
+        dispatcher.handleTouchesMoved(move);
+        ++events;
+    }
+    const long long allocations = g_allocations.load() - before;
+#ifdef FALLBEAT_COUNT_ALLOCATIONS
+    state.counters["allocs/event"] = events ? static_cast<double>(allocations) / events : 0.0;
+#else
+    (void)allocations;
+#endif
+    dispatcher.handleTouchesEnded(move);
+    director->reset();
+}
+
 BENCHMARK(BM_FrameWithActions)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWithActionsAndSchedules)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchMoved)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

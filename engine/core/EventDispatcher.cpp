@@ -37,6 +37,28 @@ private:
     std::vector<EventListener*>* m_list;
 };
 
+// A touch list borrowed from the pool; returned (emptied) on scope exit.
+class EventDispatcher::TouchList {
+public:
+    explicit TouchList(EventDispatcher& d) : m_d(d) {
+        if (m_d.m_touchListsUsed == m_d.m_touchLists.size()) {
+            m_d.m_touchLists.push_back(std::make_unique<std::vector<Touch*>>());
+        }
+        m_list = m_d.m_touchLists[m_d.m_touchListsUsed++].get();
+    }
+    ~TouchList() {
+        m_list->clear();
+        --m_d.m_touchListsUsed;
+    }
+    TouchList(const TouchList&) = delete;
+    TouchList& operator=(const TouchList&) = delete;
+    std::vector<Touch*>& list() { return *m_list; }
+
+private:
+    EventDispatcher& m_d;
+    std::vector<Touch*>* m_list;
+};
+
 namespace {
 // Keeps the dispatch depth for a scope, so removals during delivery are deferred.
 class DepthGuard {
@@ -228,7 +250,7 @@ bool EventDispatcher::isListening(const EventListener* l) const {
     return node == nullptr || (node->isRunning() && !node->isExplicitlyPaused());
 }
 
-void EventDispatcher::collect(const std::string& listenerID, std::vector<EventListener*>& out) {
+void EventDispatcher::collect(std::string_view listenerID, std::vector<EventListener*>& out) {
     for (EventListener* l : m_listeners) {
         if (isListening(l) && l->getListenerID() == listenerID && l->checkAvailable()) {
             out.push_back(l);
@@ -368,10 +390,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
     const EventTouch::EventCode code = event.getEventCode();
 
     // Touches no one-by-one listener swallowed go on to the all-at-once listeners.
-    std::vector<Touch*> remaining;
-    if (!allAtOnce.empty()) {
-        remaining.reserve(event.getTouches().size());
-    }
+    TouchList remainingList(*this);
+    std::vector<Touch*>& remaining = remainingList.list();
     for (Touch* touch : event.getTouches()) {
         bool swallowed = false;
         for (EventListener* l : oneByOne) {
@@ -442,8 +462,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
 
 void EventDispatcher::handleTouches(EventTouch::EventCode code,
                                     std::span<const TouchPoint> points) {
-    std::vector<Touch*> touches;
-    touches.reserve(points.size());
+    TouchList touchList(*this);
+    std::vector<Touch*>& touches = touchList.list();
     auto findActive = [this](int id) -> Touch* {
         for (Touch* t : m_activeTouches) {
             if (t->getID() == id) {
@@ -478,8 +498,9 @@ void EventDispatcher::handleTouches(EventTouch::EventCode code,
     }
     EventTouch event;
     event.setEventCode(code);
-    event.setTouches(touches);
+    event.m_touches.swap(touches); // lent for the dispatch, handed back below
     dispatchEvent(&event);
+    event.m_touches.swap(touches);
 
     if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED) {
         for (Touch* touch : touches) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -82,10 +83,11 @@ public:
 
 private:
     class Scratch;
+    class TouchList;
 
     void addListener(EventListener* listener);
     // The live listeners of `listenerID`, in delivery order.
-    void collect(const std::string& listenerID, std::vector<EventListener*>& out);
+    void collect(std::string_view listenerID, std::vector<EventListener*>& out);
     void sortListeners(std::vector<EventListener*>& listeners);
     void assignDrawOrder(Node* node, uint32_t& counter);
     bool isListening(const EventListener* listener) const;
@@ -102,6 +104,9 @@ private:
     // Listener lists for nested dispatches, reused so dispatching does not allocate.
     std::vector<std::unique_ptr<std::vector<EventListener*>>> m_scratch;
     std::size_t m_scratchUsed = 0;
+    // Touch lists for nested dispatches, reused the same way.
+    std::vector<std::unique_ptr<std::vector<Touch*>>> m_touchLists;
+    std::size_t m_touchListsUsed = 0;
     int m_dispatchDepth = 0;
     bool m_needsPurge = false;
     bool m_enabled = true;

@@ -21,6 +21,8 @@ public:
     void setTouches(const std::vector<Touch*>& touches) { m_touches = touches; }
 
 private:
+    friend class EventDispatcher; // lends it a pooled list so dispatching does not allocate
+
     EventCode m_code = EventCode::BEGAN;
     std::vector<Touch*> m_touches;
 };
