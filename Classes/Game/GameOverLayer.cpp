@@ -1,10 +1,7 @@
 // The game-over banner and its hand-over to the over results scene.
 #include "Classes/Game/GameOverLayer.h"
 
-#if __has_include("Classes/Game/GameOverScoreScene.h") // PENDING-INTEGRATION
 #include "Classes/Game/GameOverScoreScene.h"
-#define HAVE_RESULTS 1
-#endif
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
@@ -76,8 +73,6 @@ void GameOverLayer::showResults() {
     // Removing the overlay may free it: keep it alive until the hand-over is done.
     RefPtr<GameOverLayer> self(this);
     removeFromParent();
-#ifdef HAVE_RESULTS // PENDING-INTEGRATION
     Director::getInstance()->replaceScene(
         TransitionFade::create(1.0f, GameOverScoreScene::create()));
-#endif
 }

@@ -1,10 +1,7 @@
 // The song-cleared banner, its blinking star and the hand-over to the win results scene.
 #include "Classes/Game/GameWinLayer.h"
 
-#if __has_include("Classes/Game/GameWinScoreScene.h") // PENDING-INTEGRATION
 #include "Classes/Game/GameWinScoreScene.h"
-#define HAVE_RESULTS 1
-#endif
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
@@ -80,8 +77,6 @@ void GameWinLayer::showResults() {
     // Removing the overlay may free it: keep it alive until the hand-over is done.
     RefPtr<GameWinLayer> self(this);
     removeFromParent();
-#ifdef HAVE_RESULTS // PENDING-INTEGRATION
     Director::getInstance()->replaceScene(
         TransitionFade::create(1.0f, GameWinScoreScene::create()));
-#endif
 }

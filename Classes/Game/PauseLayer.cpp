@@ -1,10 +1,7 @@
 // The pause overlay and its three buttons.
 #include "Classes/Game/PauseLayer.h"
 
-#if __has_include("Classes/Game/GameMainScene.h") // PENDING-INTEGRATION
 #include "Classes/Game/GameMainScene.h"
-#define HAVE_MAIN 1
-#endif
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
@@ -84,9 +81,7 @@ void PauseLayer::menuQuietCallBack(Ref*) {
         record->saveGameTime();
     }
     record->setPause(false);
-#ifdef HAVE_MAIN // PENDING-INTEGRATION
     Director::getInstance()->replaceScene(TransitionFade::create(0.08f, GameMainScene::create()));
-#endif
 }
 
 void PauseLayer::quiteAtion(Node*) {

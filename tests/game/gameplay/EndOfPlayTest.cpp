@@ -3,7 +3,9 @@
 #include "GameplayHarness.h"
 
 #include "Classes/Game/GameOverLayer.h"
+#include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameWinLayer.h"
+#include "Classes/Game/GameWinScoreScene.h"
 #include "engine/storage/UserDefault.h"
 #include "tests/support/AutoPlayer.h"
 
@@ -65,6 +67,12 @@ TEST_F(GameplayTest, MissingEverythingLosesOnTheFirstFrameStepAfterTheTenthMiss)
     EXPECT_EQ(field->getChildByTag(1002), nullptr);
     EXPECT_EQ(field->missCount, missed) << "nothing falls any more";
     ASSERT_TRUE(fx.advanceUntil([&] { return childOf<GameOverLayer>(field) == nullptr; }, 1.0));
+    ASSERT_TRUE(fx.advanceUntil(
+        [] {
+            return dynamic_cast<GameOverScoreScene*>(
+                       engine::Director::getInstance()->getRunningScene()) != nullptr;
+        },
+        1.5));
 }
 
 TEST_F(GameplayTest, ASecondLossWithFewerLivesLeavesTheRefillStampAlone) {
@@ -115,4 +123,10 @@ TEST_F(GameplayTest, AnAutoplayedChartIsWonWithEveryKeyJudgedAndTheBestScoreKept
     EXPECT_EQ(record->getLifeCount(), 5) << "a won play costs no life";
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(songURL), field->score);
     EXPECT_GT(field->score, 100);
+    ASSERT_TRUE(fx.advanceUntil(
+        [] {
+            return dynamic_cast<GameWinScoreScene*>(
+                       engine::Director::getInstance()->getRunningScene()) != nullptr;
+        },
+        3.5));
 }
