@@ -119,9 +119,19 @@ void HeadlessApp::screenTouchBegan(int id, Vec2 pixel) {
     view().handleTouchesBegan(std::span(&p, 1));
 }
 
+void HeadlessApp::screenTouchMoved(int id, Vec2 pixel) {
+    const TouchPoint p{id, pixel.x, pixel.y};
+    view().handleTouchesMoved(std::span(&p, 1));
+}
+
 void HeadlessApp::screenTouchEnded(int id, Vec2 pixel) {
     const TouchPoint p{id, pixel.x, pixel.y};
     view().handleTouchesEnded(std::span(&p, 1));
+}
+
+void HeadlessApp::screenTouchCancelled(int id, Vec2 pixel) {
+    const TouchPoint p{id, pixel.x, pixel.y};
+    view().handleTouchesCancelled(std::span(&p, 1));
 }
 
 void HeadlessApp::keyPressed(engine::EventKeyboard::KeyCode code) {

@@ -88,7 +88,9 @@ public:
     void tap(engine::Vec2 at, int id = 0);
     // Touch injection in screen pixels (origin top left), through the view's conversion.
     void screenTouchBegan(int id, engine::Vec2 pixel);
+    void screenTouchMoved(int id, engine::Vec2 pixel);
     void screenTouchEnded(int id, engine::Vec2 pixel);
+    void screenTouchCancelled(int id, engine::Vec2 pixel);
 
     void keyPressed(engine::EventKeyboard::KeyCode code);
     void keyReleased(engine::EventKeyboard::KeyCode code);
