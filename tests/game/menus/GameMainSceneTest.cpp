@@ -1,0 +1,373 @@
+// The song list: the catalogue in both modes, rows and their numbers, starting a song or opening
+// the shop, lives, refill marks and countdown, the scroll buttons, and leaving the scene.
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "engine/ui/widgets/ListView.h"
+#include "tests/game/menus/MenuFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using menus_test::MenuFixture;
+
+namespace {
+
+class GameMainSceneTest : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        loadSheets();
+        createRecord();
+    }
+
+    // A main scene with its screen built (0.5 s) and, with `untilTouchable`, the curtain gone.
+    GameMainScene* showMain(bool untilTouchable = true) {
+        show(GameMainScene::create());
+        app.advance(untilTouchable ? 1.35 : 0.55);
+        return running<GameMainScene>();
+    }
+    ListView* list() const { return dynamic_cast<ListView*>(node("songListView")); }
+    Node* rowButton(size_t row) const {
+        Widget* item = list() != nullptr ? list()->getItem(row) : nullptr;
+        return item != nullptr ? item->getChildByName("Button") : nullptr;
+    }
+    std::string rowText(size_t row, const char* label) const {
+        return text(find(rowButton(row), label));
+    }
+    // Number of the six refill marks shown, and whether exactly the first ones are.
+    std::vector<bool> marks() const {
+        std::vector<bool> shownMarks;
+        for (int i = 0; i < 6; ++i) {
+            shownMarks.push_back(node("lifeline_bg/triangle_" + std::to_string(i))->isVisible());
+        }
+        return shownMarks;
+    }
+    std::vector<bool> lifeIcons() const {
+        std::vector<bool> icons;
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i);
+            icons.push_back(node("leveline_bg/lifeblack_" + n + "/lifegray_" + n)->isVisible());
+        }
+        return icons;
+    }
+    Node* shop() const {
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(GameMainSceneTest, ConstructionSetsSongUrlToNullAndBuildsTheScreenHalfASecondLater) {
+    EXPECT_EQ(songURL, "");
+    show(GameMainScene::create());
+    EXPECT_EQ(songURL, "null");
+    EXPECT_EQ(screenRoot(), nullptr);
+    app.advance(0.45);
+    EXPECT_EQ(screenRoot(), nullptr);
+    app.advance(0.1);
+    ASSERT_NE(screenRoot(), nullptr);
+    EXPECT_EQ(text(node("leveline_bg/level")), "1");
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "100");
+}
+
+TEST_F(GameMainSceneTest, BuiltInModeListsTheFirstFiveSongsNumberedFromOne) {
+    GameMainScene* scene = showMain(false);
+    ASSERT_NE(scene, nullptr);
+    const std::vector<std::string> titles = {"Battleground", "Fire Breather", "Gut Check", "Run",
+                                             "The Fiery Furnace"};
+    ASSERT_EQ(list()->getItemCount(), 5u);
+    EXPECT_EQ(scene->getRowCount(), 5);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(rowText(i, "num"), std::to_string(i + 1) + ".");
+        EXPECT_EQ(rowText(i, "song"), titles[i]);
+        EXPECT_EQ(rowButton(i)->getTag(), static_cast<int>(i));
+    }
+    EXPECT_EQ(scene->getMusicList()[4].path, "res/music/The_Fiery_Furnace.mp3");
+    EXPECT_TRUE(log.contains("url =    res/music/Battleground.mp3"));
+    // The host's library is reset in built-in mode too, and its lists are not read.
+    EXPECT_EQ(hostCalls("resetMusicData"), 1);
+    EXPECT_EQ(hostCalls("getMusicName"), 0);
+
+    // Rebuilding gives the same list, not a doubled one.
+    scene->resetMusicLibrary();
+    EXPECT_EQ(scene->getMusicList().size(), 5u);
+}
+
+TEST_F(GameMainSceneTest, TouchingRowThreeStartsGutCheckWithAFade) {
+    showMain();
+    tapNode(rowButton(2));
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_EQ(builtinIndex, 2);
+    EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5); // the play takes lives, not the list
+    app.frames(1);
+    EXPECT_TRUE(app.director().isInTransition());
+    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+}
+
+TEST_F(GameMainSceneTest, WithNoLifeARowOpensTheShopAndKeepsTheSong) {
+    UserData::getInstance()->saveGameTime(); // a fresh stamp: no life refilled yet
+    UserData::getInstance()->setLifeCount(0);
+    showMain();
+    tapNode(rowButton(0));
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_EQ(songURL, "null");
+    EXPECT_NE(shop(), nullptr);
+    app.advance(0.5);
+    EXPECT_NE(running<GameMainScene>(), nullptr);
+}
+
+TEST_F(GameMainSceneTest, BuyLifeOpensTheShopOnlyBelowFiveLives) {
+    showMain();
+    tapNode(node("leveline_bg/buylife"));
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_EQ(shop(), nullptr);
+
+    UserData::getInstance()->setLifeCount(4);
+    tapNode(node("leveline_bg/buylife"));
+    EXPECT_EQ(clickCount(), 2);
+    EXPECT_NE(shop(), nullptr);
+}
+
+struct DeviceCase {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    std::vector<std::string> expectedTitles;
+};
+
+class DeviceLibraryTest : public GameMainSceneTest,
+                          public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInTheHostsOrder) {
+    const DeviceCase& c = GetParam();
+    gameMode = 1;
+    setDeviceLibrary(c.names, c.paths);
+    GameMainScene* scene = showMain(false);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getMusicList().size(), c.expectedTitles.size());
+    EXPECT_EQ(scene->getRowCount(), static_cast<int>(c.expectedTitles.size()));
+    ASSERT_EQ(list()->getItemCount(), c.expectedTitles.size());
+    for (size_t k = 0; k < c.expectedTitles.size(); ++k) {
+        EXPECT_EQ(scene->getMusicList()[k].title, c.names[k]);
+        EXPECT_EQ(scene->getMusicList()[k].path, c.paths[k]);
+        EXPECT_EQ(rowText(k, "song"), c.expectedTitles[k]);
+    }
+    EXPECT_EQ(host.callNames()[0], "resetMusicData");
+    EXPECT_EQ(hostCalls("getMusicName"), 1);
+    EXPECT_EQ(hostCalls("getMusicURL"), 1);
+    EXPECT_FALSE(log.contains("url =    res/music/Battleground.mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, DeviceLibraryTest,
+    ::testing::Values(DeviceCase{"ThreeSongs",
+                                 {"Morning Song", "Été à Paris", "Z"},
+                                 {"/sdcard/Music/a.mp3", "/sdcard/Music/b b.ogg",
+                                  "/sdcard/Music/z.flac"},
+                                 {"Morning Song", "Été à Paris", "Z"}},
+                      DeviceCase{"MoreNamesThanPaths",
+                                 {"One", "Two", "Three"},
+                                 {"/m/1.mp3", "/m/2.mp3"},
+                                 {"One", "Two"}},
+                      DeviceCase{"MorePathsThanNames", {"One"}, {"/m/1.mp3", "/m/2.mp3"}, {"One"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing) {
+    gameMode = 1;
+    GameMainScene* scene = showMain();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->getMusicList().empty());
+    EXPECT_EQ(scene->getRowCount(), 0);
+    ASSERT_EQ(list()->getItemCount(), 1u);
+    EXPECT_EQ(rowText(0, "song"), "No music found on this device");
+    EXPECT_EQ(rowText(0, "num"), "");
+
+    tapNode(rowButton(0));
+    app.advance(0.5);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(songURL, "null");
+    EXPECT_EQ(shop(), nullptr);
+
+    // The scroll buttons have nowhere to go and stay harmless.
+    tapNode(node("main_kuang_you/Button_up"));
+    tapNode(node("main_kuang_zuo/Button_down"));
+    EXPECT_EQ(scene->getNextIndex(), -1);
+    app.advance(1.1);
+    EXPECT_EQ(list()->getScrollOffset(), 0.0f);
+}
+
+TEST_F(GameMainSceneTest, WithFiveLivesTheTimerIsHiddenFromTheStart) {
+    showMain(false);
+    EXPECT_FALSE(node("lifeline_bg/timeminute")->isVisible());
+    EXPECT_FALSE(node("lifeline_bg/timesecond")->isVisible());
+    app.frames(3);
+    EXPECT_FALSE(node("lifeline_bg/timeminute")->isVisible());
+    EXPECT_EQ(lifeIcons(), std::vector<bool>(5, true));
+}
+
+TEST_F(GameMainSceneTest, CountdownAndRefillMarksFollowTheMinutesLeft) {
+    UserData* record = UserData::getInstance();
+    record->saveGameTime(); // stamp 10:00:00
+    record->setLifeCount(3);
+    addSeconds(30); // 4:29 to the next life
+    showMain(false);
+    app.frames(1);
+    EXPECT_TRUE(node("lifeline_bg/timeminute")->isVisible());
+    EXPECT_EQ(text(node("lifeline_bg/timeminute")), "04");
+    EXPECT_EQ(text(node("lifeline_bg/timesecond")), "29");
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, false, false, false, false}));
+    EXPECT_EQ(lifeIcons(), (std::vector<bool>{true, true, true, false, false}));
+
+    addSeconds(260); // 0:09 left
+    app.frames(1);
+    EXPECT_EQ(text(node("lifeline_bg/timeminute")), "00");
+    EXPECT_EQ(text(node("lifeline_bg/timesecond")), "09");
+    EXPECT_EQ(marks(), std::vector<bool>(6, true));
+    EXPECT_EQ(record->getLifeCount(), 3);
+
+    addSeconds(10); // the fourth life comes back, the clock restarts
+    app.frames(1);
+    EXPECT_EQ(record->getLifeCount(), 4);
+    EXPECT_EQ(text(node("lifeline_bg/timeminute")), "04");
+    EXPECT_EQ(text(node("lifeline_bg/timesecond")), "59");
+    app.frames(1);
+    EXPECT_EQ(lifeIcons(), (std::vector<bool>{true, true, true, true, false}));
+}
+
+TEST_F(GameMainSceneTest, TheFifthLifeHidesTheTimerOnTheNextFrame) {
+    UserData* record = UserData::getInstance();
+    record->saveGameTime();
+    record->setLifeCount(4);
+    addSeconds(299);
+    showMain(false);
+    app.frames(1);
+    EXPECT_EQ(text(node("lifeline_bg/timesecond")), "00");
+    addSeconds(1);
+    app.frames(1); // credits the fifth life: "MAX", labels left as they were
+    EXPECT_EQ(record->getLifeCount(), 5);
+    EXPECT_TRUE(node("lifeline_bg/timeminute")->isVisible());
+    EXPECT_FALSE(lifeIcons()[4]);
+    app.frames(1);
+    EXPECT_FALSE(node("lifeline_bg/timeminute")->isVisible());
+    EXPECT_FALSE(node("lifeline_bg/timesecond")->isVisible());
+    EXPECT_TRUE(lifeIcons()[4]);
+}
+
+TEST_F(GameMainSceneTest, GoldFollowsTheRecordEveryFrame) {
+    showMain(false);
+    UserData::getInstance()->setGoldCount(12);
+    app.frames(1);
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "12");
+}
+
+TEST_F(GameMainSceneTest, UpAndDownScrollFiveRowsAndWrapAround) {
+    gameMode = 1;
+    std::vector<std::string> names, paths;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("Song " + std::to_string(i));
+        paths.push_back("/m/" + std::to_string(i) + ".mp3");
+    }
+    setDeviceLibrary(names, paths);
+    GameMainScene* scene = showMain();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(list()->getItemCount(), 12u);
+    Node* up = node("main_kuang_you/Button_up");
+    Node* down = node("main_kuang_zuo/Button_down");
+
+    struct Case {
+        Node* button;
+        size_t centre;
+        int expected;
+    };
+    for (const Case& c : {Case{up, 6, 11}, Case{up, 7, 0}, Case{down, 3, 11}, Case{down, 8, 3}}) {
+        list()->jumpToItem(c.centre);
+        ASSERT_EQ(list()->getIndex(list()->getCenterItemInCurrentView()),
+                  static_cast<long>(c.centre));
+        log.clear();
+        app.touchBegan(0, centreOf(c.button));
+        EXPECT_EQ(scene->getNextIndex(), c.expected) << "centre " << c.centre;
+        EXPECT_TRUE(log.contains("_nextIndex" + std::to_string(c.expected) + " = "));
+        app.touchEnded(0, centreOf(c.button));
+        EXPECT_TRUE(list()->isAutoScrolling());
+        app.advance(list()->getScrollTime() + 0.05);
+        EXPECT_FALSE(list()->isAutoScrolling());
+    }
+    // The last scroll brought row 3 to the middle of the view.
+    EXPECT_EQ(list()->getIndex(list()->getCenterItemInCurrentView()), 3);
+    EXPECT_EQ(clickCount(), 0); // the scroll buttons make no click
+}
+
+TEST_F(GameMainSceneTest, BackButtonHighlightsAndLeavesForTheTitleWithAFade) {
+    showMain();
+    Node* back = node("Button_back");
+    Node* highlight = node("Button_back/m_backon");
+    app.touchBegan(0, centreOf(back));
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_TRUE(highlight->isVisible());
+    app.touchMoved(0, Vec2(640, 360)); // slid off
+    app.touchEnded(0, Vec2(640, 360));
+    EXPECT_FALSE(highlight->isVisible());
+    app.advance(0.5);
+    ASSERT_NE(running<GameMainScene>(), nullptr);
+
+    tapNode(back);
+    EXPECT_FALSE(highlight->isVisible());
+    app.frames(1);
+    EXPECT_TRUE(app.director().isInTransition());
+    EXPECT_NE(advanceUntilRunning<StartScene>(0.4), nullptr);
+}
+
+TEST_F(GameMainSceneTest, BackKeyLeavesForTheTitleAtOnce) {
+    showMain();
+    app.pressKey(EventKeyboard::KeyCode::KEY_SPACE);
+    app.frames(1);
+    ASSERT_NE(running<GameMainScene>(), nullptr);
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACK);
+    app.frames(1);
+    EXPECT_FALSE(app.director().isInTransition());
+    EXPECT_NE(running<StartScene>(), nullptr);
+}
+
+TEST_F(GameMainSceneTest, ExitAndListButtonsCallTheHostAndStay) {
+    showMain();
+    tapNode(node("Button_exit"));
+    tapNode(node("Button_list"));
+    EXPECT_EQ(hostCalls("KeyBackClick"), 1);
+    EXPECT_EQ(hostCalls("ShowLeaderboards"), 1);
+    EXPECT_EQ(clickCount(), 2);
+    EXPECT_FALSE(node("Button_exit/exiton")->isVisible());
+    EXPECT_FALSE(node("Button_list/m_backon")->isVisible());
+    app.advance(0.5);
+    EXPECT_NE(running<GameMainScene>(), nullptr);
+}
+
+TEST_F(GameMainSceneTest, NothingIsTouchableUnderTheCurtain) {
+    show(GameMainScene::create());
+    app.advance(1.2);
+    tapNode(node("Button_exit"));
+    EXPECT_EQ(hostCalls("KeyBackClick"), 0);
+    app.advance(0.15);
+    tapNode(node("Button_exit"));
+    EXPECT_EQ(hostCalls("KeyBackClick"), 1);
+}
+
+TEST_F(GameMainSceneTest, SettingUpRestartsTheMenuTune) {
+    show(GameMainScene::create());
+    ASSERT_FALSE(audio->callsOf("playBackgroundMusic").empty());
+    const auto play = audio->callsOf("playBackgroundMusic").back();
+    EXPECT_TRUE(play.path.ends_with("sounds/Opening_Night.mp3")) << play.path;
+    EXPECT_TRUE(play.loop);
+}
+
+} // namespace

@@ -1,0 +1,389 @@
+// Both results scenes: experience, level and total from the play, the grade table and its
+// letters, the score count-up, the labels, the buttons, the retry and the back key.
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameOverScoreScene.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
+#include "tests/game/menus/MenuFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using menus_test::MenuFixture;
+
+namespace {
+
+// The counts of one play as the play field saves them.
+struct Play {
+    int score = 0;
+    int chartSize = 0;
+    int perfect = 0;
+    int nice = 0;
+    int great = 0;
+    int misses = 0;
+    int storms = 0;
+};
+
+class ResultsTest : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        loadSheets();
+        createRecord();
+        songURL = "res/music/Gut_Check.mp3";
+        builtinIndex = 2;
+    }
+    static void save(const Play& play) {
+        UserData* record = UserData::getInstance();
+        record->setScore(play.score);
+        record->setPixNum(play.chartSize);
+        record->setPerfectNum(play.perfect);
+        record->setNiceNum(play.nice);
+        record->setGreatNum(play.great);
+        record->setMissKeyNum(play.misses);
+        record->setStormNum(play.storms);
+    }
+    // The grade letters stamped on the running scene: frame name and position.
+    struct Letter {
+        std::string frame;
+        Vec2 position;
+    };
+    std::vector<Letter> letters() const {
+        std::vector<Letter> found;
+        SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite == nullptr) {
+                continue;
+            }
+            for (const char* frame : {"d.png", "c.png", "b.png", "a.png", "s.png"}) {
+                if (sprite->getSpriteFrame() == cache->getSpriteFrameByName(frame)) {
+                    found.push_back({frame, sprite->getPosition()});
+                }
+            }
+        }
+        return found;
+    }
+    bool shopOpen() const {
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<int> leaderboardCalls() const {
+        std::vector<int> totals;
+        for (const auto& call : host.callsOf("UpdateLeaderboards")) {
+            totals.push_back(call.arguments.at(0).toInt());
+        }
+        return totals;
+    }
+};
+
+struct LevelCase {
+    const char* what;
+    int level, exp, total;
+    int score, misses;
+    int expectedLevel, expectedExp, expectedTotal;
+};
+
+class CheckLevelTest : public ResultsTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(CheckLevelTest, TurnsTheScoreIntoExperienceLevelAndTotal) {
+    const LevelCase& c = GetParam();
+    UserData* record = UserData::getInstance();
+    record->setLevel(c.level);
+    record->setEXP(c.exp);
+    record->setTotalScore(c.total);
+    save({.score = c.score, .misses = c.misses});
+    GameWinScoreScene::checkLevel();
+    EXPECT_EQ(record->getLevel(), c.expectedLevel);
+    EXPECT_EQ(record->getEXP(), c.expectedExp);
+    EXPECT_EQ(record->getTotalScore(), c.expectedTotal);
+    EXPECT_EQ(leaderboardCalls(), std::vector<int>{c.expectedTotal});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, CheckLevelTest,
+    ::testing::Values(LevelCase{"LevelUp", 1, 0, 0, 60000, 0, 2, 20, 300},
+                      LevelCase{"LossRaisedToZero", 1, 30, 100, 10000, 20, 1, 0, 50},
+                      LevelCase{"LossWithinTheLevel", 1, 250, 100, 10000, 20, 1, 200, 50},
+                      LevelCase{"LevelDown", 3, 10, 100, 10000, 20, 2, 600, 50},
+                      LevelCase{"TotalNeverBelowZero", 1, 0, 100, 0, 50, 1, 0, 0},
+                      LevelCase{"OneLevelAtMost", 1, 0, 0, 200000, 0, 2, 720, 1000},
+                      LevelCase{"NeedGrowsWithTheLevel", 3, 1000, 0, 16000, 0, 4, 0, 80}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(GradeRankTest, TheFirstRowThatHoldsGivesTheRank) {
+    struct Case {
+        int chart, perfect, nice, great, rank;
+    };
+    for (const Case& c : std::vector<Case>{{100, 100, 0, 0, 6},
+                                           {100, 50, 50, 0, 5},
+                                           {100, 50, 25, 25, 4},
+                                           {100, 60, 40, 0, 3},
+                                           {100, 60, 20, 20, 2},
+                                           {100, 40, 30, 0, 1},
+                                           {100, 39, 30, 31, 0},
+                                           {100, 40, 29, 31, 0},
+                                           {0, 0, 0, 0, 6},
+                                           {7, 3, 3, 1, 5}}) { // 7/2 = 3 truncated
+        EXPECT_EQ(GameWinScoreScene::gradeRank(c.chart, c.perfect, c.nice, c.great), c.rank)
+            << c.chart << " " << c.perfect << " " << c.nice << " " << c.great;
+    }
+}
+
+TEST(ChangeDigitTest, ClosesATenthOfTheGapThenCountsByOneThenSnaps) {
+    struct Case {
+        int shown, target;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1000, "100"},
+                                           {100, 1000, "190"},
+                                           {190, 1000, "271"},
+                                           {989, 1000, "990"},
+                                           {990, 1000, "991"},
+                                           {997, 1000, "998"},
+                                           {998, 1000, "1000"},
+                                           {0, 0, "0"},
+                                           {1000, 0, "900"},
+                                           {5, 0, "4"},
+                                           {2, 0, "0"}}) {
+        EXPECT_EQ(GameWinScoreScene::changeDigit(c.shown, c.target), c.expected)
+            << c.shown << " -> " << c.target;
+    }
+}
+
+TEST_F(ResultsTest, WinResultsShowThePlayAndCountTheScoreUp) {
+    UserDefault::getInstance()->setIntegerForKey(songURL, 4321);
+    save({.score = 1000, .chartSize = 10, .perfect = 10, .misses = 3, .storms = 2});
+    show(GameWinScoreScene::create());
+    EXPECT_EQ(text(node("highscore")), "4321");
+    EXPECT_EQ(text(node("misskey")), "3");
+    EXPECT_EQ(text(node("storm")), "2");
+    EXPECT_EQ(text(node("leveline_bg/level")), "1");
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "100");
+    EXPECT_EQ(text(node("score")), "0");
+    EXPECT_EQ(leaderboardCalls(), std::vector<int>{0}); // (1000 - 3000) / 200 < 0
+
+    std::vector<std::string> shownScores;
+    for (int i = 0; i < 200 && text(node("score")) != "1000"; ++i) {
+        app.frames(1);
+        shownScores.push_back(text(node("score")));
+    }
+    ASSERT_GE(shownScores.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(shownScores.begin(), shownScores.begin() + 3)),
+              (std::vector<std::string>{"100", "190", "271"}));
+    EXPECT_EQ(shownScores.back(), "1000");
+    // The update stops with the count-up: lives and gold are no longer refreshed.
+    UserData::getInstance()->setGoldCount(5);
+    UserData::getInstance()->setLifeCount(1);
+    app.frames(2);
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "100");
+    EXPECT_TRUE(node("leveline_bg/lifeblack_4/lifegray_4")->isVisible());
+}
+
+TEST_F(ResultsTest, AScoreOfZeroStaysZeroAndStopsAtOnce) {
+    save({.score = 0, .chartSize = 10});
+    show(GameWinScoreScene::create());
+    app.frames(1);
+    EXPECT_EQ(text(node("score")), "0");
+    UserData::getInstance()->setGoldCount(5);
+    app.frames(1);
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "100");
+}
+
+TEST_F(ResultsTest, ThreeSLettersAreStampedOneAfterAnother) {
+    save({.score = 500, .chartSize = 100, .perfect = 100});
+    show(GameWinScoreScene::create());
+    app.advance(1.95);
+    EXPECT_TRUE(letters().empty());
+    app.advance(0.15); // 2.1 s
+    ASSERT_EQ(letters().size(), 1u);
+    const float w =
+        SpriteFrameCache::getInstance()->getSpriteFrameByName("s.png")->getOriginalSize().width;
+    EXPECT_FLOAT_EQ(letters()[0].position.x, 665.0f - w);
+    EXPECT_FLOAT_EQ(letters()[0].position.y, 423.0f);
+    app.advance(0.65); // 2.75 s
+    ASSERT_EQ(letters().size(), 2u);
+    EXPECT_FLOAT_EQ(letters()[1].position.x, 665.0f);
+    app.advance(0.7); // 3.45 s
+    ASSERT_EQ(letters().size(), 3u);
+    EXPECT_FLOAT_EQ(letters()[2].position.x, 665.0f + w);
+    EXPECT_FLOAT_EQ(letters()[2].position.y, 423.0f);
+    app.advance(2.0);
+    EXPECT_EQ(letters().size(), 3u);
+    for (const Letter& letter : letters()) {
+        EXPECT_EQ(letter.frame, "s.png");
+    }
+}
+
+TEST_F(ResultsTest, OneLetterForTheLowerRanksAndAsManySAsTheRank) {
+    struct Case {
+        Play play;
+        std::vector<std::string> frames;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{.chartSize = 100, .perfect = 60, .nice = 40}, {"a.png"}},
+                           {{.chartSize = 100, .perfect = 60, .nice = 20, .great = 20}, {"b.png"}},
+                           {{.chartSize = 100, .perfect = 40, .nice = 30}, {"c.png"}},
+                           {{.chartSize = 100, .perfect = 10, .misses = 90}, {"d.png"}},
+                           {{.chartSize = 100, .perfect = 50, .nice = 25, .great = 25}, {"s.png"}},
+                           {{.chartSize = 100, .perfect = 50, .nice = 50}, {"s.png", "s.png"}},
+                           {{.chartSize = 0}, {"s.png", "s.png", "s.png"}}}) {
+        save(c.play);
+        show(GameWinScoreScene::create());
+        app.advance(5.0);
+        std::vector<std::string> frames;
+        for (const Letter& letter : letters()) {
+            frames.push_back(letter.frame);
+            EXPECT_FLOAT_EQ(letter.position.y, 423.0f);
+        }
+        EXPECT_EQ(frames, c.frames) << c.frames.size() << " x " << c.frames[0];
+        if (c.frames.size() == 1 && c.frames[0] != "s.png") {
+            EXPECT_FLOAT_EQ(letters()[0].position.x, 665.0f);
+        }
+    }
+}
+
+TEST_F(ResultsTest, WinResultsButtonsAndBackKey) {
+    save({.score = 10});
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_exit"));
+    tapNode(node("Button_list"));
+    EXPECT_EQ(hostCalls("KeyBackClick"), 1);
+    EXPECT_EQ(hostCalls("ShowLeaderboards"), 1);
+    tapNode(node("leveline_bg/buylife")); // 5 lives: nothing but the click
+    EXPECT_FALSE(shopOpen());
+    EXPECT_EQ(clickCount(), 3);
+    app.frames(1);
+    ASSERT_NE(running<GameWinScoreScene>(), nullptr);
+
+    tapNode(node("Button_back"));
+    EXPECT_NE(advanceUntilRunning<GameMainScene>(0.4), nullptr);
+
+    show(GameWinScoreScene::create());
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACK);
+    app.frames(1);
+    EXPECT_FALSE(app.director().isInTransition());
+    EXPECT_NE(running<StartScene>(), nullptr);
+}
+
+TEST_F(ResultsTest, ResultsOpenTheShopBelowFiveLives) {
+    UserData::getInstance()->saveGameTime();
+    UserData::getInstance()->setLifeCount(4);
+    show(GameWinScoreScene::create());
+    tapNode(node("leveline_bg/buylife"));
+    EXPECT_TRUE(shopOpen());
+    show(GameOverScoreScene::create());
+    tapNode(node("leveline_bg/buylife"));
+    EXPECT_TRUE(shopOpen());
+}
+
+TEST_F(ResultsTest, OverResultsShowTheCountsAndKeepRefreshing) {
+    UserDefault::getInstance()->setIntegerForKey(songURL, 777);
+    save({.score = 300,
+          .chartSize = 50,
+          .perfect = 11,
+          .nice = 12,
+          .great = 13,
+          .misses = 10,
+          .storms = 1});
+    UserData::getInstance()->setLevel(2);
+    UserData::getInstance()->setEXP(0);
+    show(GameOverScoreScene::create());
+    EXPECT_EQ(text(node("perfectnum")), "11");
+    EXPECT_EQ(text(node("nicenum")), "12");
+    EXPECT_EQ(text(node("greatnum")), "13");
+    EXPECT_EQ(text(node("misskey")), "10");
+    EXPECT_EQ(text(node("storm")), "1");
+    EXPECT_EQ(text(node("highscore")), "777");
+    // (300 - 10000) / 200 = -48: a failed play can lower the level.
+    EXPECT_EQ(text(node("leveline_bg/level")), "1");
+    EXPECT_EQ(UserData::getInstance()->getEXP(), 280 - 48);
+    EXPECT_TRUE(log.contains(FileUtils::getInstance()->getWritablePath()));
+    app.advance(1.0);
+    EXPECT_EQ(text(node("score")), "300");
+    app.advance(60.0);
+    UserData::getInstance()->setGoldCount(9);
+    app.frames(1);
+    EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "9");
+    EXPECT_EQ(text(node("score")), "300");
+}
+
+TEST_F(ResultsTest, RetryReplaysTheSameSong) {
+    gameMode = 0;
+    show(GameOverScoreScene::create());
+    Node* retry = node("Button_exit");
+    app.touchBegan(0, centreOf(retry));
+    EXPECT_TRUE(node("Button_exit/exiton")->isVisible());
+    app.touchEnded(0, centreOf(retry));
+    EXPECT_FALSE(node("Button_exit/exiton")->isVisible());
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+    EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
+    EXPECT_EQ(builtinIndex, 2);
+    EXPECT_EQ(gameMode, 0);
+}
+
+TEST_F(ResultsTest, RetryWithNoLifeOpensTheShopWhereALifeCanBeBought) {
+    UserData* record = UserData::getInstance();
+    record->saveGameTime();
+    record->setLifeCount(0);
+    record->setGoldCount(100);
+    show(GameOverScoreScene::create());
+    app.frames(1);
+    EXPECT_FALSE(node("leveline_bg/lifeblack_0/lifegray_0")->isVisible());
+    tapNode(node("Button_exit"));
+    ASSERT_TRUE(shopOpen());
+    app.advance(0.25); // the panel has popped in
+    Node* shop = nullptr;
+    for (Node* child : app.director().getRunningScene()->getChildren()) {
+        if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
+            shop = child;
+        }
+    }
+    ASSERT_NE(shop, nullptr);
+    Node* panel = nullptr;
+    for (Node* child : shop->getChildren()) {
+        panel = panel != nullptr ? panel : child->getChildByName("s_life_bg_1");
+    }
+    ASSERT_NE(panel, nullptr);
+    tapNode(find(panel, "Button_buy"));
+    EXPECT_EQ(record->getLifeCount(), 1);
+    app.frames(1);
+    EXPECT_TRUE(node("leveline_bg/lifeblack_0/lifegray_0")->isVisible());
+    EXPECT_FALSE(node("leveline_bg/lifeblack_1/lifegray_1")->isVisible());
+    tapNode(find(panel, "back"));
+    app.advance(0.2);
+    EXPECT_FALSE(shopOpen());
+    tapNode(node("Button_exit"));
+    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+}
+
+TEST_F(ResultsTest, OverResultsBackButtonAndBackKey) {
+    show(GameOverScoreScene::create());
+    tapNode(node("Button_list"));
+    EXPECT_EQ(hostCalls("ShowLeaderboards"), 1);
+    tapNode(node("Button_back"));
+    EXPECT_NE(advanceUntilRunning<GameMainScene>(0.4), nullptr);
+    show(GameOverScoreScene::create());
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    app.frames(1);
+    EXPECT_FALSE(app.director().isInTransition());
+    EXPECT_NE(running<StartScene>(), nullptr);
+}
+
+} // namespace
