@@ -1,0 +1,167 @@
+// Headless play of built-in song 0 with the autoplay bot at full speed on the virtual clock:
+// simulated frames per second and the cost of one frame (tick plus the bot's step), median and
+// 99th percentile, overall and by the number of keys on screen. A second run keeps 40 keys
+// falling (ten per lane, made directly) to measure a crowded field.
+//
+//   bench_play [--frames N]      N: frames of the crowded run (default 6000)
+#include "Classes/Game/BuiltinTables.h"
+#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/Game4KeyLayer.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/UserData.h"
+#include "engine/base/Log.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Director.h"
+#include "tests/support/AutoPlayer.h"
+#include "tests/support/GameFixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Stats {
+    std::vector<double> micros;
+    void add(double us) { micros.push_back(us); }
+    double quantile(double q) {
+        if (micros.empty()) {
+            return 0;
+        }
+        std::sort(micros.begin(), micros.end());
+        const std::size_t i =
+            std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()));
+        return micros[i];
+    }
+};
+
+int keysOnScreen(const Game4KeyLayer* field) {
+    int n = 0;
+    for (int lane = 1; lane <= Game4KeyLayer::kLanes; ++lane) {
+        n += static_cast<int>(field->laneKeys[lane].size() + field->laneHoldBodies[lane].size());
+    }
+    return n;
+}
+
+Game4KeyLayer* fieldOf(engine::Scene* scene) {
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* field = dynamic_cast<Game4KeyLayer*>(child)) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+// A field playing `chart`, begun 0.5 s after set-up as the game does it.
+Game4KeyLayer* startPlay(testing_support::GameFixture& fx, const MusicKeyVec& chart) {
+    gameMode = 2; // no chart source: the chart is given below
+    GameScene* scene = GameScene::create();
+    Game4KeyLayer* field = fieldOf(scene);
+    field->chart = chart;
+    field->chartSize = static_cast<int>(chart.size());
+    field->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.5f),
+                                 engine::CallFunc::create([field] { field->gameBegin(); })));
+    fx.app().runScene(scene);
+    return field;
+}
+
+void report(const char* what, Stats& all, double wallSeconds, std::size_t frames) {
+    std::printf(
+        "%-28s frames %6zu  simulated fps %10.0f  per frame: median %7.2f us  p99 %7.2f us\n", what,
+        frames, frames / wallSeconds, all.quantile(0.5), all.quantile(0.99));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int crowdedFrames = 6000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) {
+            crowdedFrames = std::max(1, std::atoi(argv[i + 1]));
+        }
+    }
+    engine::setLogSink([](engine::LogLevel, std::string_view) {});
+
+    const MusicKeyVec chart =
+        DataGrouped::parse(builtinHeights[0], builtinTimes[0], builtinFrameCounts[0], 0.0f);
+    const double songSeconds = builtinTimes[0][builtinFrameCounts[0] - 1] / 1000.0 + 1.0;
+
+    // 1. The song as the player meets it.
+    {
+        testing_support::GameFixture::Options options;
+        options.songSeconds = songSeconds;
+        testing_support::GameFixture fx(options);
+        UserData::getInstance()->isHaveSaveFile();
+        songURL = "res/music/Battleground.mp3";
+        Game4KeyLayer* field = startPlay(fx, chart);
+        testing_support::AutoPlayer bot;
+        Stats all;
+        int maxKeys = 0;
+        const auto begin = Clock::now();
+        std::size_t frames = 0;
+        while (frames < 200000) {
+            const auto t0 = Clock::now();
+            fx.frames(1);
+            bot.step();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            all.add(us);
+            const int keys = keysOnScreen(field);
+            maxKeys = std::max(maxKeys, keys);
+            ++frames;
+            if (fx.song().ended && keys == 0 && frames > 60) {
+                break;
+            }
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+        std::printf(
+            "song 0: %zu chart entries, %.1f s, judged perfect %d nice %d great %d miss %d, "
+            "score %d, most keys and bodies on screen %d\n",
+            chart.size(), songSeconds, field->perfectCount, field->niceCount, field->greatCount,
+            field->missCount, field->score, maxKeys);
+        report("song 0, every frame", all, wall, frames);
+    }
+
+    // 2. A crowded field: ten keys per lane kept falling.
+    {
+        testing_support::GameFixture::Options options;
+        options.songSeconds = 10000;
+        testing_support::GameFixture fx(options);
+        UserData::getInstance()->isHaveSaveFile();
+        MusicKeyVec none;
+        none.push_back(MusicTimeKey{0, 0, 9000000, 0, 1});
+        Game4KeyLayer* field = startPlay(fx, none);
+        testing_support::AutoPlayer bot;
+        fx.advance(1.4);
+        field->life = 1 << 30; // misses at the lane end must not end the run
+        Stats all;
+        long keySum = 0;
+        const auto begin = Clock::now();
+        for (int frame = 0; frame < crowdedFrames; ++frame) {
+            // One key per lane every 5 frames keeps about ten per lane in the 1.1 s fall.
+            if (frame % 5 == 0) {
+                MusicTimeKey tap;
+                field->creatKey1Sp(tap);
+                field->creatKey2Sp(tap);
+                field->creatKey3Sp(tap);
+                field->creatKey4Sp(tap);
+            }
+            const auto t0 = Clock::now();
+            fx.frames(1);
+            bot.step();
+            all.add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            keySum += keysOnScreen(field);
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+        std::printf("crowded: %.1f keys on screen on average\n",
+                    static_cast<double>(keySum) / crowdedFrames);
+        report("crowded, ~40 keys", all, wall, static_cast<std::size_t>(crowdedFrames));
+    }
+    return 0;
+}
