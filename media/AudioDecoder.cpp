@@ -1,20 +1,26 @@
-// Whole-file decoding through libmpg123 (MP3) and libsndfile (everything else).
+// Whole-file decoding through libmpg123 (MP3), libavcodec (Ogg) and libsndfile (the rest).
 #include "media/AudioDecoder.h"
 
 #include <mpg123.h>
 #include <sndfile.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace media {
 namespace {
 
-enum class Container { Mpeg, Sndfile, Unknown };
+enum class Container { Mpeg, Ogg, Sndfile, Unknown };
 
 // Looks at the first bytes: the containers libsndfile knows by their magic, MP3 by an ID3 tag
 // or an MPEG audio frame header. Anything else is tried with libsndfile as a last resort.
@@ -27,8 +33,11 @@ Container sniff(const std::string& path) {
     const std::size_t n = std::fread(b, 1, sizeof b, f);
     std::fclose(f);
     auto is = [&](const char* magic) { return n >= 4 && std::memcmp(b, magic, 4) == 0; };
-    if (is("RIFF") || is("RF64") || is("fLaC") || is("OggS") || is("FORM") || is("caff") ||
-        is(".snd") || is("wvpk")) {
+    if (is("OggS")) {
+        return Container::Ogg;
+    }
+    if (is("RIFF") || is("RF64") || is("fLaC") || is("FORM") || is("caff") || is(".snd") ||
+        is("wvpk")) {
         return Container::Sndfile;
     }
     if (n >= 3 && std::memcmp(b, "ID3", 3) == 0) {
@@ -249,6 +258,159 @@ DecodeResult decodeSndfile(const std::string& path, const DecodeOptions& options
     return result;
 }
 
+// The length in frames that libsndfile finds in an Ogg file's headers and last page; 0 when it
+// cannot tell.
+long long declaredOggFrames(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    if (!sf) {
+        return 0;
+    }
+    sf_close(sf);
+    return info.frames > 0 ? info.frames : 0;
+}
+
+// Ogg (Vorbis, Opus, FLAC in Ogg) through libavformat and libavcodec, whose Vorbis decoder is
+// about half again as fast as libvorbis. One decoding thread.
+DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
+    // Errors come back in the result; the library's own console chatter is switched off.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    DecodeResult result;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+        result.error = fail(path, "cannot decode: not a readable Ogg stream");
+        return result;
+    }
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> fmtGuard(&fmt,
+                                                                            avformat_close_input);
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        result.error = fail(path, "cannot decode: no stream information");
+        return result;
+    }
+    const AVCodec* codec = nullptr;
+    const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (si < 0 || !codec) {
+        result.error = fail(path, "not audio: no decodable audio stream");
+        return result;
+    }
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> ctxGuard(&ctx,
+                                                                          avcodec_free_context);
+    if (!ctx || avcodec_parameters_to_context(ctx, fmt->streams[si]->codecpar) < 0) {
+        result.error = fail(path, "cannot start the decoder");
+        return result;
+    }
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        result.error = fail(path, "cannot start the decoder");
+        return result;
+    }
+    const int rate = ctx->sample_rate;
+    const int ch = ctx->ch_layout.nb_channels;
+    if (rate <= 0 || ch <= 0) {
+        result.error = fail(path, "no audio in the file");
+        return result;
+    }
+    const long long declared = declaredOggFrames(path);
+    const double maxFrames = options.maxSeconds * rate;
+    if (double(declared) > maxFrames) {
+        result.error =
+            fail(path, "too long to analyse (" + std::to_string(declared / rate) + " s, limit " +
+                           std::to_string(int(options.maxSeconds)) + " s)");
+        return result;
+    }
+    PcmBuffer& pcm = result.pcm;
+    pcm.sampleRate = rate;
+    pcm.channels = options.mono ? 1 : ch;
+    if (declared > 0) {
+        pcm.samples.reserve(std::size_t(declared) * std::size_t(pcm.channels));
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::unique_ptr<AVPacket*, void (*)(AVPacket**)> pktGuard(&pkt, av_packet_free);
+    std::unique_ptr<AVFrame*, void (*)(AVFrame**)> frameGuard(&frame, av_frame_free);
+    std::string damage;
+    auto drain = [&]() {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            const int n = frame->nb_samples;
+            const bool planar = frame->format == AV_SAMPLE_FMT_FLTP;
+            if (!planar && frame->format != AV_SAMPLE_FMT_FLT) {
+                damage = "unsupported sample format";
+                return;
+            }
+            const int fch = frame->ch_layout.nb_channels;
+            auto at = [&](int i, int c) {
+                return planar
+                           ? reinterpret_cast<const float*>(frame->extended_data[c])[i]
+                           : reinterpret_cast<const float*>(frame->extended_data[0])[i * fch + c];
+            };
+            if (options.mono) {
+                const float scale = 1.0f / float(fch);
+                for (int i = 0; i < n; ++i) {
+                    float sum = 0.0f;
+                    for (int c = 0; c < fch; ++c) {
+                        sum += at(i, c);
+                    }
+                    pcm.samples.push_back(sum * scale);
+                }
+            } else if (fch == ch) {
+                for (int i = 0; i < n; ++i) {
+                    for (int c = 0; c < fch; ++c) {
+                        pcm.samples.push_back(at(i, c));
+                    }
+                }
+            } else {
+                damage = "the stream changes its channel count midway";
+                return;
+            }
+            av_frame_unref(frame);
+        }
+    };
+    for (;;) {
+        const int rc = av_read_frame(fmt, pkt);
+        if (rc < 0) {
+            if (rc != AVERROR_EOF) {
+                damage = "damaged data";
+            }
+            break;
+        }
+        if (pkt->stream_index == si && avcodec_send_packet(ctx, pkt) == 0) {
+            drain();
+        }
+        av_packet_unref(pkt);
+        if (!damage.empty() || double(pcm.frames()) > maxFrames) {
+            break;
+        }
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    if (double(pcm.frames()) > maxFrames) {
+        result.pcm = {};
+        result.error = fail(path, "too long to analyse (limit " +
+                                      std::to_string(int(options.maxSeconds)) + " s)");
+        return result;
+    }
+    if (pcm.empty()) {
+        result.pcm = {};
+        result.error =
+            fail(path, damage.empty() ? "no audio in the file" : "cannot decode: " + damage);
+        return result;
+    }
+    if (!damage.empty() || (declared > 0 && (long long)pcm.frames() + 2048 < declared)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "truncated: %.1f s decoded of %.1f s declared",
+                      pcm.durationMs() / 1000.0, double(declared) / rate);
+        result.pcm = {};
+        result.error = fail(path, text);
+        return result;
+    }
+    if (options.rateDivisor > 1) {
+        pcm = decimate(pcm, options.rateDivisor >= 4 ? 4 : 2);
+    }
+    return result;
+}
+
 } // namespace
 
 DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptions& options) {
@@ -280,6 +442,8 @@ DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptio
     switch (sniff(path)) {
     case Container::Mpeg:
         return decodeMpeg(path, options);
+    case Container::Ogg:
+        return decodeOgg(path, options);
     case Container::Sndfile:
         return decodeSndfile(path, options, true);
     case Container::Unknown:

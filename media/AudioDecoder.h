@@ -31,8 +31,9 @@ class AudioDecoder {
 public:
     // Decodes `path` completely. On failure `pcm` is empty and `error` says why: missing,
     // not a regular file, empty, too large, not audio, truncated or undecodable.
-    // MP3 goes through libmpg123 (gapless: encoder delay and padding removed), everything
-    // else through libsndfile. Thread-safe: no shared state.
+    // MP3 goes through libmpg123 (gapless: encoder delay and padding removed), Ogg through
+    // libavcodec (faster than libvorbis), everything else through libsndfile. Thread-safe: no
+    // shared state.
     static DecodeResult decodeFile(const std::string& path, const DecodeOptions& options = {});
 };
 

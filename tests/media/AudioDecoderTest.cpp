@@ -55,22 +55,27 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormat,
                                            FormatCase{".ogg", 5.0}, FormatCase{".mp3", 30.0}),
                          [](const auto& info) { return std::string(info.param.ext + 1); });
 
-TEST(AudioDecoder, MpegIsGaplessSoTimingStartsAtTheFirstSample) {
-    // A click at 500 ms must decode at 500 ms: encoder delay and padding are removed.
+class DecodeTiming : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DecodeTiming, AClickDecodesAtItsOwnTime) {
+    // A click at 500 ms must decode at 500 ms: encoder delay, priming and padding are removed.
     TempDir dir;
-    const std::string path = dir.file("click.mp3");
+    const std::string path = dir.file(std::string("click") + GetParam());
     ASSERT_TRUE(test::writeAudio(path, test::clicks(44100, 2.0, {500.0}), 44100, 1));
     const DecodeResult r = AudioDecoder::decodeFile(path);
     ASSERT_TRUE(r.ok()) << r.error;
-    std::size_t loudest = 0;
+    std::size_t first = 0;
     for (std::size_t i = 0; i < r.pcm.samples.size(); ++i) {
         if (std::abs(r.pcm.samples[i]) > 0.1f) {
-            loudest = i;
+            first = i;
             break;
         }
     }
-    EXPECT_NEAR(1000.0 * double(loudest) / 44100.0, 500.0, 3.0);
+    EXPECT_NEAR(1000.0 * double(first) / 44100.0, 500.0, 3.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeTiming, ::testing::Values(".wav", ".flac", ".ogg", ".mp3"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 
 struct BadCase {
     const char* name;
