@@ -377,9 +377,12 @@ void EventDispatcher::dispatchKeyboardEvent(EventKeyboard& event) {
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
-    if (!m_enabled) {
-        return;
+    if (m_enabled) {
+        deliverTouchEvent(event);
     }
+}
+
+void EventDispatcher::deliverTouchEvent(EventTouch& event) {
     DepthGuard depth(m_dispatchDepth);
     Scratch oneByOneScratch(*this);
     Scratch allAtOnceScratch(*this);
@@ -496,14 +499,33 @@ void EventDispatcher::handleTouches(EventTouch::EventCode code,
     if (touches.empty()) {
         return;
     }
-    EventTouch event;
-    event.setEventCode(code);
-    event.m_touches.swap(touches); // lent for the dispatch, handed back below
-    dispatchEvent(&event);
-    event.m_touches.swap(touches);
+    const bool ending =
+        code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED;
+    // A touch that went down while delivery was off stays unheard until it ends.
+    TouchList heardList(*this);
+    std::vector<Touch*>& heard = heardList.list();
+    for (Touch* touch : touches) {
+        if (code == EventTouch::EventCode::BEGAN && !m_enabled) {
+            m_silentTouches.push_back(touch);
+        } else if (std::find(m_silentTouches.begin(), m_silentTouches.end(), touch) ==
+                   m_silentTouches.end()) {
+            heard.push_back(touch);
+        }
+    }
+    // While delivery is off, touches heard before are neither moved nor ended: they are
+    // cancelled, so every claimer is released and no click can happen.
+    if (!heard.empty() && (m_enabled || ending)) {
+        EventTouch event;
+        event.setEventCode(m_enabled ? code : EventTouch::EventCode::CANCELLED);
+        event.m_touches.swap(heard); // lent for the dispatch, handed back below
+        deliverTouchEvent(event);
+        event.m_touches.swap(heard);
+        purgeIfIdle();
+    }
 
     if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED) {
         for (Touch* touch : touches) {
+            std::erase(m_silentTouches, touch);
             // No listener may keep a claim on a touch that is gone.
             for (EventListener* l : m_listeners) {
                 if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {

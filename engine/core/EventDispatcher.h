@@ -62,7 +62,9 @@ public:
     void setPriority(EventListener* listener, int fixedPriority);
     std::size_t getListenerCount() const;
 
-    // Off: no touch or key event is delivered (custom events still are).
+    // Off: no key event and no new touch is delivered (custom events still are); touches
+    // that were down before are cancelled when they end, and touches that go down while it is
+    // off stay unheard until they end.
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }
 
@@ -92,6 +94,7 @@ private:
     void assignDrawOrder(Node* node, uint32_t& counter);
     bool isListening(const EventListener* listener) const;
     void dispatchTouchEvent(EventTouch& event);
+    void deliverTouchEvent(EventTouch& event);
     void dispatchKeyboardEvent(EventKeyboard& event);
     void dispatchCustom(EventCustom& event);
     void handleTouches(EventTouch::EventCode code, std::span<const TouchPoint> points);
@@ -101,6 +104,7 @@ private:
 
     std::vector<EventListener*> m_listeners; // retained, in order added
     std::vector<Touch*> m_activeTouches;     // retained
+    std::vector<Touch*> m_silentTouches;     // went down while delivery was off
     // Listener lists for nested dispatches, reused so dispatching does not allocate.
     std::vector<std::unique_ptr<std::vector<EventListener*>>> m_scratch;
     std::size_t m_scratchUsed = 0;

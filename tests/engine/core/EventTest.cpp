@@ -279,4 +279,46 @@ TEST_F(EventTest, NoTouchesOrKeysWhileDisabled) {
     EXPECT_EQ(journal.size(), 2u);
 }
 
+TEST_F(EventTest, WhileDisabledHeldTouchesAreCancelledAndNewOnesStayUnheard) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    listenOn(layer, "button", true);
+    std::vector<std::string> multi;
+    auto* all = EventListenerTouchAllAtOnce::create();
+    auto note = [&multi](const char* phase) {
+        return [&multi, phase](const std::vector<Touch*>& t, Event*) {
+            for (Touch* touch : t) {
+                multi.push_back(std::string(phase) + " " + std::to_string(touch->getID()));
+            }
+        };
+    };
+    all->onTouchesBegan = note("began");
+    all->onTouchesMoved = note("moved");
+    all->onTouchesEnded = note("ended");
+    all->onTouchesCancelled = note("cancelled");
+    dispatcher().addEventListenerWithFixedPriority(all, 1);
+
+    app.touchBegan(1, {10, 10});    // claimed and swallowed by the button
+    app.touchBegan(2, {20, 20});    // claimed by the button, which swallows it too
+    dispatcher().setEnabled(false); // e.g. a scene change through a fade starts
+    app.touchBegan(3, {30, 30});    // goes down during the fade
+    app.touchMoved(1, {12, 12});
+    app.touchEnded(1, {12, 12});
+    dispatcher().setEnabled(true);
+    app.touchEnded(2, {20, 20});
+    app.touchMoved(3, {31, 31});
+    app.touchEnded(3, {31, 31});
+    EXPECT_EQ(journal, (std::vector<std::string>{"button began", "button began", "button cancelled",
+                                                 "button ended"}))
+        << "the end during the fade is a cancel: no click";
+    EXPECT_TRUE(multi.empty()) << "touch 3 went down unheard and stays unheard";
+    EXPECT_EQ(dispatcher().getActiveTouchCount(), 0u);
+
+    app.touchBegan(4, {2000, 2000}); // outside the button: reaches the multi-touch listener
+    dispatcher().setEnabled(false);
+    app.touchEnded(4, {2000, 2000});
+    dispatcher().setEnabled(true);
+    EXPECT_EQ(multi, (std::vector<std::string>{"began 4", "cancelled 4"}));
+}
+
 } // namespace
