@@ -2,6 +2,8 @@
 // "miss all" loss through the game-over banner to the over results.
 #include "GameplayHarness.h"
 
+#include "Classes/Game/BuiltinTables.h"
+#include "Classes/Game/DataGrouped.h"
 #include "Classes/Game/GameOverLayer.h"
 #include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameWinLayer.h"
@@ -123,6 +125,48 @@ TEST_F(GameplayTest, AnAutoplayedChartIsWonWithEveryKeyJudgedAndTheBestScoreKept
     EXPECT_EQ(record->getLifeCount(), 5) << "a won play costs no life";
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(songURL), field->score);
     EXPECT_GT(field->score, 100);
+    ASSERT_TRUE(fx.advanceUntil(
+        [] {
+            return dynamic_cast<GameWinScoreScene*>(
+                       engine::Director::getInstance()->getRunningScene()) != nullptr;
+        },
+        3.5));
+}
+
+TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
+    const MusicKeyVec chart =
+        DataGrouped::parse(builtinHeights[0], builtinTimes[0], builtinFrameCounts[0], 0.0f);
+    ASSERT_FALSE(chart.empty());
+    fx.song().length = builtinTimes[0][builtinFrameCounts[0] - 1] / 1000.0 + 1.0;
+    Game4KeyLayer* field = startPlay(chart);
+    AutoPlayer bot;
+    fx.setAutoPlayer(&bot);
+    std::set<Node*> seen;
+    int spawnable = 0;
+    for (const MusicTimeKey& entry : chart) {
+        spawnable += entry.time > 1100 ? 1 : 0;
+    }
+    ASSERT_TRUE(fx.advanceUntil(
+        [&] {
+            for (Node* child : field->getChildren()) {
+                const int tag = child->getTag();
+                if ((tag >= 110 && tag <= 140) || (tag >= 210 && tag <= 240)) {
+                    seen.insert(child);
+                }
+            }
+            return childOf<GameWinLayer>(field) != nullptr;
+        },
+        fx.song().length + 2));
+    EXPECT_EQ(field->missCount, 0);
+    EXPECT_EQ(bot.taps(), static_cast<int>(seen.size()));
+    EXPECT_GE(static_cast<int>(seen.size()), spawnable * 9 / 10) << "few entries are dropped";
+    EXPECT_LE(static_cast<int>(seen.size()), spawnable);
+    UserData* record = UserData::getInstance();
+    EXPECT_EQ(record->getPixNum(), static_cast<int>(chart.size()));
+    EXPECT_EQ(record->getPerfectNum(), field->perfectCount);
+    EXPECT_EQ(record->getMissKeyNum(), 0);
+    EXPECT_EQ(record->getScore(), field->score);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(songURL), field->score);
     ASSERT_TRUE(fx.advanceUntil(
         [] {
             return dynamic_cast<GameWinScoreScene*>(
