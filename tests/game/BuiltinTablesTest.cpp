@@ -1,0 +1,74 @@
+// The built-in analysis tables: layout, frame counts, steps, the height range with its ceiling,
+// and that every row gives the generator a playable chart.
+#include "Classes/Game/BuiltinTables.h"
+#include "Classes/Game/DataGrouped.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kCounts[15] = {2125, 2244, 1907, 2268, 2318, 2069, 1379, 2378,
+                                 2028, 1256, 2137, 1826, 1438, 2139, 2128};
+constexpr int32_t kSteps[15] = {52, 52, 52, 52, 52, 104, 104, 52, 52, 104, 104, 104, 104, 104, 104};
+
+TEST(BuiltinTables, RowsAreFourThousandNinetySixEntriesApart) {
+    EXPECT_EQ(sizeof(builtinHeights), 15u * 4096u * sizeof(int32_t));
+    EXPECT_EQ(sizeof(builtinTimes), 15u * 4096u * sizeof(int32_t));
+    const int32_t* flat = &builtinTimes[0][0];
+    for (int s = 0; s < 15; ++s) {
+        EXPECT_EQ(flat + 4096 * s, builtinTimes[s]);
+        EXPECT_EQ(flat[4096 * s], kSteps[s]) << "row " << s << " starts with its first frame time";
+    }
+}
+
+TEST(BuiltinTables, CountsStepsAndTimesFollowTheLayout) {
+    for (int s = 0; s < 15; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(builtinFrameCounts[s], kCounts[s]);
+        const int timed = kCounts[s] + (s == 0 ? 26 : 0);
+        for (int i = 0; i < 4096; ++i) {
+            const int32_t expected = i < timed ? (i + 1) * kSteps[s] : 0;
+            if (builtinTimes[s][i] != expected) {
+                ADD_FAILURE() << "time " << i << " is " << builtinTimes[s][i] << ", expected "
+                              << expected;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(builtinTimes[0][2124], 110500);
+    EXPECT_EQ(builtinTimes[13][2138], 222456);
+}
+
+TEST(BuiltinTables, HeightsStayInRangeReachTheCeilingAndEndInZeros) {
+    for (int s = 0; s < 15; ++s) {
+        SCOPED_TRACE(s);
+        const int32_t* row = builtinHeights[s];
+        const int32_t* end = row + kCounts[s];
+        EXPECT_GE(*std::min_element(row, end), 0);
+        EXPECT_EQ(*std::max_element(row, end), 713) << "the ceiling is reached";
+        EXPECT_TRUE(std::all_of(end, row + 4096, [](int32_t h) { return h == 0; }));
+    }
+}
+
+TEST(BuiltinTables, EveryRowGivesAPlayableChart) {
+    int rowsWithHolds = 0;
+    for (int s = 0; s < 15; ++s) {
+        SCOPED_TRACE(s);
+        const MusicKeyVec chart =
+            DataGrouped::parse(builtinHeights[s], builtinTimes[s], kCounts[s], 0.0f);
+        const double seconds = kCounts[s] * kSteps[s] / 1000.0;
+        // A key every half second to every fifth of a second on average: busy but playable.
+        EXPECT_GT(double(chart.size()), seconds / 2.0);
+        EXPECT_LT(double(chart.size()), seconds * 5.0);
+        rowsWithHolds += std::any_of(chart.begin(), chart.end(),
+                                     [](const MusicTimeKey& k) { return k.keyType == 4; })
+                             ? 1
+                             : 0;
+    }
+    // Fast runs make hold keys; only the slowest songs have none.
+    EXPECT_GE(rowsWithHolds, 10);
+}
+
+} // namespace

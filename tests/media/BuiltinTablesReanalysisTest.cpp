@@ -1,0 +1,43 @@
+// The built-in tables are the analysis of the shipped song files: analysing a song file again
+// gives its table row exactly.
+#include "Classes/Game/BuiltinTables.h"
+#include "media/SongAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace media {
+namespace {
+
+TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "CTest sets FALLBEAT_SOURCE_DIR to the repository root";
+    struct Row {
+        int index;
+        const char* file;
+        int step;
+    };
+    // One song of each frame step.
+    for (const Row& row :
+         {Row{2, "res/music/Gut_Check.mp3", 52}, Row{9, "res/music/Up_Above.mp3", 104}}) {
+        SCOPED_TRACE(row.file);
+        AnalysisOptions options;
+        options.stepMs = row.step;
+        options.frameCount = builtinFrameCounts[row.index];
+        const FileAnalysis a =
+            SongAnalyzer::analyzeFile(std::string(root) + "/" + row.file, options);
+        ASSERT_TRUE(a.ok()) << a.error;
+        ASSERT_EQ(a.frames.count(), builtinFrameCounts[row.index]);
+        int differing = 0;
+        for (int i = 0; i < a.frames.count(); ++i) {
+            differing += a.frames.heights[std::size_t(i)] != builtinHeights[row.index][i] ? 1 : 0;
+            EXPECT_EQ(a.frames.times[std::size_t(i)], builtinTimes[row.index][i]);
+        }
+        EXPECT_EQ(differing, 0) << "heights differ from the table; run tools/tables/regenerate.sh";
+    }
+}
+
+} // namespace
+} // namespace media
