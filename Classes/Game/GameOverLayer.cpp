@@ -73,6 +73,7 @@ void GameOverLayer::showResults() {
     // Removing the overlay may free it: keep it alive until the hand-over is done.
     RefPtr<GameOverLayer> self(this);
     removeFromParent();
-    Director::getInstance()->replaceScene(
-        TransitionFade::create(1.0f, GameOverScoreScene::create()));
+    if (auto* results = TransitionFade::create(1.0f, GameOverScoreScene::create())) {
+        Director::getInstance()->replaceScene(results);
+    }
 }

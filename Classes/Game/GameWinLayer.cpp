@@ -77,6 +77,7 @@ void GameWinLayer::showResults() {
     // Removing the overlay may free it: keep it alive until the hand-over is done.
     RefPtr<GameWinLayer> self(this);
     removeFromParent();
-    Director::getInstance()->replaceScene(
-        TransitionFade::create(1.0f, GameWinScoreScene::create()));
+    if (auto* results = TransitionFade::create(1.0f, GameWinScoreScene::create())) {
+        Director::getInstance()->replaceScene(results);
+    }
 }

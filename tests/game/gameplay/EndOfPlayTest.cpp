@@ -174,3 +174,19 @@ TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
         },
         3.5));
 }
+
+TEST_F(GameplayTest, ATenthMissOnTheLastKeyAfterTheSongEndedLosesOnlyOnce) {
+    MusicKeyVec chart;
+    for (int i = 0; i < 10; ++i) {
+        chart.push_back(tapAt(1500 + 250 * i));
+    }
+    fx.song().length = 3.0; // ended before the last keys reach their lane end
+    Game4KeyLayer* field = startPlay(chart);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 10; }, 10.0));
+    EXPECT_TRUE(fx.song().ended);
+    fx.frames(2);
+    EXPECT_NE(childOf<GameOverLayer>(field), nullptr);
+    EXPECT_EQ(childOf<GameWinLayer>(field), nullptr) << "a lost play is not also won";
+    EXPECT_EQ(fx.host().callCount("stopMusic"), 1);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 4);
+}
