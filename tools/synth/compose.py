@@ -94,9 +94,8 @@ class Song:
             half = sec_len // 2
             if bar_in < half:
                 pat = {k: v for k, v in st["V"].items() if k in (HAT, RIDE, PEDAL) or DRUM_CLASS.get(k) in ("shaker", "tambourine", "conga")}
-                if bar_in == 0 or not pat:
-                    pat = dict(pat)
-                    pat[KICK] = "x..............."
+                pat = dict(pat)
+                pat[KICK] = "x..............."  # a pulse on each downbeat while the groove builds
             else:
                 pat = st["V"]
         elif sec == "B":
@@ -211,7 +210,7 @@ class Song:
             v = voice(pcs, self.prev_voicing, c["lo"], c["hi"])
         self.prev_voicing = v
         pat = c["pat"]["C" if sec in ("C", "P", "O") else "V"]
-        if sec == "I" and bar_in < 2 and not self.loop:
+        if sec == "I" and bar_in < 2 and not self.loop and c["kind"] in ("power", "block"):
             pat = "x---------------"
         if sec == "B":
             pat = "x-------x-------" if c["kind"] != "arp" else c["pat"]["V"]
@@ -380,7 +379,7 @@ class Song:
                 self.drums(bar + b, sec, b, length, next_sec, si == 0 and b < length // 2)
                 self.bass(bar + b, sec, deg, ndeg, tr)
                 self.chords(bar + b, sec, deg, tr, b)
-                if sec in ("C", "B", "P", "E", "O") or (sec == "I" and self.loop) or (sec == "V" and seen["V"] > 1) or (sec == "I" and b >= 2):
+                if sec in ("C", "B", "P", "E", "O") or sec == "I" or (sec == "V" and seen["V"] > 1):
                     self.pad(bar + b, sec, deg, tr)
                 # Counter line: arpeggios in later verses and the bridge; timpani on downbeats in choruses.
                 if counter and sec in ("V", "B") and (seen["V"] > 1 or sec == "B") and counter.get("kind") == "arp":
