@@ -91,6 +91,16 @@ Armature* makeEffect(const char* file, const char* armature) {
     return effect;
 }
 
+// Seconds from the host to whole milliseconds, truncated. A value no int can hold (a broken host
+// clock, NaN) is clamped instead of overflowing the conversion.
+int wholeMs(double seconds) {
+    const double ms = seconds * 1000;
+    if (!(ms > INT32_MIN)) {
+        return ms > 0 ? INT32_MAX : (ms < 0 ? INT32_MIN : 0);
+    }
+    return ms < INT32_MAX ? static_cast<int>(ms) : INT32_MAX;
+}
+
 template <class T>
 void eraseFromList(std::vector<RefPtr<T>>& list, const Node* node) {
     auto it = std::find_if(list.begin(), list.end(),
@@ -237,8 +247,8 @@ void Game4KeyLayer::onExit() {
 // --- Per-frame step and spawning -----------------------------------------------------------
 
 void Game4KeyLayer::update(float) {
-    const int curMs = static_cast<int>(Lumo_MusicManager::getMusicCurTimes() * 1000);
-    const int totalMs = static_cast<int>(Lumo_MusicManager::getMusicTimes() * 1000);
+    const int curMs = wholeMs(Lumo_MusicManager::getMusicCurTimes());
+    const int totalMs = wholeMs(Lumo_MusicManager::getMusicTimes());
 
     if (nextEntry < chart.size()) {
         const MusicTimeKey& entry = chart[nextEntry];

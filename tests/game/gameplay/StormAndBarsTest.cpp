@@ -3,6 +3,8 @@
 
 #include "engine/ui/widgets/LoadingBar.h"
 
+#include <cmath>
+
 using namespace gameplay_test;
 
 TEST_F(GameplayTest, AStormStartsAtAFullBarSwitchesTheMarkersAFrameLaterAndDrainsPerFrame) {
@@ -64,4 +66,16 @@ TEST_F(GameplayTest, TheBarsFollowLifeAndSongPosition) {
     field->showCombo(4);
     fx.frames(1);
     EXPECT_EQ(field->lifeBar->getPercent(), 90);
+}
+
+TEST_F(GameplayTest, AHostPositionNoIntCanHoldIsClampedNotOverflowed) {
+    Game4KeyLayer* field = startPlay({tapAt(90000)});
+    untilBegun(field);
+    fx.song().position = 1e12;
+    fx.frames(1);
+    EXPECT_EQ(field->musicBar->getPercent(), 100);
+    EXPECT_EQ(field->nextEntry, 1u) << "the entry is due at the clamped position";
+    fx.song().position = std::nan("");
+    fx.frames(1);
+    EXPECT_EQ(field->musicBar->getPercent(), 100) << "a position of 0 ms leaves the bar";
 }
