@@ -4,10 +4,7 @@
 #include "Classes/Game/ChangerLayer.h"
 #include "Classes/Game/GameOverLayer.h"
 #include "Classes/Game/GameWinLayer.h"
-#if __has_include("Classes/Game/MusicFileProcess.h") // PENDING-INTEGRATION
 #include "Classes/Game/MusicFileProcess.h"
-#define HAVE_MFP 1
-#endif
 #include "Classes/Game/PauseLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/UserData.h"
@@ -210,7 +207,6 @@ bool Game4KeyLayer::init() {
     getEventDispatcher().addEventListenerWithSceneGraphPriority(m_touchListener.get(), this);
 
     if (gameMode == 1 || gameMode == 0) {
-#ifdef HAVE_MFP // PENDING-INTEGRATION
         MusicFileProcess* source = MusicFileProcess::getInstance();
         if (gameMode == 1) {
             source->process(songURL);
@@ -218,7 +214,6 @@ bool Game4KeyLayer::init() {
             source->processBuiltin(builtinIndex);
         }
         chart = source->getKeyTimeSpectrumVec();
-#endif
         nextEntry = 0;
         chartSize = static_cast<int>(chart.size());
     }

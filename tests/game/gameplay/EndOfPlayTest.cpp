@@ -138,7 +138,13 @@ TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
         DataGrouped::parse(builtinHeights[0], builtinTimes[0], builtinFrameCounts[0], 0.0f);
     ASSERT_FALSE(chart.empty());
     fx.song().length = builtinTimes[0][builtinFrameCounts[0] - 1] / 1000.0 + 1.0;
-    Game4KeyLayer* field = startPlay(chart);
+    // The field's own set-up takes the chart of built-in song 0 from the analysis source.
+    gameMode = 0;
+    builtinIndex = 0;
+    GameScene* scene = GameScene::create();
+    Game4KeyLayer* field = fieldOf(scene);
+    ASSERT_EQ(field->chartSize, static_cast<int>(chart.size()));
+    fx.app().runScene(scene);
     AutoPlayer bot;
     fx.setAutoPlayer(&bot);
     std::set<Node*> seen;
@@ -159,6 +165,7 @@ TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
         fx.song().length + 2));
     EXPECT_EQ(field->missCount, 0);
     EXPECT_EQ(bot.taps(), static_cast<int>(seen.size()));
+    EXPECT_TRUE(log.contains("proces begin......"));
     EXPECT_GE(static_cast<int>(seen.size()), spawnable * 9 / 10) << "few entries are dropped";
     EXPECT_LE(static_cast<int>(seen.size()), spawnable);
     UserData* record = UserData::getInstance();
@@ -189,4 +196,29 @@ TEST_F(GameplayTest, ATenthMissOnTheLastKeyAfterTheSongEndedLosesOnlyOnce) {
     EXPECT_EQ(childOf<GameWinLayer>(field), nullptr) << "a lost play is not also won";
     EXPECT_EQ(fx.host().callCount("stopMusic"), 1);
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 4);
+}
+
+TEST_F(GameplayTest, ADeviceSongIsChartedFromTheHostAnalysisOfSongURL) {
+    gameMode = 1;
+    songURL = "/sdcard/Music/song.ogg";
+    std::vector<int32_t> heights(200, 0), times(200);
+    for (int i = 0; i < 200; ++i) {
+        times[i] = (i + 1) * 52;
+        heights[i] = i % 20 == 10 ? 700 : 0;
+    }
+    fx.host().define("getPixHeight", "()[I", engine::HostValue::ofIntArray(heights));
+    fx.host().define("getPixHeightMillTimes", "()[I", engine::HostValue::ofIntArray(times));
+    fx.host().define("getPixNumFrames", "()I", engine::HostValue::ofInt(200));
+    GameScene* scene = GameScene::create();
+    Game4KeyLayer* field = fieldOf(scene);
+    ASSERT_EQ(fx.host().callsOf("processMusicFile").size(), 1u);
+    EXPECT_EQ(fx.host().callsOf("processMusicFile")[0].arguments.at(0),
+              engine::HostValue::ofString("/sdcard/Music/song.ogg"));
+    const MusicKeyVec expected = DataGrouped::parse(heights.data(), times.data(), 200, 0.0f);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(field->chart.size(), expected.size());
+    EXPECT_EQ(field->chartSize, static_cast<int>(expected.size()));
+    fx.app().runScene(scene);
+    untilBegun(field);
+    EXPECT_EQ(fx.song().url, "/sdcard/Music/song.ogg");
 }
