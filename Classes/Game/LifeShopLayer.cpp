@@ -38,6 +38,8 @@ bool LifeShopLayer::init() {
     if (!LayerColor::init()) {
         return false;
     }
+    // The dimming is the shop's own: its panel and backdrop keep their opacity.
+    setCascadeOpacityEnabled(false);
     setColor(Color3B(0, 0, 0));
     setOpacity(kShopAlpha);
 

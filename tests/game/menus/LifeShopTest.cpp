@@ -82,7 +82,9 @@ TEST_F(LifeShopTest, OpensWithOneLifeAt88AndPopsItsPanelIn) {
     app.advance(0.2);
     EXPECT_FLOAT_EQ(panel()->getScale(), 1.0f);
     EXPECT_EQ(panel()->getOpacity(), 255);
+    EXPECT_EQ(panel()->getDisplayedOpacity(), 255) << "the shop's dimming is not the panel's";
     EXPECT_EQ(backdrop->getOpacity(), 150);
+    EXPECT_EQ(backdrop->getDisplayedOpacity(), 150);
 }
 
 TEST_F(LifeShopTest, TheQuantityStaysWithinOneAndFiveMinusLives) {

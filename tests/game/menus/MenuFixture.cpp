@@ -15,6 +15,7 @@
 #include "engine/ui/widgets/Text.h"
 #include "engine/ui/widgets/TextAtlas.h"
 #include "engine/ui/widgets/TextBMFont.h"
+#include "tests/support/GameFixture.h"
 
 #include <cstdlib>
 #include <memory>
@@ -28,8 +29,7 @@ namespace menus_test {
 namespace {
 
 std::string packageRoot() {
-    const char* dir = std::getenv("FALLBEAT_SOURCE_DIR");
-    return dir != nullptr ? dir : ".";
+    return testing_support::GameFixture::sourceDir();
 }
 
 // The lookup the game installs at launch, over the source tree as the package root.

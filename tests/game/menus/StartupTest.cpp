@@ -11,6 +11,7 @@
 #include "engine/ui/files/FileUtils.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "tests/game/menus/MenuFixture.h"
+#include "tests/support/GameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ protected:
         MenuFixture::SetUp();
         // The launch installs the lookup itself.
         FileUtils::destroyInstance();
-        const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
-        FileUtils::getInstance()->setDefaultResourceRootPath(root != nullptr ? root : ".");
+        FileUtils::getInstance()->setDefaultResourceRootPath(
+            testing_support::GameFixture::sourceDir());
         FileUtils::getInstance()->setWritablePath(writable);
     }
     std::string writable = FileUtils::getInstance()->getWritablePath();
