@@ -135,9 +135,9 @@ def normalise(x, target_lufs, ceiling_db):
     return y, integrated_loudness(y), 20 * np.log10(np.abs(y).max() + 1e-12)
 
 
-def encode_mp3(wav_path, mp3_path, title=None):
+def encode_mp3(wav_path, mp3_path, title=None, vbr=None):
     """Encodes with LAME VBR; the LAME header records encoder delay and padding for gapless decoders."""
-    cmd = ["lame", "--quiet", "--noreplaygain", "-V", LAME_VBR, "-q", "2", "--resample", "44.1", "--id3v2-only"]
+    cmd = ["lame", "--quiet", "--noreplaygain", "-V", vbr or LAME_VBR, "-q", "2", "--resample", "44.1", "--id3v2-only"]
     if title:
         cmd += ["--tt", title, "--ta", "Fallbeat"]
     cmd += [wav_path, mp3_path]

@@ -107,7 +107,7 @@ class Song:
             pat = st["C"] if bar_in < sec_len - 2 else st["V"]
         else:
             pat = st["C" if sec in ("C", "P") else "V"]
-        fill = last and next_sec not in (None,) and not self.loop or (self.loop and last and bar_in % 8 == 7)
+        fill = last and (self.loop or next_sec is not None)
         fill_from = 16
         if fill:
             fill_from = 8 if (sec in ("V", "C", "B", "P") or self.rng.random() < 0.5) else 12

@@ -9,7 +9,7 @@ encoded with LAME VBR and checked by decoding it again. Usage: make_songs.py [IN
 import math
 import multiprocessing
 import os
-import subprocess
+import shutil
 import sys
 import tempfile
 
@@ -217,7 +217,7 @@ def main():
                 "decoded_lufs\tdecoded_peak_db\tmp3_bytes\n")
         for k in sorted(old):
             f.write(old[k])
-    subprocess.run(["rm", "-rf", workdir])
+    shutil.rmtree(workdir)
 
 
 if __name__ == "__main__":

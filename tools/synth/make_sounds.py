@@ -12,6 +12,7 @@ so passes differ by about -20 dB of diffuse reverb; the crossfade hides that.)
 
 import math
 import os
+import shutil
 import sys
 import tempfile
 
@@ -151,14 +152,11 @@ def write(name, x, vbr="2", title=None):
     wav = os.path.join(workdir, name + ".wav")
     audio.write_wav16(wav, x)
     mp3 = os.path.join(SOUND_DIR, name + ".mp3")
-    saved = audio.LAME_VBR
-    audio.LAME_VBR = vbr
-    audio.encode_mp3(wav, mp3, title)
-    audio.LAME_VBR = saved
+    audio.encode_mp3(wav, mp3, title, vbr)
     dec = os.path.join(workdir, name + "_dec.wav")
     audio.decode_mp3(mp3, dec)
     z = audio.read_wav(dec)
-    os.system("rm -rf '%s'" % workdir)
+    shutil.rmtree(workdir)
     return mp3, z
 
 
@@ -170,7 +168,7 @@ def main():
             name, len(x) * 1000 // RATE, len(z), 20 * math.log10(np.abs(z).max()), os.path.getsize(mp3)))
     workdir = tempfile.mkdtemp(prefix="fallbeat-menu-")
     y, song, seam_raw, seam_err = menu_tune(workdir)
-    os.system("rm -rf '%s'" % workdir)
+    shutil.rmtree(workdir)
     mp3, z = write("Opening_Night", y, vbr="4", title="Opening Night")
     pcm = seam_report(y)
     dec = seam_report(z)

@@ -2,7 +2,6 @@
 volumes so that drums, bass, chords, lead and pad sit at fixed balances whatever the
 General MIDI bank's own level for the chosen instruments is."""
 
-import math
 import os
 
 import audio
