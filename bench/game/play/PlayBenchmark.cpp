@@ -5,7 +5,6 @@
 //
 //   bench_play [--frames N]      N: frames of the crowded run (default 6000)
 #include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
 #include "Classes/Game/Game4KeyLayer.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/SelectionGlobals.h"
@@ -89,8 +88,6 @@ int main(int argc, char** argv) {
     }
     engine::setLogSink([](engine::LogLevel, std::string_view) {});
 
-    const MusicKeyVec chart =
-        DataGrouped::parse(builtinHeights[0], builtinTimes[0], builtinFrameCounts[0], 0.0f);
     const double songSeconds = builtinTimes[0][builtinFrameCounts[0] - 1] / 1000.0 + 1.0;
 
     // 1. The song as the player meets it.
@@ -100,7 +97,11 @@ int main(int argc, char** argv) {
         testing_support::GameFixture fx(options);
         UserData::getInstance()->isHaveSaveFile();
         songURL = "res/music/Battleground.mp3";
-        Game4KeyLayer* field = startPlay(fx, chart);
+        gameMode = 0;
+        builtinIndex = 0;
+        GameScene* scene = GameScene::create(); // the chart comes from the analysis source
+        Game4KeyLayer* field = fieldOf(scene);
+        fx.app().runScene(scene);
         testing_support::AutoPlayer bot;
         Stats all;
         int maxKeys = 0;
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
         std::printf(
             "song 0: %zu chart entries, %.1f s, judged perfect %d nice %d great %d miss %d, "
             "score %d, most keys and bodies on screen %d\n",
-            chart.size(), songSeconds, field->perfectCount, field->niceCount, field->greatCount,
-            field->missCount, field->score, maxKeys);
+            field->chart.size(), songSeconds, field->perfectCount, field->niceCount,
+            field->greatCount, field->missCount, field->score, maxKeys);
         report("song 0, every frame", all, wall, frames);
     }
 
