@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package listed in scripts/debian-packages.txt (needs root or sudo).
+# Installs the Debian packages the build, the tests and the game need
+# (scripts/debian-packages.txt); with --tools also those for regenerating assets and running the
+# measurements (scripts/debian-packages-tools.txt). Needs root or sudo.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t pkgs < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+lists=("$here/debian-packages.txt")
+if [[ "${1:-}" == "--tools" ]]; then lists+=("$here/debian-packages-tools.txt"); fi
+mapfile -t pkgs < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
