@@ -4,9 +4,12 @@
 #include <mpg123.h>
 #include <sndfile.h>
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/macros.h>
 }
 
 #include <algorithm>
@@ -272,37 +275,119 @@ long long declaredOggFrames(const std::string& path) {
 
 // Ogg (Vorbis, Opus, FLAC in Ogg) through libavformat and libavcodec, whose Vorbis decoder is
 // about half again as fast as libvorbis. One decoding thread.
+// libavformat and libavcodec, loaded on the first Ogg file rather than linked: they pull in
+// over a hundred shared libraries, whose loading would add some 40 ms to the start of every
+// process that links media, MP3 or not. Null when the libraries are not installed (Ogg then
+// goes through libsndfile).
+struct AvApi {
+    decltype(&::avformat_open_input) avformat_open_input = nullptr;
+    decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
+    decltype(&::av_find_best_stream) av_find_best_stream = nullptr;
+    decltype(&::avformat_close_input) avformat_close_input = nullptr;
+    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+    decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+    decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+    decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+    decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+    decltype(&::av_packet_free) av_packet_free = nullptr;
+    decltype(&::av_packet_unref) av_packet_unref = nullptr;
+    decltype(&::av_read_frame) av_read_frame = nullptr;
+    decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+    decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+    decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+    decltype(&::av_frame_free) av_frame_free = nullptr;
+    decltype(&::av_frame_unref) av_frame_unref = nullptr;
+    decltype(&::av_log_set_level) av_log_set_level = nullptr;
+
+    static const AvApi* get() {
+        static const AvApi* api = load();
+        return api;
+    }
+
+private:
+    static const AvApi* load() {
+        static AvApi a;
+        const char* libs[] = {"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                              "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                              "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)};
+        void* handles[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            handles[i] = dlopen(libs[i], RTLD_NOW | RTLD_LOCAL);
+            if (!handles[i]) {
+                return nullptr;
+            }
+        }
+        bool ok = true;
+        auto bind = [&](auto& fn, const char* name) {
+            void* sym = nullptr;
+            for (void* h : handles) {
+                if (!sym) {
+                    sym = dlsym(h, name);
+                }
+            }
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(sym);
+            ok = ok && sym != nullptr;
+        };
+        bind(a.avformat_open_input, "avformat_open_input");
+        bind(a.avformat_find_stream_info, "avformat_find_stream_info");
+        bind(a.av_find_best_stream, "av_find_best_stream");
+        bind(a.avformat_close_input, "avformat_close_input");
+        bind(a.avcodec_alloc_context3, "avcodec_alloc_context3");
+        bind(a.avcodec_parameters_to_context, "avcodec_parameters_to_context");
+        bind(a.avcodec_open2, "avcodec_open2");
+        bind(a.avcodec_free_context, "avcodec_free_context");
+        bind(a.av_packet_alloc, "av_packet_alloc");
+        bind(a.av_packet_free, "av_packet_free");
+        bind(a.av_packet_unref, "av_packet_unref");
+        bind(a.av_read_frame, "av_read_frame");
+        bind(a.avcodec_send_packet, "avcodec_send_packet");
+        bind(a.avcodec_receive_frame, "avcodec_receive_frame");
+        bind(a.av_frame_alloc, "av_frame_alloc");
+        bind(a.av_frame_free, "av_frame_free");
+        bind(a.av_frame_unref, "av_frame_unref");
+        bind(a.av_log_set_level, "av_log_set_level");
+        if (!ok) {
+            return nullptr;
+        }
+        // Errors come back in the result; the library's own console chatter is switched off.
+        a.av_log_set_level(AV_LOG_QUIET);
+        return &a;
+    }
+};
+
 DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
-    // Errors come back in the result; the library's own console chatter is switched off.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    const AvApi* api = AvApi::get();
+    if (!api) {
+        return decodeSndfile(path, options, true);
+    }
+    const AvApi& A = *api;
     DecodeResult result;
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
+    if (A.avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
         result.error = fail(path, "cannot decode: not a readable Ogg stream");
         return result;
     }
     std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> fmtGuard(&fmt,
-                                                                            avformat_close_input);
-    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+                                                                            A.avformat_close_input);
+    if (A.avformat_find_stream_info(fmt, nullptr) < 0) {
         result.error = fail(path, "cannot decode: no stream information");
         return result;
     }
     const AVCodec* codec = nullptr;
-    const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    const int si = A.av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (si < 0 || !codec) {
         result.error = fail(path, "not audio: no decodable audio stream");
         return result;
     }
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVCodecContext* ctx = A.avcodec_alloc_context3(codec);
     std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> ctxGuard(&ctx,
-                                                                          avcodec_free_context);
-    if (!ctx || avcodec_parameters_to_context(ctx, fmt->streams[si]->codecpar) < 0) {
+                                                                          A.avcodec_free_context);
+    if (!ctx || A.avcodec_parameters_to_context(ctx, fmt->streams[si]->codecpar) < 0) {
         result.error = fail(path, "cannot start the decoder");
         return result;
     }
     ctx->thread_count = 1;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    if (A.avcodec_open2(ctx, codec, nullptr) < 0) {
         result.error = fail(path, "cannot start the decoder");
         return result;
     }
@@ -326,13 +411,13 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
     if (declared > 0) {
         pcm.samples.reserve(std::size_t(declared) * std::size_t(pcm.channels));
     }
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::unique_ptr<AVPacket*, void (*)(AVPacket**)> pktGuard(&pkt, av_packet_free);
-    std::unique_ptr<AVFrame*, void (*)(AVFrame**)> frameGuard(&frame, av_frame_free);
+    AVPacket* pkt = A.av_packet_alloc();
+    AVFrame* frame = A.av_frame_alloc();
+    std::unique_ptr<AVPacket*, void (*)(AVPacket**)> pktGuard(&pkt, A.av_packet_free);
+    std::unique_ptr<AVFrame*, void (*)(AVFrame**)> frameGuard(&frame, A.av_frame_free);
     std::string damage;
     auto drain = [&]() {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
+        while (A.avcodec_receive_frame(ctx, frame) == 0) {
             const int n = frame->nb_samples;
             const bool planar = frame->format == AV_SAMPLE_FMT_FLTP;
             if (!planar && frame->format != AV_SAMPLE_FMT_FLT) {
@@ -364,26 +449,26 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
                 damage = "the stream changes its channel count midway";
                 return;
             }
-            av_frame_unref(frame);
+            A.av_frame_unref(frame);
         }
     };
     for (;;) {
-        const int rc = av_read_frame(fmt, pkt);
+        const int rc = A.av_read_frame(fmt, pkt);
         if (rc < 0) {
             if (rc != AVERROR_EOF) {
                 damage = "damaged data";
             }
             break;
         }
-        if (pkt->stream_index == si && avcodec_send_packet(ctx, pkt) == 0) {
+        if (pkt->stream_index == si && A.avcodec_send_packet(ctx, pkt) == 0) {
             drain();
         }
-        av_packet_unref(pkt);
+        A.av_packet_unref(pkt);
         if (!damage.empty() || double(pcm.frames()) > maxFrames) {
             break;
         }
     }
-    avcodec_send_packet(ctx, nullptr);
+    A.avcodec_send_packet(ctx, nullptr);
     drain();
     if (double(pcm.frames()) > maxFrames) {
         result.pcm = {};
