@@ -2,6 +2,8 @@
 // judgement, the pictures and the score count-up.
 #include "GameplayHarness.h"
 
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/armature/Armature.h"
 #include "engine/ui/widgets/TextAtlas.h"
 
 using namespace gameplay_test;
@@ -198,4 +200,76 @@ TEST_F(GameplayTest, TheScoreDisplayCountsUpATenthOfTheGapThenByOnes) {
     fx.frames(1);
     EXPECT_EQ(field->scoreLabel->getString(), "100");
     ASSERT_TRUE(fx.advanceUntil([&] { return field->scoreLabel->getString() == "1000"; }, 2.0));
+}
+
+TEST_F(GameplayTest, HitsShowTheirTouchEffectAndHoldsTheirGlowByStorm) {
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    auto armatureOf = [](Node* node) {
+        auto* armature = dynamic_cast<engine::Armature*>(node);
+        return armature ? armature->getArmatureData().name : std::string("none");
+    };
+    struct Case {
+        bool storm;
+        const char* tap;
+        const char* glow;
+    };
+    int id = 10;
+    for (const Case& c :
+         {Case{false, "green_glow", "green_glow"}, Case{true, "electricize", "electricize"}}) {
+        field->stormActive = c.storm;
+        field->creatKey1Sp(tapAt(0));
+        freezeAt(field->laneKeys[1][0].get(), 110);
+        fx.app().touchBegan(id, {175, 100});
+        Node* effect = field->getChildByTag(id + 1000);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(armatureOf(effect), c.tap);
+        EXPECT_EQ(effect->getPosition(), Vec2(field->laneStart[1].x, 110));
+        EXPECT_EQ(effect->getLocalZOrder(), 100);
+        EXPECT_EQ(c.storm ? effect->getScale() : effect->getOpacity(), c.storm ? 0.5f : 100);
+        fx.advance(0.25);
+        EXPECT_EQ(field->getChildByTag(id + 1000), nullptr) << "it removes itself";
+        fx.app().touchEnded(id, {175, 100});
+        ++id;
+
+        MusicTimeKey hold = holdAt(0, 300);
+        field->creatKey2Sp(hold);
+        freezeAt(field->laneKeys[2][0].get(), 110);
+        field->stormActive = c.storm; // an empty power bar ends a storm on every frame
+        fx.app().touchBegan(id, {495, 100});
+        EXPECT_EQ(field->getChildByTag(id + 1000), nullptr) << "a hold head has no touch effect";
+        EXPECT_EQ(armatureOf(field->getChildByTag(520)), c.glow);
+        fx.app().touchEnded(id, {495, 100});
+        fx.advance(0.2);
+        ++id;
+        for (const auto& body : field->laneHoldBodies[2]) {
+            body->removeFromParent();
+        }
+        field->laneHoldBodies[2].clear();
+    }
+}
+
+TEST_F(GameplayTest, TheBestScoreIsStoredOnlyWhenBeaten) {
+    Game4KeyLayer* field = startPlay({});
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    struct Case {
+        int stored; // -1: none
+        int score;
+        int after;
+    };
+    for (const Case& c :
+         {Case{-1, 300, 300}, Case{300, 300, 300}, Case{500, 300, 500}, Case{200, 450, 450}}) {
+        if (c.stored < 0) {
+            store->deleteValueForKey(songURL);
+        } else {
+            store->setIntegerForKey(songURL, c.stored);
+        }
+        field->score = c.score;
+        field->saveData();
+        EXPECT_EQ(store->getIntegerForKey(songURL), c.after) << c.stored << " " << c.score;
+        EXPECT_EQ(UserData::getInstance()->getScore(), c.score);
+    }
+    // The stored value survives a reload of the store.
+    store->setStorePath(fx.writablePath() + engine::UserDefault::kDefaultFileName);
+    EXPECT_EQ(store->getIntegerForKey(songURL), 450);
 }
