@@ -3,6 +3,9 @@
 #include "Classes/Game/AppDelegate.h"
 #include "Classes/Game/GameLoadingScene.h"
 #include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameOverScoreScene.h"
+#include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,34 @@ TEST_F(StartSceneTest, TheBackKeyCallsTheHostAndStays) {
     app.frames(2);
     EXPECT_EQ(hostCalls("KeyBackClick"), 3);
     EXPECT_EQ(running<StartScene>(), scene);
+}
+
+} // namespace
+
+namespace {
+
+// A package without its scene files is a broken asset; the screens still come up (empty) and
+// keep running rather than crash.
+TEST_F(StartSceneTest, ScreensSurviveMissingSceneFiles) {
+    const std::string empty = FileUtils::getInstance()->getWritablePath() + "empty-package";
+    std::filesystem::create_directories(empty);
+    FileUtils::getInstance()->setDefaultResourceRootPath(empty);
+    FileUtils::getInstance()->purgeCachedEntries();
+    createRecord();
+    UserData::getInstance()->saveGameTime();
+    UserData::getInstance()->setLifeCount(2);
+    show(StartScene::create());
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACK);
+    show(GameMainScene::create());
+    app.advance(1.0);
+    show(GameWinScoreScene::create());
+    app.advance(3.0);
+    show(GameOverScoreScene::create());
+    Scene* over = running<GameOverScoreScene>();
+    ASSERT_NE(over, nullptr);
+    over->addChild(LifeShopLayer::create());
+    app.advance(1.0);
+    EXPECT_NE(running<GameOverScoreScene>(), nullptr);
 }
 
 } // namespace
