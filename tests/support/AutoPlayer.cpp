@@ -67,8 +67,8 @@ void AutoPlayer::step() {
         return;
     }
     Node* field = findField();
-    if (!field || !m_band) {
-        return;
+    if (!field || !m_band || field->isExplicitlyPaused()) {
+        return; // a paused field's touches go to its pause overlay, not to the keys
     }
     std::erase_if(m_touched, [](const engine::RefPtr<Node>& key) { return !key->getParent(); });
 

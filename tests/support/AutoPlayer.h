@@ -21,7 +21,8 @@ namespace testing_support {
 // finger, touch id N. A key is touched on the frame its centre is nearest the middle of the
 // judgement band (the bounds of "key_1_black"); a tap finger lifts on the next step, a hold
 // finger stays down until the upper end of the held body has gone below the screen's lower edge.
-// Call step() once after every frame; engine thread only.
+// Does nothing while the field is paused. Call step() once after every frame; engine thread
+// only.
 class AutoPlayer {
 public:
     enum class Mode {
