@@ -222,3 +222,20 @@ TEST_F(GameplayTest, ADeviceSongIsChartedFromTheHostAnalysisOfSongURL) {
     untilBegun(field);
     EXPECT_EQ(fx.song().url, "/sdcard/Music/song.ogg");
 }
+
+TEST_F(GameplayTest, APlayIsWonOnlyOnceTheSongHasEndedAndNoKeyIsLeft) {
+    fx.song().length = 1.5;
+    Game4KeyLayer* field = startPlay({tapAt(2000)});
+    untilBegun(field);
+    ASSERT_TRUE(fx.advanceUntil([&] { return fx.song().ended; }, 2.0));
+    ASSERT_EQ(field->laneKeys[1].size() + field->laneKeys[2].size() + field->laneKeys[3].size() +
+                  field->laneKeys[4].size(),
+              1u);
+    fx.frames(2);
+    EXPECT_EQ(childOf<GameWinLayer>(field), nullptr) << "a key is still falling";
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 1; }, 1.0));
+    fx.frames(1);
+    EXPECT_NE(childOf<GameWinLayer>(field), nullptr);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+    EXPECT_EQ(fx.host().callCount("stopMusic"), 1);
+}
