@@ -408,14 +408,24 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
     PcmBuffer& pcm = result.pcm;
     pcm.sampleRate = rate;
     pcm.channels = options.mono ? 1 : ch;
-    if (declared > 0) {
-        pcm.samples.reserve(std::size_t(declared) * std::size_t(pcm.channels));
-    }
     AVPacket* pkt = A.av_packet_alloc();
     AVFrame* frame = A.av_frame_alloc();
     std::unique_ptr<AVPacket*, void (*)(AVPacket**)> pktGuard(&pkt, A.av_packet_free);
     std::unique_ptr<AVFrame*, void (*)(AVFrame**)> frameGuard(&frame, A.av_frame_free);
     std::string damage;
+    // Mono output is decimated while decoding; other output at the end.
+    const int factor = options.mono ? (options.rateDivisor >= 4   ? 4
+                                       : options.rateDivisor >= 2 ? 2
+                                                                  : 1)
+                                    : 1;
+    float acc = 0.0f;
+    int accCount = 0;
+    if (factor > 1) {
+        pcm.sampleRate = rate / factor;
+    }
+    if (declared > 0) {
+        pcm.samples.reserve(std::size_t(declared / factor + 1) * std::size_t(pcm.channels));
+    }
     auto drain = [&]() {
         while (A.avcodec_receive_frame(ctx, frame) == 0) {
             const int n = frame->nb_samples;
@@ -430,14 +440,34 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
                            ? reinterpret_cast<const float*>(frame->extended_data[c])[i]
                            : reinterpret_cast<const float*>(frame->extended_data[0])[i * fch + c];
             };
-            if (options.mono) {
-                const float scale = 1.0f / float(fch);
+            if (options.mono && planar) {
+                // Mixed to mono and decimated on the fly: the full-rate song is never stored.
+                const float scale = 1.0f / float(fch * factor);
+                for (int i = 0; i < n; ++i) {
+                    float sum = 0.0f;
+                    for (int c = 0; c < fch; ++c) {
+                        sum += reinterpret_cast<const float*>(frame->extended_data[c])[i];
+                    }
+                    acc += sum;
+                    if (++accCount == factor) {
+                        pcm.samples.push_back(acc * scale);
+                        acc = 0.0f;
+                        accCount = 0;
+                    }
+                }
+            } else if (options.mono) {
+                const float scale = 1.0f / float(fch * factor);
                 for (int i = 0; i < n; ++i) {
                     float sum = 0.0f;
                     for (int c = 0; c < fch; ++c) {
                         sum += at(i, c);
                     }
-                    pcm.samples.push_back(sum * scale);
+                    acc += sum;
+                    if (++accCount == factor) {
+                        pcm.samples.push_back(acc * scale);
+                        acc = 0.0f;
+                        accCount = 0;
+                    }
                 }
             } else if (fch == ch) {
                 for (int i = 0; i < n; ++i) {
@@ -464,13 +494,13 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
             drain();
         }
         A.av_packet_unref(pkt);
-        if (!damage.empty() || double(pcm.frames()) > maxFrames) {
+        if (!damage.empty() || double(pcm.frames()) * factor > maxFrames) {
             break;
         }
     }
     A.avcodec_send_packet(ctx, nullptr);
     drain();
-    if (double(pcm.frames()) > maxFrames) {
+    if (double(pcm.frames()) * factor > maxFrames) {
         result.pcm = {};
         result.error = fail(path, "too long to analyse (limit " +
                                       std::to_string(int(options.maxSeconds)) + " s)");
@@ -482,7 +512,8 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
             fail(path, damage.empty() ? "no audio in the file" : "cannot decode: " + damage);
         return result;
     }
-    if (!damage.empty() || (declared > 0 && (long long)pcm.frames() + 2048 < declared)) {
+    const long long decodedFrames = (long long)pcm.frames() * factor;
+    if (!damage.empty() || (declared > 0 && decodedFrames + 2048 < declared)) {
         char text[160];
         std::snprintf(text, sizeof text, "truncated: %.1f s decoded of %.1f s declared",
                       pcm.durationMs() / 1000.0, double(declared) / rate);
@@ -490,7 +521,7 @@ DecodeResult decodeOgg(const std::string& path, const DecodeOptions& options) {
         result.error = fail(path, text);
         return result;
     }
-    if (options.rateDivisor > 1) {
+    if (options.rateDivisor > 1 && factor == 1) {
         pcm = decimate(pcm, options.rateDivisor >= 4 ? 4 : 2);
     }
     return result;
