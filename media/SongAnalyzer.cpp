@@ -202,10 +202,18 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
     double prevEnergy = 0.0;
     for (std::size_t k = 0; k < frames; ++k) {
         const std::ptrdiff_t start = std::ptrdiff_t(k) * hop - n / 2;
-        for (int i = 0; i < n; ++i) {
-            const std::ptrdiff_t s = start + i;
-            const float x = s >= 0 && std::size_t(s) < total ? mono.samples[std::size_t(s)] : 0.0f;
-            in[std::size_t(i)] = x * window[std::size_t(i)];
+        if (start >= 0 && std::size_t(start) + std::size_t(n) <= total) {
+            const float* x = mono.samples.data() + start;
+            for (int i = 0; i < n; ++i) {
+                in[i] = x[i] * window[std::size_t(i)];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const std::ptrdiff_t s = start + i;
+                const float x =
+                    s >= 0 && std::size_t(s) < total ? mono.samples[std::size_t(s)] : 0.0f;
+                in[i] = x * window[std::size_t(i)];
+            }
         }
         if (measure == OnsetMeasure::Energy) {
             double e = 0.0;
@@ -273,10 +281,11 @@ std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
 std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
                                               const AnalysisOptions& options) {
     std::vector<Onset> onsets;
-    const PcmBuffer mono = toMono(pcm);
     double hopMs = 0.0;
     double firstMs = 0.0;
-    const std::vector<float> odf = onsetFunction(mono, options, hopMs, firstMs);
+    const std::vector<float> odf = pcm.channels == 1
+                                       ? onsetFunction(pcm, options, hopMs, firstMs)
+                                       : onsetFunction(toMono(pcm), options, hopMs, firstMs);
     if (odf.size() < 3 || hopMs <= 0.0) {
         return onsets;
     }
