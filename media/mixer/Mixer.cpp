@@ -1,0 +1,319 @@
+// The mixer: voices, the song and its clock.
+#include "media/mixer/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace media {
+
+namespace {
+
+float clamp01(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+// Balance panning: the centre keeps both sides at full gain, a side fades the other one out.
+void panGains(float pan, float gain, float& left, float& right) {
+    pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+    gain = clamp01(gain);
+    left = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    right = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
+}
+
+} // namespace
+
+void Mixer::Voice::mixInto(float* out, std::size_t frames, float volume) {
+    if (done || paused || !sound) {
+        return;
+    }
+    const std::size_t length = sound->frames();
+    if (length == 0) {
+        done = true;
+        return;
+    }
+    const float* data = sound->samples.data();
+    const float l = gainLeft * volume;
+    const float r = gainRight * volume;
+    if (pitch == 1.0f) {
+        auto pos = std::size_t(cursor);
+        std::size_t i = 0;
+        while (i < frames) {
+            if (pos >= length) {
+                if (!loop) {
+                    done = true;
+                    break;
+                }
+                pos = 0;
+            }
+            const std::size_t n = std::min(frames - i, length - pos);
+            const float* src = data + pos * 2;
+            float* dst = out + i * 2;
+            for (std::size_t k = 0; k < n; ++k) {
+                dst[k * 2] += src[k * 2] * l;
+                dst[k * 2 + 1] += src[k * 2 + 1] * r;
+            }
+            pos += n;
+            i += n;
+        }
+        cursor = double(pos);
+        done = done || (!loop && pos >= length);
+        return;
+    }
+    // Another pitch: read at `pitch` frames per output frame, linearly interpolated.
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (cursor >= double(length)) {
+            if (!loop) {
+                done = true;
+                return;
+            }
+            cursor = std::fmod(cursor, double(length));
+        }
+        const auto a = std::size_t(cursor);
+        const std::size_t b = a + 1 < length ? a + 1 : (loop ? 0 : a);
+        const float t = float(cursor - double(a));
+        out[i * 2] += (data[a * 2] + (data[b * 2] - data[a * 2]) * t) * l;
+        out[i * 2 + 1] += (data[a * 2 + 1] + (data[b * 2 + 1] - data[a * 2 + 1]) * t) * r;
+        cursor += pitch;
+    }
+}
+
+Mixer::Mixer(int sampleRate) : m_sampleRate(sampleRate > 0 ? sampleRate : 48000) {}
+
+Mixer::~Mixer() = default;
+
+void Mixer::playMusic(std::shared_ptr<const PcmBuffer> sound, bool loop) {
+    Voice next;
+    next.sound = std::move(sound);
+    next.loop = loop;
+    next.done = !next.sound || next.sound->empty();
+    std::lock_guard lock(m_mutex);
+    std::swap(m_music, next); // the old tune is freed when `next` goes, after the lock
+    m_hasMusic = true;
+}
+
+void Mixer::stopMusic() {
+    Voice old;
+    std::lock_guard lock(m_mutex);
+    std::swap(m_music, old);
+    m_hasMusic = false;
+}
+
+void Mixer::pauseMusic() {
+    std::lock_guard lock(m_mutex);
+    m_music.paused = true;
+}
+
+void Mixer::resumeMusic() {
+    std::lock_guard lock(m_mutex);
+    m_music.paused = false;
+}
+
+bool Mixer::isMusicPlaying() const {
+    std::lock_guard lock(m_mutex);
+    return m_hasMusic && !m_music.done && !m_music.paused;
+}
+
+void Mixer::setMusicVolume(float volume) {
+    std::lock_guard lock(m_mutex);
+    m_musicVolume = clamp01(volume);
+}
+
+unsigned Mixer::playEffect(std::shared_ptr<const PcmBuffer> sound, bool loop, float pitch,
+                           float pan, float gain) {
+    if (!sound || sound->empty()) {
+        return 0;
+    }
+    Voice voice;
+    voice.sound = std::move(sound);
+    voice.loop = loop;
+    voice.pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 100.0f) : 1.0f;
+    panGains(pan, gain, voice.gainLeft, voice.gainRight);
+    std::vector<Voice> graveyard;
+    std::lock_guard lock(m_mutex);
+    reapLocked(graveyard);
+    voice.id = m_nextEffectId++;
+    if (m_nextEffectId == 0) {
+        m_nextEffectId = 1;
+    }
+    m_effects.push_back(std::move(voice));
+    return m_effects.back().id;
+}
+
+void Mixer::stopEffect(unsigned id) {
+    std::vector<Voice> graveyard;
+    std::lock_guard lock(m_mutex);
+    for (Voice& v : m_effects) {
+        if (v.id == id) {
+            v.done = true;
+        }
+    }
+    reapLocked(graveyard);
+}
+
+void Mixer::stopAllEffects() {
+    std::vector<Voice> graveyard;
+    std::lock_guard lock(m_mutex);
+    graveyard.swap(m_effects);
+}
+
+int Mixer::activeEffects() const {
+    std::lock_guard lock(m_mutex);
+    return int(
+        std::count_if(m_effects.begin(), m_effects.end(), [](const Voice& v) { return !v.done; }));
+}
+
+void Mixer::setEffectsVolume(float volume) {
+    std::lock_guard lock(m_mutex);
+    m_effectsVolume = clamp01(volume);
+}
+
+void Mixer::reapLocked(std::vector<Voice>& graveyard) {
+    auto firstDone = std::stable_partition(m_effects.begin(), m_effects.end(),
+                                           [](const Voice& v) { return !v.done; });
+    std::move(firstDone, m_effects.end(), std::back_inserter(graveyard));
+    m_effects.erase(firstDone, m_effects.end());
+}
+
+void Mixer::loadSong(std::shared_ptr<const PcmBuffer> sound) {
+    std::lock_guard lock(m_mutex);
+    std::swap(m_song, sound); // the old song is freed after the lock
+    m_songCursor = 0;
+    m_songPlayed = 0;
+    m_songPlaying = false;
+    m_songEnded = false;
+    m_lastPosition = 0.0;
+}
+
+void Mixer::unloadSong() {
+    loadSong(nullptr);
+}
+
+bool Mixer::hasSong() const {
+    std::lock_guard lock(m_mutex);
+    return m_song != nullptr;
+}
+
+void Mixer::playSong() {
+    std::lock_guard lock(m_mutex);
+    if (!m_song) {
+        return;
+    }
+    if (m_songEnded) {
+        m_songCursor = 0;
+        m_songPlayed = 0;
+        m_songEnded = false;
+        m_lastPosition = 0.0;
+    }
+    m_songPlaying = true;
+}
+
+void Mixer::pauseSong() {
+    std::lock_guard lock(m_mutex);
+    m_songPlaying = false;
+}
+
+void Mixer::stopSong() {
+    std::lock_guard lock(m_mutex);
+    m_songPlaying = false;
+    m_songEnded = false;
+    m_songCursor = 0;
+    m_songPlayed = 0;
+    m_lastPosition = 0.0;
+}
+
+bool Mixer::isSongPlaying() const {
+    std::lock_guard lock(m_mutex);
+    return m_songPlaying;
+}
+
+bool Mixer::isSongEnded() const {
+    std::lock_guard lock(m_mutex);
+    return m_songEnded;
+}
+
+double Mixer::songDuration() const {
+    std::lock_guard lock(m_mutex);
+    return m_song ? double(m_song->frames()) / m_sampleRate : 0.0;
+}
+
+double Mixer::heardLocked() const {
+    if (!m_song) {
+        return 0.0;
+    }
+    const double duration = double(m_song->frames()) / m_sampleRate;
+    const double heard = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
+    return std::clamp(heard, 0.0, duration);
+}
+
+double Mixer::endFramesLocked() const {
+    // Frames to pull until the heard position reaches the duration.
+    const double frames = double(m_song->frames()) + (m_latency + m_userOffset) * m_sampleRate;
+    return std::max(0.0, std::ceil(frames - 1e-9));
+}
+
+double Mixer::songPosition() const {
+    std::lock_guard lock(m_mutex);
+    m_lastPosition = std::max(m_lastPosition, heardLocked());
+    return m_lastPosition;
+}
+
+uint64_t Mixer::songFramesPlayed() const {
+    std::lock_guard lock(m_mutex);
+    return m_songPlayed;
+}
+
+void Mixer::setOutputLatency(double seconds) {
+    std::lock_guard lock(m_mutex);
+    m_latency = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+}
+
+double Mixer::outputLatency() const {
+    std::lock_guard lock(m_mutex);
+    return m_latency;
+}
+
+void Mixer::setUserOffset(double seconds) {
+    std::lock_guard lock(m_mutex);
+    m_userOffset = std::isfinite(seconds) ? std::clamp(seconds, -5.0, 5.0) : 0.0;
+}
+
+double Mixer::userOffset() const {
+    std::lock_guard lock(m_mutex);
+    return m_userOffset;
+}
+
+void Mixer::pull(float* out, std::size_t frames) {
+    std::fill(out, out + frames * kChannels, 0.0f);
+    std::lock_guard lock(m_mutex);
+    if (m_hasMusic) {
+        m_music.mixInto(out, frames, m_musicVolume);
+    }
+    for (Voice& v : m_effects) {
+        v.mixInto(out, frames, m_effectsVolume);
+    }
+    if (m_song && m_songPlaying) {
+        const std::size_t length = m_song->frames();
+        if (m_songCursor < length) {
+            const std::size_t n = std::min<std::size_t>(frames, length - m_songCursor);
+            const float* src = m_song->samples.data() + m_songCursor * kChannels;
+            for (std::size_t k = 0; k < n * kChannels; ++k) {
+                out[k] += src[k];
+            }
+            m_songCursor += n;
+        }
+        // The clock runs on past the last sample until the tail has been heard.
+        const auto endFrames = uint64_t(endFramesLocked());
+        const uint64_t left = endFrames > m_songPlayed ? endFrames - m_songPlayed : 0;
+        m_songPlayed += std::min<uint64_t>(left, frames);
+        if (m_songPlayed >= endFrames) {
+            m_songPlaying = false;
+            m_songEnded = true;
+        }
+    }
+    for (std::size_t k = 0; k < frames * kChannels; ++k) {
+        out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    }
+}
+
+} // namespace media

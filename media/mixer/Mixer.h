@@ -1,0 +1,127 @@
+// The one mixer of the game: the menu tune, the sound effects and the song of a play, mixed into
+// interleaved stereo float at the device's rate. The song carries a sample-exact clock.
+#pragma once
+
+#include "media/PcmBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace media {
+
+// Sounds are stereo buffers at sampleRate() (SoundLoader makes them); they are shared, never
+// copied, and stay alive while a voice plays them.
+//
+// Threads: every method but pull() is for the main thread; pull() is for the device (an SDL
+// audio callback thread, a null device's thread, or the main thread when headless). One mutex
+// guards the shared state; pull() holds it only while it mixes one buffer, and buffers that
+// stop being played are released on the main thread, never inside pull().
+//
+// Song clock: the song's position is the frames the device has pulled while the song played,
+// minus the output latency and the user's offset, in seconds, clamped to [0, duration]. It is
+// monotonic, frozen while paused, and resumes from exactly where it froze. The song counts as
+// ended once that heard position reaches its duration, so the tail still in the device's
+// buffer is heard before the end is reported.
+class Mixer {
+public:
+    static constexpr int kChannels = 2;
+
+    explicit Mixer(int sampleRate);
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    int sampleRate() const { return m_sampleRate; }
+
+    // Background music: one tune at a time; a new one replaces the old.
+    void playMusic(std::shared_ptr<const PcmBuffer> sound, bool loop);
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    // True from playMusic until stopMusic or the end of a tune that does not loop; false while
+    // paused.
+    bool isMusicPlaying() const;
+    void setMusicVolume(float volume); // 0..1
+
+    // Effects. pitch: 1 = original (0.01..100); pan: -1 left .. 1 right; gain: 0..1. Returns the
+    // effect id (> 0), or 0 for an empty sound.
+    unsigned playEffect(std::shared_ptr<const PcmBuffer> sound, bool loop, float pitch, float pan,
+                        float gain);
+    void stopEffect(unsigned id);
+    void stopAllEffects();
+    // Effects still sounding (finished ones are counted until the device has pulled past them).
+    int activeEffects() const;
+    void setEffectsVolume(float volume); // 0..1
+
+    // The song: loading replaces any song and leaves it stopped at 0.
+    void loadSong(std::shared_ptr<const PcmBuffer> sound);
+    void unloadSong();
+    bool hasSong() const;
+    // Starts or resumes. After the end, plays again from the start.
+    void playSong();
+    // Freezes the position; the next playSong continues from it.
+    void pauseSong();
+    // Back to 0, not playing.
+    void stopSong();
+    bool isSongPlaying() const;
+    bool isSongEnded() const;
+    double songDuration() const; // seconds
+    double songPosition() const; // seconds heard
+    // Frames pulled while the song played, since load or stop.
+    uint64_t songFramesPlayed() const;
+
+    // Time from a frame leaving pull() until it is heard, seconds (>= 0).
+    void setOutputLatency(double seconds);
+    double outputLatency() const;
+    // Extra delay the player hears on top of the measured latency, seconds (may be negative).
+    void setUserOffset(double seconds);
+    double userOffset() const;
+
+    // Mixes `frames` frames of interleaved stereo into `out` (overwritten). Device thread.
+    void pull(float* out, std::size_t frames);
+
+private:
+    struct Voice {
+        std::shared_ptr<const PcmBuffer> sound;
+        double cursor = 0.0; // frames into the sound
+        float gainLeft = 1.0f;
+        float gainRight = 1.0f;
+        float pitch = 1.0f;
+        bool loop = false;
+        bool paused = false;
+        bool done = false;
+        unsigned id = 0;
+        // Adds up to `frames` frames at `volume` into `out`; sets `done` at the end.
+        void mixInto(float* out, std::size_t frames, float volume);
+    };
+
+    double heardLocked() const;
+    double endFramesLocked() const;
+    // Moves finished effects into `graveyard` so their buffers are freed outside the lock.
+    void reapLocked(std::vector<Voice>& graveyard);
+
+    const int m_sampleRate;
+    mutable std::mutex m_mutex;
+
+    Voice m_music;
+    bool m_hasMusic = false;
+    float m_musicVolume = 1.0f;
+
+    std::vector<Voice> m_effects;
+    unsigned m_nextEffectId = 1;
+    float m_effectsVolume = 1.0f;
+
+    std::shared_ptr<const PcmBuffer> m_song;
+    uint64_t m_songCursor = 0; // frames of m_song already mixed
+    uint64_t m_songPlayed = 0; // frames pulled while playing, tail silence included
+    bool m_songPlaying = false;
+    bool m_songEnded = false;
+    double m_latency = 0.0;
+    double m_userOffset = 0.0;
+    mutable double m_lastPosition = 0.0; // keeps the reported position monotonic
+};
+
+} // namespace media

@@ -1,0 +1,51 @@
+// The engine's background-music and sound-effect players on the mixer.
+#pragma once
+
+#include "engine/ui/audio/AudioBackend.h"
+#include "media/PcmBuffer.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace media {
+
+class Mixer;
+
+// Decoded sounds are cached by path (a preload decodes ahead; an effect played again is not
+// decoded again); the music is dropped from the cache by stopBackgroundMusic(true). A file that
+// cannot be decoded is logged once per attempt and does not play. Main thread only; the mixer
+// is not owned and must outlive the backend.
+class MixerAudioBackend final : public engine::AudioBackend {
+public:
+    explicit MixerAudioBackend(Mixer& mixer);
+
+    void preloadBackgroundMusic(const std::string& path) override;
+    void playBackgroundMusic(const std::string& path, bool loop) override;
+    void stopBackgroundMusic(bool releaseData) override;
+    void pauseBackgroundMusic() override;
+    void resumeBackgroundMusic() override;
+    bool isBackgroundMusicPlaying() const override;
+
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
+                        float gain) override;
+    void stopEffect(unsigned id) override;
+    void stopAllEffects() override;
+    void preloadEffect(const std::string& path) override;
+    void unloadEffect(const std::string& path) override;
+
+    void setBackgroundMusicVolume(float volume) override;
+    void setEffectsVolume(float volume) override;
+
+    // Sounds decoded and kept.
+    std::size_t cachedSounds() const { return m_cache.size(); }
+
+private:
+    std::shared_ptr<const PcmBuffer> sound(const std::string& path);
+
+    Mixer& m_mixer;
+    std::map<std::string, std::shared_ptr<const PcmBuffer>> m_cache;
+    std::string m_musicPath;
+};
+
+} // namespace media
