@@ -20,6 +20,7 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/armature/Armature.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
+#include "engine/ui/audio/AudioEngine.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/SceneFileLoader.h"
@@ -1003,6 +1004,8 @@ void Game4KeyLayer::gamePauseResume(EventCustom* event) {
 }
 
 void Game4KeyLayer::menuPauseCallBack(Ref*) {
+    // The game's click sound, as for every button.
+    AudioEngine::getInstance()->playEffect("buttonEff.mp3", false, 1.0f, 0.0f, 1.0f);
     gamePause(nullptr);
 }
 

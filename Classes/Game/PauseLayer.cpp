@@ -4,6 +4,7 @@
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
@@ -67,9 +68,7 @@ void PauseLayer::menuContinuteCallBack(Ref* sender) {
 
 void PauseLayer::menuBackCallBack(Ref*) {
     playClick();
-    // The paused play is left for good: clear the flag so the next play's music follows the app
-    // to the background and back.
-    UserData::getInstance()->setPause(false);
+    leavePausedPlay();
     Director::getInstance()->replaceScene(GameScene::create());
 }
 
@@ -80,8 +79,16 @@ void PauseLayer::menuQuietCallBack(Ref*) {
     if (record->getLifeCount() == 4) {
         record->saveGameTime();
     }
-    record->setPause(false);
+    leavePausedPlay();
     Director::getInstance()->replaceScene(TransitionFade::create(0.08f, GameMainScene::create()));
+}
+
+void PauseLayer::leavePausedPlay() {
+    // The paused play is left for good. Its flag is cleared so that the next play's song follows
+    // the app to the background and back, and its song is stopped, since a paused song would
+    // otherwise be resumed by the next return to the foreground.
+    UserData::getInstance()->setPause(false);
+    Lumo_MusicManager::stopMusic();
 }
 
 void PauseLayer::quiteAtion(Node*) {

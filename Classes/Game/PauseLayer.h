@@ -32,4 +32,8 @@ public:
 protected:
     PauseLayer() = default;
     ENGINE_ALLOW_CREATE;
+
+private:
+    // Restart and quit: clears the record's pause flag and stops the paused song.
+    void leavePausedPlay();
 };

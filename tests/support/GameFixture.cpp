@@ -118,10 +118,11 @@ void GameFixture::defineHost() {
         m_song.position = 0.0;
         m_song.playing = false;
         m_song.ended = false;
+        m_song.stopped = false;
         return std::optional<HostValue>(HostValue());
     });
     m_host.defineHandler("playMusic", "()V", [this](Args) {
-        m_song.playing = !m_song.ended;
+        m_song.playing = !m_song.ended && !m_song.stopped;
         return std::optional<HostValue>(HostValue());
     });
     m_host.defineHandler("pauseMusic", "()V", [this](Args) {
@@ -130,6 +131,7 @@ void GameFixture::defineHost() {
     });
     m_host.defineHandler("stopMusic", "()V", [this](Args) {
         m_song.playing = false;
+        m_song.stopped = true;
         return std::optional<HostValue>(HostValue());
     });
     m_host.defineHandler("isMusicPlayEnd", "()Z", [this](Args) {

@@ -20,13 +20,15 @@ class AutoPlayer;
 
 // The fake host's song player. Its position advances with the engine's frames (a scheduler
 // update that runs after the actions and before every node's update) while it plays, and stops
-// at the song's length, which ends the song. Seconds throughout.
+// at the song's length, which ends the song. Like a real host's player, a stopped song stays
+// silent on playMusic until the next initPlayerWithURL. Seconds throughout.
 struct SongClock {
     double length = 120.0;
     double position = 0.0;
     bool playing = false;
     bool ended = false;
-    std::string url; // last path given to initPlayerWithURL
+    bool stopped = false; // stopMusic since the last initPlayerWithURL
+    std::string url;      // last path given to initPlayerWithURL
 
     void advance(double dt);
 };

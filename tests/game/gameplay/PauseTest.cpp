@@ -1,6 +1,7 @@
 // Pause and resume through the pause button, the overlay and the custom events.
 #include "GameplayHarness.h"
 
+#include "Classes/Game/AppDelegate.h"
 #include "Classes/Game/PauseLayer.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
@@ -67,6 +68,11 @@ TEST_F(PauseTest, PausingStopsKeysAndSongAndResumingContinuesThemWithNoOffset) {
     EXPECT_EQ(overlay->getLocalZOrder(), 999);
     EXPECT_TRUE(UserData::getInstance()->getPause());
     EXPECT_EQ(fx.host().callCount("pauseMusic"), 1);
+    ASSERT_EQ(fx.audio().callsOf("playEffect").size(), 3u) << "the curtain twice, then the button";
+    const auto click = fx.audio().callsOf("playEffect").back();
+    EXPECT_NE(click.path.find("buttonEff.mp3"), std::string::npos);
+    EXPECT_FALSE(click.loop);
+    EXPECT_EQ(click.gain, 1.0f);
     engine::Sprite* key = fallingKey(field);
     ASSERT_NE(key, nullptr);
     const engine::Vec2 where = key->getPosition();
@@ -127,6 +133,24 @@ TEST_F(PauseTest, RestartCostsNoLifeAndBeginsANewPlayOfTheSameSong) {
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, field);
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+}
+
+TEST_F(PauseTest, LeavingAPausedPlayStopsItsSongSoComingBackToTheForegroundCannotResumeIt) {
+    struct Case {
+        const char* button;
+        bool newPlay; // restart begins a new play of the song 0.5 s after its set-up
+    };
+    for (const Case& c : {Case{"btnquit", false}, Case{"btnrestart", true}}) {
+        Game4KeyLayer* field = pausedPlay();
+        fx.app().tap(worldOf(overlayButton(pauseOverlay(field), c.button)), 9);
+        fx.frames(1);
+        AppDelegate shell;
+        shell.applicationDidEnterBackground();
+        shell.applicationWillEnterForeground();
+        EXPECT_FALSE(fx.song().playing) << c.button << ": the left play's song stays silent";
+        fx.advance(1.0);
+        EXPECT_EQ(fx.song().playing, c.newPlay) << c.button;
+    }
 }
 
 TEST_F(GameplayTest, TheCustomEventsPauseAndResumeAndLeavingTheStageRemovesTheirListeners) {
