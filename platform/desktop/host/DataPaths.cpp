@@ -1,0 +1,91 @@
+// Data and music folders from options, the XDG variables and the home folder.
+#include "platform/desktop/host/DataPaths.h"
+
+#include "engine/base/Log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace desktop {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+std::string home() {
+    std::string h = env("HOME");
+    return h.empty() ? std::string(".") : h;
+}
+
+std::string trimSlash(std::string p) {
+    while (p.size() > 1 && p.back() == '/') {
+        p.pop_back();
+    }
+    return p;
+}
+
+// XDG_MUSIC_DIR="$HOME/Music" from user-dirs.dirs, with $HOME expanded; empty when absent.
+std::string userDirsMusic() {
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        config = home() + "/.config";
+    }
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_MUSIC_DIR=";
+        if (line.rfind(key, 0) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.rfind("$HOME", 0) == 0) {
+            value = home() + value.substr(5);
+        }
+        return value;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string DataPaths::dataDir(const std::string& option) {
+    if (!option.empty()) {
+        return trimSlash(option);
+    }
+    const std::string xdg = env("XDG_DATA_HOME");
+    if (!xdg.empty()) {
+        return trimSlash(xdg) + "/fallbeat";
+    }
+    return home() + "/.local/share/fallbeat";
+}
+
+std::string DataPaths::musicDir(const std::string& option) {
+    if (!option.empty()) {
+        return trimSlash(option);
+    }
+    std::string dir = env("XDG_MUSIC_DIR");
+    if (dir.empty()) {
+        dir = userDirsMusic();
+    }
+    return dir.empty() ? home() + "/Music" : trimSlash(dir);
+}
+
+bool DataPaths::ensureDir(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec || !std::filesystem::is_directory(path, ec)) {
+        engine::logError("desktop: cannot create the folder %s: %s", path.c_str(),
+                         ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace desktop

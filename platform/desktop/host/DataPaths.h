@@ -1,0 +1,20 @@
+// Where the desktop game keeps its files and finds the player's music.
+#pragma once
+
+#include <string>
+
+namespace desktop {
+
+class DataPaths {
+public:
+    // The data folder: `option` when given, else $XDG_DATA_HOME/fallbeat, else
+    // ~/.local/share/fallbeat. Never ends in '/'.
+    static std::string dataDir(const std::string& option);
+    // The music folder: `option` when given, else $XDG_MUSIC_DIR, else the XDG_MUSIC_DIR line
+    // of ~/.config/user-dirs.dirs (or $XDG_CONFIG_HOME's), else ~/Music.
+    static std::string musicDir(const std::string& option);
+    // Creates the folder and its parents; false (logged) when it cannot.
+    static bool ensureDir(const std::string& path);
+};
+
+} // namespace desktop

@@ -1,0 +1,214 @@
+// The desktop host's methods and their registration in the native registry.
+#include "platform/desktop/host/DesktopHost.h"
+
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/base/Log.h"
+#include "engine/host/NativeHostRegistry.h"
+#include "engine/ui/files/FileUtils.h"
+#include "media/mixer/Mixer.h"
+#include "media/mixer/SoundLoader.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace desktop {
+
+using engine::HostValue;
+using Args = std::span<const HostValue>;
+
+DesktopHost::DesktopHost(media::Mixer& mixer, DesktopHostConfig config)
+    : m_mixer(mixer), m_config(std::move(config)), m_cache(m_config.dataDir),
+      m_leaderboard(m_config.dataDir) {}
+
+DesktopHost::~DesktopHost() {
+    unregisterMethods();
+}
+
+std::string DesktopHost::resolveSongPath(const std::string& url) {
+    std::error_code ec;
+    if (!url.empty() && std::filesystem::is_regular_file(url, ec)) {
+        return url;
+    }
+    return engine::FileUtils::getInstance()->fullPathForFilename(url);
+}
+
+void DesktopHost::processMusicFile(const std::string& path) {
+    m_frames = {};
+    const std::string file = resolveSongPath(path);
+    if (file.empty()) {
+        engine::logError("desktop host: cannot analyse %s: no such file", path.c_str());
+        return;
+    }
+    if (std::optional<media::AnalysisFrames> cached = m_cache.find(file)) {
+        m_frames = std::move(*cached);
+        engine::log("desktop host: analysis of %s from the cache (%d frames)", file.c_str(),
+                    m_frames.count());
+        return;
+    }
+    ++m_analysesRun;
+    media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
+    if (!analysis.ok() || analysis.frames.count() == 0) {
+        engine::logError("desktop host: cannot analyse %s: %s", file.c_str(),
+                         analysis.ok() ? "no frames" : analysis.error.c_str());
+        return;
+    }
+    m_frames = std::move(analysis.frames);
+    engine::log("desktop host: analysed %s (%d frames, decode %.0f ms, analysis %.0f ms)",
+                file.c_str(), m_frames.count(), analysis.decodeMs, analysis.analysisMs);
+    m_cache.store(file, m_frames);
+}
+
+void DesktopHost::resetMusicData() {
+    m_tracks = MusicLibrary::scan(m_config.musicDir);
+    engine::log("desktop host: %zu songs in %s", m_tracks.size(), m_config.musicDir.c_str());
+}
+
+std::vector<std::string> DesktopHost::musicNames() const {
+    std::vector<std::string> out;
+    for (const MusicLibrary::Track& t : m_tracks) {
+        out.push_back(t.title);
+    }
+    return out;
+}
+
+std::vector<std::string> DesktopHost::musicURLs() const {
+    std::vector<std::string> out;
+    for (const MusicLibrary::Track& t : m_tracks) {
+        out.push_back(t.path);
+    }
+    return out;
+}
+
+void DesktopHost::initPlayerWithURL(const std::string& url) {
+    const std::string file = resolveSongPath(url);
+    if (file.empty()) {
+        engine::logError("desktop host: cannot open the song %s: no such file", url.c_str());
+        m_mixer.unloadSong();
+        m_song.reset();
+        m_songPath.clear();
+        return;
+    }
+    if (file != m_songPath || !m_song) {
+        std::string error;
+        m_song = media::SoundLoader::load(file, m_mixer.sampleRate(), error);
+        if (!m_song) {
+            engine::logError("desktop host: cannot open the song %s", error.c_str());
+            m_mixer.unloadSong();
+            m_songPath.clear();
+            return;
+        }
+        m_songPath = file;
+    }
+    m_mixer.loadSong(m_song);
+}
+
+void DesktopHost::playMusic() {
+    m_mixer.playSong();
+}
+
+void DesktopHost::pauseMusic() {
+    m_mixer.pauseSong();
+}
+
+void DesktopHost::stopMusic() {
+    m_mixer.stopSong();
+}
+
+bool DesktopHost::isMusicPlayEnd() const {
+    return m_mixer.isSongEnded();
+}
+
+double DesktopHost::musicTimes() const {
+    return m_mixer.songDuration();
+}
+
+double DesktopHost::musicCurTimes() const {
+    return m_mixer.songPosition();
+}
+
+void DesktopHost::keyBackClick() {
+    const bool quit = m_config.confirmQuit ? m_config.confirmQuit() : true;
+    if (quit && m_config.quit) {
+        m_config.quit();
+    }
+}
+
+void DesktopHost::showLeaderboards() {
+    const std::string table = m_leaderboard.table();
+    if (m_config.showLeaderboards) {
+        m_config.showLeaderboards(table);
+    } else {
+        std::fputs(table.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void DesktopHost::updateLeaderboards(int total) {
+    if (m_leaderboard.record(total)) {
+        engine::log("desktop host: total %d recorded in %s", total, m_leaderboard.file().c_str());
+    }
+}
+
+void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
+    unregisterMethods();
+    m_registry = &registry;
+    const std::string cls = kLumoHostActivityClassPath;
+    auto add = [&](const char* name, const char* signature, engine::NativeHostFunction fn) {
+        registry.add(cls, name, signature, std::move(fn));
+    };
+    auto none = [](auto fn) {
+        return [fn](Args) -> std::optional<HostValue> {
+            fn();
+            return HostValue();
+        };
+    };
+    add("processMusicFile", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
+        processMusicFile(a[0].isNull() ? std::string() : *a[0].string());
+        return HostValue();
+    });
+    add("getPixHeight", "()[I",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofIntArray(pixHeight()); });
+    add("getPixHeightMillTimes", "()[I", [this](Args) -> std::optional<HostValue> {
+        return HostValue::ofIntArray(pixHeightMillTimes());
+    });
+    add("getPixNumFrames", "()I",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofInt(pixNumFrames()); });
+    add("resetMusicData", "()V", none([this] { resetMusicData(); }));
+    add("getMusicName", "()[Ljava/lang/String;", [this](Args) -> std::optional<HostValue> {
+        return HostValue::ofStringArray(musicNames());
+    });
+    add("getMusicURL", "()[Ljava/lang/String;",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofStringArray(musicURLs()); });
+    add("initPlayerWithURL", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
+        initPlayerWithURL(a[0].isNull() ? std::string() : *a[0].string());
+        return HostValue();
+    });
+    add("playMusic", "()V", none([this] { playMusic(); }));
+    add("pauseMusic", "()V", none([this] { pauseMusic(); }));
+    add("stopMusic", "()V", none([this] { stopMusic(); }));
+    add("isMusicPlayEnd", "()Z", [this](Args) -> std::optional<HostValue> {
+        return HostValue::ofBoolean(isMusicPlayEnd());
+    });
+    add("getMusicTimes", "()D",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofDouble(musicTimes()); });
+    add("getMusicCurTimes", "()D",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofDouble(musicCurTimes()); });
+    add("KeyBackClick", "()V", none([this] { keyBackClick(); }));
+    add("ShowLeaderboards", "()V", none([this] { showLeaderboards(); }));
+    add("UpdateLeaderboards", "(I)V", [this](Args a) -> std::optional<HostValue> {
+        updateLeaderboards(a[0].toInt());
+        return HostValue();
+    });
+}
+
+void DesktopHost::unregisterMethods() {
+    if (m_registry == nullptr) {
+        return;
+    }
+    for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
+        m_registry->remove(kLumoHostActivityClassPath, m.name, m.signature);
+    }
+    m_registry = nullptr;
+}
+
+} // namespace desktop

@@ -1,0 +1,94 @@
+// The desktop host activity: the seventeen host methods the game calls, on the mixer, the music
+// folder, media/'s analysis, a local leaderboard and the window's dialogs.
+#pragma once
+
+#include "media/SongAnalyzer.h"
+#include "platform/desktop/host/AnalysisCache.h"
+#include "platform/desktop/host/Leaderboard.h"
+#include "platform/desktop/host/MusicLibrary.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class NativeHostRegistry;
+}
+namespace media {
+class Mixer;
+struct PcmBuffer;
+} // namespace media
+
+namespace desktop {
+
+struct DesktopHostConfig {
+    // Resolved folders (DataPaths). The data folder holds the analysis cache and leaderboard.
+    std::string dataDir;
+    std::string musicDir;
+    // "KeyBackClick": asks the player whether to quit (true: quit). Null quits without asking,
+    // as a headless run does.
+    std::function<bool()> confirmQuit;
+    // Ends the game (the platform stops its loop). Null does nothing.
+    std::function<void()> quit;
+    // "ShowLeaderboards": shows the table text. Null prints it to standard output.
+    std::function<void(const std::string& table)> showLeaderboards;
+};
+
+// Owns the song library, the analysis frames of the last analysed song and the leaderboard; the
+// mixer is not owned and must outlive the host. Registered methods call into this object, so
+// it must stay alive while they are registered: the destructor removes them. Engine thread.
+class DesktopHost {
+public:
+    DesktopHost(media::Mixer& mixer, DesktopHostConfig config);
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Registers all seventeen methods under kLumoHostActivityClassPath, replacing any there.
+    void registerMethods(engine::NativeHostRegistry& registry);
+    void unregisterMethods();
+
+    // The host methods, by their host names' meaning.
+    void processMusicFile(const std::string& path);
+    const std::vector<std::int32_t>& pixHeight() const { return m_frames.heights; }
+    const std::vector<std::int32_t>& pixHeightMillTimes() const { return m_frames.times; }
+    int pixNumFrames() const { return m_frames.count(); }
+    void resetMusicData();
+    std::vector<std::string> musicNames() const;
+    std::vector<std::string> musicURLs() const;
+    void initPlayerWithURL(const std::string& url);
+    void playMusic();
+    void pauseMusic();
+    void stopMusic();
+    bool isMusicPlayEnd() const;
+    double musicTimes() const;
+    double musicCurTimes() const;
+    void keyBackClick();
+    void showLeaderboards();
+    void updateLeaderboards(int total);
+
+    // A built-in song's package path or a device path to a file: the path as given when it
+    // names a file, else the file lookup's result; "" when neither finds it.
+    static std::string resolveSongPath(const std::string& url);
+
+    // Analyses actually run (cache hits not counted).
+    int analysesRun() const { return m_analysesRun; }
+    const Leaderboard& leaderboard() const { return m_leaderboard; }
+    const DesktopHostConfig& config() const { return m_config; }
+
+private:
+    media::Mixer& m_mixer;
+    DesktopHostConfig m_config;
+    AnalysisCache m_cache;
+    Leaderboard m_leaderboard;
+    std::vector<MusicLibrary::Track> m_tracks;
+    media::AnalysisFrames m_frames;
+    int m_analysesRun = 0;
+    // The decoded song, kept so a retry of the same song does not decode it again.
+    std::string m_songPath;
+    std::shared_ptr<const media::PcmBuffer> m_song;
+    engine::NativeHostRegistry* m_registry = nullptr;
+};
+
+} // namespace desktop

@@ -1,0 +1,78 @@
+// Music folder scan with TagLib.
+#include "platform/desktop/host/MusicLibrary.h"
+
+#include "engine/base/Log.h"
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+} // namespace
+
+bool MusicLibrary::isAudioExtension(const std::string& path) {
+    const std::string ext = lower(fs::path(path).extension().string());
+    return ext == ".mp3" || ext == ".ogg" || ext == ".oga" || ext == ".flac" || ext == ".wav";
+}
+
+std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
+    std::vector<Track> tracks;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        engine::log("desktop host: music folder %s not found, no device songs", dir.c_str());
+        return tracks;
+    }
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code fileEc;
+        if (!entry.is_regular_file(fileEc)) {
+            continue;
+        }
+        const std::string path = entry.path().string();
+        if (!isAudioExtension(path)) {
+            engine::log("desktop host: skipped %s: not an audio file", path.c_str());
+            continue;
+        }
+        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+        if (file.isNull() || file.audioProperties() == nullptr ||
+            file.audioProperties()->lengthInMilliseconds() <= 0) {
+            engine::log("desktop host: skipped %s: unreadable audio", path.c_str());
+            continue;
+        }
+        std::string title;
+        if (file.tag() != nullptr) {
+            title = file.tag()->title().to8Bit(true);
+        }
+        if (title.empty()) {
+            title = entry.path().stem().string();
+        }
+        tracks.push_back({title, path});
+    }
+    if (ec) {
+        engine::logWarning("desktop host: music scan of %s stopped: %s", dir.c_str(),
+                           ec.message().c_str());
+    }
+    std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) {
+        const std::string la = lower(a.title);
+        const std::string lb = lower(b.title);
+        return la != lb ? la < lb : a.path < b.path;
+    });
+    return tracks;
+}
+
+} // namespace desktop

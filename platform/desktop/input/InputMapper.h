@@ -1,0 +1,84 @@
+// Translates SDL input events into the engine's touches and keys: the mouse's left button is
+// touch 0, each finger its own touch, D F J K press lanes 1-4 as touches, F11 toggles fullscreen.
+#pragma once
+
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/Math.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace desktop {
+
+// What one SDL event asks of the engine.
+struct InputAction {
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyPressed,
+        KeyReleased,
+        ToggleFullscreen,
+    };
+    Kind kind = Kind::TouchBegan;
+    // Touches: the id and where. `design` tells whether x, y are design points (keyboard lanes)
+    // or window pixels with the origin at the top left (mouse and fingers).
+    engine::TouchPoint touch;
+    bool design = false;
+    engine::EventKeyboard::KeyCode key = engine::EventKeyboard::KeyCode::KEY_NONE;
+
+    bool operator==(const InputAction& other) const {
+        return kind == other.kind && touch.id == other.touch.id && touch.x == other.touch.x &&
+               touch.y == other.touch.y && design == other.design && key == other.key;
+    }
+};
+
+// Stateful only where the events need it: which fingers and keys are down, so that every touch
+// that began also ends once, key repeats are dropped, and a finger keeps its id while down.
+// Pure otherwise: no SDL calls, no window; main thread.
+class InputMapper {
+public:
+    // Touch ids: the mouse 0, fingers from kFirstFingerId (the lowest free id), keyboard lane N
+    // kFirstLaneKeyId + N - 1, so that a finger, the mouse and all four keys can be down at once.
+    static constexpr int kMouseTouchId = 0;
+    static constexpr int kFirstFingerId = 1;
+    static constexpr int kFirstLaneKeyId = 101;
+
+    // The engine key of an SDL key, or KEY_NONE. Escape gives KEY_ESCAPE (the back key),
+    // Backspace KEY_BACKSPACE, Return KEY_ENTER: the three keys the game treats as back.
+    static engine::EventKeyboard::KeyCode keyCodeFor(SDL_Keycode key);
+    // 1..4 for D, F, J, K; 0 for any other key.
+    static int laneForKey(SDL_Keycode key);
+    // The centre of lane N's touch box in design points; the boxes are (0,0,350,200),
+    // (350,0,300,200), (640,0,260,200) and (900,0,380,200), and each centre lies in its own box
+    // only (lanes 2 and 3 overlap between x 640 and 650).
+    static engine::Vec2 laneTouchPoint(int lane);
+    // A finger's normalised touch-device position (0..1) in window pixels.
+    static engine::Vec2 fingerToWindow(float nx, float ny, int windowWidth, int windowHeight);
+
+    // The actions of one event; `windowWidth` and `windowHeight` are the window's size in the
+    // same pixels as mouse positions. Events of no interest give nothing.
+    std::vector<InputAction> translate(const SDL_Event& event, int windowWidth, int windowHeight);
+    // Cancels every touch still down and releases every held key (focus lost, minimised).
+    std::vector<InputAction> releaseAll();
+
+    int touchesDown() const;
+
+private:
+    int fingerId(SDL_FingerID finger, bool allocate);
+
+    bool m_mouseDown = false;
+    engine::Vec2 m_mouseAt;
+    std::map<SDL_FingerID, int> m_fingers;
+    std::map<SDL_FingerID, engine::Vec2> m_fingerAt;
+    bool m_laneDown[5] = {};
+    std::map<SDL_Keycode, engine::EventKeyboard::KeyCode> m_keysDown;
+};
+
+} // namespace desktop

@@ -1,0 +1,264 @@
+// The desktop host through the native registry, as the game reaches it: music library scan,
+// analysis and its cache, leaderboard, song player and back key.
+#include "platform/desktop/host/DesktopHost.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/host/NativeHostRegistry.h"
+#include "media/Timing.h"
+#include "media/mixer/Mixer.h"
+#include "tests/media/AudioFiles.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using engine::HostValue;
+using media::test::TempDir;
+
+std::string joined(const testing_support::LogCapture& log) {
+    std::string out;
+    for (const std::string& t : log.texts()) {
+        out += t + "\n";
+    }
+    return out;
+}
+
+bool has(const testing_support::LogCapture& log, const std::string& part) {
+    return joined(log).find(part) != std::string::npos;
+}
+
+class DesktopHostTest : public ::testing::Test {
+protected:
+    DesktopHostTest() : mixer(44100) {
+        std::filesystem::create_directories(music.file("album/disc"));
+        desktop::DesktopHostConfig config;
+        config.dataDir = data.file("fallbeat");
+        config.musicDir = music.file("");
+        config.confirmQuit = [this] {
+            ++asked;
+            return answer;
+        };
+        config.quit = [this] { ++quits; };
+        config.showLeaderboards = [this](const std::string& t) { shown = t; };
+        host = std::make_unique<desktop::DesktopHost>(mixer, config);
+        host->registerMethods(registry);
+    }
+
+    std::optional<HostValue> call(const char* name, const char* signature,
+                                  std::vector<HostValue> args = {}) {
+        auto sig = engine::HostSignature::parse(signature);
+        auto method = registry.findStaticMethod(kLumoHostActivityClassPath, name, *sig);
+        EXPECT_TRUE(method) << name << " " << signature;
+        if (!method) {
+            return std::nullopt;
+        }
+        return method->call(args);
+    }
+    std::vector<std::string> strings(const char* name) {
+        auto v = call(name, "()[Ljava/lang/String;");
+        return v && v->stringArray() ? *v->stringArray() : std::vector<std::string>{};
+    }
+    std::vector<int32_t> ints(const char* name) {
+        auto v = call(name, "()[I");
+        return v && v->intArray() ? *v->intArray() : std::vector<int32_t>{};
+    }
+    void process(const std::string& path) {
+        call("processMusicFile", "(Ljava/lang/String;)V", {HostValue::ofString(path)});
+    }
+
+    TempDir music;
+    TempDir data;
+    media::Mixer mixer;
+    engine::NativeHostRegistry registry;
+    std::unique_ptr<desktop::DesktopHost> host;
+    int asked = 0;
+    int quits = 0;
+    bool answer = false;
+    std::string shown;
+};
+
+TEST_F(DesktopHostTest, RegistersAllSeventeenMethodsAndRemovesThemWhenDestroyed) {
+    for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
+        EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
+    }
+    EXPECT_EQ(registry.size(), 17u);
+    host.reset();
+    EXPECT_EQ(registry.size(), 0u);
+}
+
+TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) {
+    using namespace media::test;
+    const auto tone = sine(44100, 2, 1.5, 440.0);
+    ASSERT_TRUE(writeAudio(music.file("zebra.wav"), tone, 44100, 2));
+    ASSERT_TRUE(writeAudio(music.file("album/Bravo.ogg"), tone, 44100, 2));
+    ASSERT_TRUE(writeAudio(music.file("album/disc/alpha.mp3"), tone, 44100, 2));
+    ASSERT_TRUE(writeAudio(music.file("album/broken.mp3"), tone, 44100, 2));
+    truncateFile(music.file("album/broken.mp3"), 0.0); // nothing left but an empty file
+    writeText(music.file("notes.txt"), "not a song");
+    writeText(music.file("fake.mp3"), "not a song either, whatever the name says");
+
+    EXPECT_TRUE(strings("getMusicName").empty()) << "nothing before the first scan";
+    testing_support::LogCapture log;
+    call("resetMusicData", "()V");
+    const std::vector<std::string> names = strings("getMusicName");
+    const std::vector<std::string> urls = strings("getMusicURL");
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Bravo", "zebra"}));
+    ASSERT_EQ(urls.size(), 3u);
+    EXPECT_EQ(urls[0], music.file("album/disc/alpha.mp3"));
+    EXPECT_EQ(urls[1], music.file("album/Bravo.ogg"));
+    EXPECT_EQ(urls[2], music.file("zebra.wav"));
+    EXPECT_TRUE(has(log, "notes.txt")) << joined(log);
+    EXPECT_TRUE(has(log, "fake.mp3")) << joined(log);
+    EXPECT_TRUE(has(log, "broken.mp3")) << joined(log);
+
+    // A rescan sees a removed file go.
+    std::filesystem::remove(music.file("zebra.wav"));
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName").size(), 2u);
+}
+
+TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) {
+    using namespace media::test;
+    const std::vector<double> clicksMs = {1000, 1600, 2300, 3000, 3700, 4400};
+    const std::string song = music.file("clicks.wav");
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 6.0, clicksMs), 44100, 1));
+
+    process(song);
+    const std::vector<int32_t> heights = ints("getPixHeight");
+    const std::vector<int32_t> times = ints("getPixHeightMillTimes");
+    const auto count = call("getPixNumFrames", "()I");
+    ASSERT_TRUE(count);
+    ASSERT_GT(count->toInt(), 0);
+    ASSERT_EQ(heights.size(), size_t(count->toInt()));
+    ASSERT_EQ(times.size(), heights.size());
+    EXPECT_EQ(host->analysesRun(), 1);
+
+    // One rise per click, at the frame whose key is centred in the band as the click sounds.
+    const int step = times[0];
+    std::vector<double> riseKeyTimes;
+    for (size_t i = 1; i < heights.size(); ++i) {
+        if (heights[i] > heights[i - 1] + 100) {
+            riseKeyTimes.push_back(double(i - 1) * step);
+        }
+    }
+    ASSERT_EQ(riseKeyTimes.size(), clicksMs.size());
+    for (size_t k = 0; k < clicksMs.size(); ++k) {
+        EXPECT_NEAR(riseKeyTimes[k], clicksMs[k] + media::timing::kHitLeadMs, step)
+            << "click " << k;
+    }
+
+    // The second call is a cache hit with the same frames; a fresh host reads the cache file.
+    process(song);
+    EXPECT_EQ(host->analysesRun(), 1);
+    EXPECT_EQ(ints("getPixHeight"), heights);
+    desktop::DesktopHostConfig config = host->config();
+    desktop::DesktopHost second(mixer, config);
+    second.processMusicFile(song);
+    EXPECT_EQ(second.analysesRun(), 0);
+    EXPECT_EQ(second.pixHeight(), heights);
+    EXPECT_EQ(second.pixHeightMillTimes(), times);
+
+    // A changed file (new size and time) is analysed again.
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 5.0, {1000, 2000}), 44100, 1));
+    std::filesystem::last_write_time(song, std::filesystem::last_write_time(song) +
+                                               std::chrono::seconds(5));
+    second.processMusicFile(song);
+    EXPECT_EQ(second.analysesRun(), 1);
+}
+
+TEST_F(DesktopHostTest, AFileThatCannotBeDecodedYieldsNoFramesAndALogLine) {
+    using namespace media::test;
+    ASSERT_TRUE(writeAudio(music.file("good.wav"), clicks(44100, 3.0, {500}), 44100, 1));
+    process(music.file("good.wav"));
+    ASSERT_GT(call("getPixNumFrames", "()I")->toInt(), 0);
+
+    writeText(music.file("bad.mp3"), "garbage");
+    testing_support::LogCapture log;
+    process(music.file("bad.mp3"));
+    EXPECT_EQ(call("getPixNumFrames", "()I")->toInt(), 0) << "the last song's frames are gone";
+    EXPECT_TRUE(ints("getPixHeight").empty());
+    EXPECT_TRUE(has(log, "cannot analyse")) << joined(log);
+    process(music.file("missing.mp3"));
+    EXPECT_EQ(call("getPixNumFrames", "()I")->toInt(), 0);
+}
+
+TEST_F(DesktopHostTest, LeaderboardIsWrittenReadBackAndShowsTheBestTen) {
+    for (int total : {500, 1200, 300, 900, 1200, 50, 60, 70, 80, 90, 100, 110}) {
+        call("UpdateLeaderboards", "(I)V", {HostValue::ofInt(total)});
+    }
+    desktop::Leaderboard board(data.file("fallbeat"));
+    ASSERT_EQ(board.entries().size(), 12u);
+    EXPECT_EQ(board.entries()[0].total, 500);
+    EXPECT_EQ(board.entries()[0].date, desktop::Leaderboard::today());
+    const auto best = board.best();
+    ASSERT_EQ(best.size(), 10u);
+    EXPECT_EQ(best[0].total, 1200);
+    EXPECT_EQ(best[1].total, 1200);
+    EXPECT_EQ(best[2].total, 900);
+    EXPECT_EQ(best[9].total, 70);
+
+    call("ShowLeaderboards", "()V");
+    EXPECT_NE(shown.find("1200"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(" 60 "), std::string::npos) << "only the best ten:\n" << shown;
+
+    // A corrupt file is set aside, never lost silently, and the board starts again.
+    { std::ofstream(board.file()) << "{ not json"; }
+    testing_support::LogCapture log;
+    EXPECT_TRUE(board.entries().empty());
+    EXPECT_TRUE(std::filesystem::exists(board.file() + ".corrupt"));
+    EXPECT_TRUE(has(log, "corrupt"));
+    EXPECT_TRUE(board.record(42, "2026-01-01"));
+    EXPECT_EQ(board.table().find("No scores"), std::string::npos);
+}
+
+TEST_F(DesktopHostTest, SongPlayerRunsOnTheMixerClock) {
+    using namespace media::test;
+    ASSERT_TRUE(writeAudio(music.file("song.wav"), sine(44100, 2, 1.0, 220.0), 44100, 2));
+    call("initPlayerWithURL", "(Ljava/lang/String;)V",
+         {HostValue::ofString(music.file("song.wav"))});
+    EXPECT_NEAR(call("getMusicTimes", "()D")->toDouble(), 1.0, 1e-9);
+    EXPECT_EQ(call("getMusicCurTimes", "()D")->toDouble(), 0.0);
+    call("playMusic", "()V");
+    std::vector<float> buffer(4410 * 2);
+    mixer.pull(buffer.data(), 4410);
+    EXPECT_NEAR(call("getMusicCurTimes", "()D")->toDouble(), 0.1, 1e-9);
+    call("pauseMusic", "()V");
+    mixer.pull(buffer.data(), 4410);
+    EXPECT_NEAR(call("getMusicCurTimes", "()D")->toDouble(), 0.1, 1e-9);
+    call("playMusic", "()V");
+    for (int i = 0; i < 9; ++i) {
+        mixer.pull(buffer.data(), 4410);
+    }
+    EXPECT_TRUE(call("isMusicPlayEnd", "()Z")->toBoolean());
+    call("stopMusic", "()V");
+    EXPECT_FALSE(call("isMusicPlayEnd", "()Z")->toBoolean());
+    EXPECT_EQ(call("getMusicCurTimes", "()D")->toDouble(), 0.0);
+
+    testing_support::LogCapture log;
+    call("initPlayerWithURL", "(Ljava/lang/String;)V", {HostValue::ofString("nowhere.mp3")});
+    EXPECT_TRUE(has(log, "cannot open the song")) << joined(log);
+    EXPECT_EQ(call("getMusicTimes", "()D")->toDouble(), 0.0);
+}
+
+TEST_F(DesktopHostTest, BackKeyAsksAndQuitsOnlyOnYes) {
+    call("KeyBackClick", "()V");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quits, 0);
+    answer = true;
+    call("KeyBackClick", "()V");
+    EXPECT_EQ(quits, 1);
+
+    desktop::DesktopHostConfig headless;
+    headless.dataDir = data.file("h");
+    int headlessQuits = 0;
+    headless.quit = [&] { ++headlessQuits; };
+    desktop::DesktopHost h(mixer, headless);
+    h.keyBackClick();
+    EXPECT_EQ(headlessQuits, 1) << "with no one to ask, the back key quits";
+}
+
+} // namespace
