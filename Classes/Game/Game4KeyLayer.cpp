@@ -740,6 +740,13 @@ void Game4KeyLayer::keyLeghtTouch(Sprite* key, Touch* touch) {
     }
     body->setTag(heldBodyTag(lane));
     laneTouchPoint[lane] = location;
+    // A touch id names one finger that is down now; a hold of another lane that still carries it
+    // was left by that finger (ids are reused once a finger lifts).
+    for (int other = 1; other <= kLanes; ++other) {
+        if (laneHoldTouchId[other] == touch->getID()) {
+            laneHoldTouchId[other] = -1;
+        }
+    }
     laneHoldTouchId[lane] = touch->getID();
 
     switch (lane) {
@@ -790,6 +797,8 @@ void Game4KeyLayer::laneLeghtSpUpdate(int lane) {
         return;
     }
     laneTouchPoint[lane] = kReleased;
+    // The finger is free again: its later moves must not steer this lane.
+    laneHoldTouchId[lane] = -1;
     if (Node* glow = getChildByTag(glowTag(lane))) {
         glow->removeFromParent();
     }

@@ -127,7 +127,7 @@ public:
     PerLane<bool> laneFree{};
     PerLane<int> freeLanes{};
     PerLane<engine::Vec2> laneTouchPoint{};
-    // -1: no touch holds the lane (touch ids are never negative).
+    // -1: no touch holds the lane (touch ids are never negative); back to -1 when the hold ends.
     PerLane<int> laneHoldTouchId{-1, -1, -1, -1, -1};
     engine::Node* keyboard = nullptr; // nodes below are owned by the scene-file tree
     engine::Vec2 keyboardHome;

@@ -126,3 +126,45 @@ TEST_F(HoldTest, TwoLanesHeldByTwoFingersKeepTheirOwnStepsPointsAndIds) {
     EXPECT_TRUE(field->isScheduled("key1LeghtSpUpdate"));
     EXPECT_EQ(field->perfectCount, 5);
 }
+
+TEST_F(HoldTest, AFingerIsFollowedInItsNewHoldWhateverItHeldBefore) {
+    // Touch ids are reused from finger to finger: a hold the finger has left must not keep the id,
+    // neither once it has ended nor while its step has yet to notice the lift.
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    struct Case {
+        const char* before;
+        int first, second; // lanes of the earlier and of the new hold
+    };
+    int id = 0;
+    for (const Case& c : {Case{"ended", 1, 2}, Case{"lifted this frame", 3, 4}}) {
+        const bool ended = c.first == 1;
+        if (ended) {
+            holdIn(field, c.first, id, 150);
+            ASSERT_TRUE(fx.advanceUntil([&] { return field->laneHoldTouchId[c.first] == -1; }, 2));
+            fx.app().touchEnded(id, {kLaneX[c.first], 100});
+        } else {
+            field->creatKey3Sp(holdAt(0, 400));
+            field->creatKey4Sp(holdAt(0, 400));
+            engine::Sprite* head = field->laneKeys[4].back().get();
+            ASSERT_TRUE(fx.advanceUntil([&] { return head->getPositionY() <= 116; }, 1.5));
+            fx.app().touchBegan(id, {kLaneX[c.first], 100});
+            fx.app().touchEnded(id, {kLaneX[c.first], 100});
+        }
+        auto body = ended ? holdIn(field, c.second, id) : field->laneHoldBodies[4].back();
+        if (!ended) {
+            fx.app().touchBegan(id, {kLaneX[c.second], 100});
+        }
+        ASSERT_EQ(field->laneHoldTouchId[c.second], id) << c.before;
+        fx.app().touchMoved(id, {kLaneX[1], 150});
+        EXPECT_EQ(field->laneTouchPoint[c.second], Vec2(kLaneX[1], 150)) << c.before;
+        fx.app().touchEnded(id, {kLaneX[1], 150}); // lifted outside the held lane
+        const int misses = field->missCount;
+        fx.advance(0.16);
+        EXPECT_GE(field->missCount, misses + 1) << c.before << ": no points once the finger left";
+        EXPECT_TRUE(body->isGrey()) << c.before;
+        EXPECT_EQ(field->getChildByTag(500 + 10 * c.second), nullptr) << c.before;
+        fx.advance(1.5);
+        ++id;
+    }
+}
