@@ -1,9 +1,10 @@
 // fallbeat-render SCENEFILE OUT.png [--time SECONDS] [--no-bg] [--root DIR]
-// Renders a scene file of the package (a bare name found through the lookup, or a path), or one
-// of the demo previews, into a 1280x720 PNG without any display.
+// Renders a scene file of the package (a bare name found through the lookup, or a path), one of
+// the demo previews or one of the game's scenes into a 1280x720 PNG without any display.
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "platform/desktop/render/OffscreenTarget.h"
+#include "tools/render/game/GameScenes.h"
 #include "tools/render/lib/DemoScenes.h"
 #include "tools/render/lib/ScenePreview.h"
 
@@ -17,7 +18,9 @@ int usage() {
     std::fprintf(
         stderr, "usage: fallbeat-render SCENEFILE OUT.png [--time SECONDS] [--no-bg] [--root DIR]\n"
                 "  SCENEFILE  a scene file name (\"GameMainLayer.csb\"), a path, or a preview:\n"
-                "             demo:play, demo:effects, demo:songs (the pictures in action)\n"
+                "             demo:play, demo:effects, demo:songs (the pictures in action),\n"
+                "             or a scene of the game: scene:StartScene, scene:GameMainScene,\n"
+                "             scene:GameScene, scene:GameWinScoreScene, scene:GameOverScoreScene\n"
                 "  --time     seconds of frames to run before the capture (default 0)\n"
                 "  --no-bg    leave out the \"bg.jpg\" background\n"
                 "  --root     the package root holding res/ (default: the source tree)\n");
@@ -69,9 +72,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fallbeat-render: some sprite sheets are missing under %s/res\n",
                      root.c_str());
     }
-    engine::Scene* scene = sceneFile.rfind("demo:", 0) == 0
-                               ? fallbeat_render::DemoScenes::create(sceneFile)
-                               : ScenePreview::sceneFromFile(sceneFile, background);
+    engine::Scene* scene = nullptr;
+    if (sceneFile.rfind("demo:", 0) == 0) {
+        scene = fallbeat_render::DemoScenes::create(sceneFile);
+    } else if (sceneFile.rfind("scene:", 0) == 0) {
+        scene = fallbeat_render::GameScenes::create(sceneFile);
+    } else {
+        scene = ScenePreview::sceneFromFile(sceneFile, background);
+    }
     if (scene == nullptr) {
         std::fprintf(stderr, "fallbeat-render: cannot load %s\n", sceneFile.c_str());
         return 1;
