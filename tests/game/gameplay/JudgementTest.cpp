@@ -182,6 +182,46 @@ TEST_F(GameplayTest, TheJudgementPictureIsReplacedShowsTheStreakAndAMissShakesTh
     EXPECT_EQ(field->getChildByName("Praise"), nullptr) << "a picture lives 0.4 s";
 }
 
+TEST_F(GameplayTest, TheJudgementPictureGrowsInRisesFadesAndCarriesItsRisingStreak) {
+    Game4KeyLayer* field = startPlay({});
+    fx.frames(1);
+    struct Case {
+        int code;
+        bool centred; // the streak sits at the picture's half width (sprites) or at x 0
+        float offsetY;
+        float rise;
+        const char* digits;
+    };
+    for (const Case& c : {Case{1, false, -90, 20, "digit/perfectdigit.png"},
+                          Case{2, true, -80, 25, "digit/nicedigit.png"},
+                          Case{3, true, -80, 25, "digit/greatdigit.png"}}) {
+        field->showCombo(c.code);
+        engine::RefPtr<Node> picture = field->getChildByName("Praise");
+        ASSERT_NE(picture, nullptr) << c.code;
+        EXPECT_EQ(picture->getScale(), 0.1f) << c.code;
+        EXPECT_EQ(picture->getOpacity(), 0) << c.code;
+        ASSERT_EQ(picture->getChildrenCount() > 0, true) << c.code;
+        engine::TextAtlas* number = nullptr;
+        for (Node* child : picture->getChildren()) {
+            number = number ? number : dynamic_cast<engine::TextAtlas*>(child);
+        }
+        ASSERT_NE(number, nullptr) << c.code;
+        const Vec2 offset(c.centred ? picture->getContentSize().width / 2 : 0, c.offsetY);
+        EXPECT_EQ(number->getPosition(), offset) << c.code;
+        fx.frames(9); // 0.15 s: the entry (0.1 s) and the streak's rise (0.15 s) are done
+        EXPECT_EQ(picture->getPosition(), Vec2(640, 490)) << c.code;
+        EXPECT_EQ(picture->getScale(), 1.0f) << c.code;
+        EXPECT_EQ(number->getPosition(), offset + Vec2(0, c.rise)) << c.code;
+        EXPECT_LT(picture->getOpacity(), 255) << c.code << ": fading towards 100";
+        EXPECT_GT(picture->getOpacity(), 200) << c.code;
+        fx.frames(14); // 0.383 s
+        EXPECT_NEAR(picture->getOpacity(), 100, 12) << c.code;
+        EXPECT_LT(number->getDisplayedOpacity(), 120) << c.code << ": the streak fades with it";
+        fx.frames(2);
+        EXPECT_EQ(picture->getParent(), nullptr) << c.code;
+    }
+}
+
 TEST_F(GameplayTest, TheScoreDisplayCountsUpATenthOfTheGapThenByOnes) {
     EXPECT_EQ(Game4KeyLayer::changeDigit(0, 1000), "100");
     EXPECT_EQ(Game4KeyLayer::changeDigit(100, 1000), "190");
