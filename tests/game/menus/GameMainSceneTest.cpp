@@ -125,6 +125,20 @@ TEST_F(GameMainSceneTest, WithNoLifeARowOpensTheShopAndKeepsTheSong) {
     EXPECT_NE(shop(), nullptr);
     app.advance(0.5);
     EXPECT_NE(running<GameMainScene>(), nullptr);
+
+    // Short of gold, the shop (owned by the scene alone) removes itself inside its own click.
+    UserData::getInstance()->setGoldCount(87);
+    Node* panel = nullptr;
+    for (Node* child : shop()->getChildren()) {
+        panel = panel != nullptr ? panel : child->getChildByName("s_life_bg_1");
+    }
+    ASSERT_NE(panel, nullptr);
+    tapNode(find(panel, "Button_buy"));
+    EXPECT_EQ(shop(), nullptr);
+    app.frames(2);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 0);
+    tapNode(rowButton(0)); // the list is touchable again
+    EXPECT_NE(shop(), nullptr);
 }
 
 TEST_F(GameMainSceneTest, BuyLifeOpensTheShopOnlyBelowFiveLives) {

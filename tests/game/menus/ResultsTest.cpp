@@ -230,6 +230,42 @@ TEST_F(ResultsTest, ThreeSLettersAreStampedOneAfterAnother) {
     }
 }
 
+TEST_F(ResultsTest, ALetterIsStampedFromLargeAndClearWithAnEasedDrop) {
+    save({.chartSize = 100, .perfect = 60, .nice = 40}); // A
+    show(GameWinScoreScene::create());
+    app.advance(1.95);
+    Sprite* letter = nullptr;
+    for (int i = 0; i < 40 && letter == nullptr; ++i) {
+        app.frames(1, 0.005f);
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite != nullptr &&
+                sprite->getSpriteFrame() ==
+                    SpriteFrameCache::getInstance()->getSpriteFrameByName("a.png")) {
+                letter = sprite;
+            }
+        }
+    }
+    ASSERT_NE(letter, nullptr);
+    // Put at (665, 453), clear and at 2.5 times its size.
+    EXPECT_FLOAT_EQ(letter->getPositionX(), 665.0f);
+    EXPECT_GT(letter->getPositionY(), 450.0f);
+    EXPECT_GT(letter->getScale(), 2.3f);
+    EXPECT_LT(letter->getOpacity(), 30);
+    // Part-way through, the sine-eased drop is ahead of the linear shrink.
+    app.frames(1, 0.03f);
+    const float dropped = (453.0f - letter->getPositionY()) / 30.0f;
+    const float shrunk = (2.5f - letter->getScale()) / 1.5f;
+    EXPECT_GT(shrunk, 0.2f);
+    EXPECT_LT(shrunk, 0.8f);
+    EXPECT_GT(dropped, shrunk + 0.1f);
+    // All three end together 0.08 s after the stamp began.
+    app.frames(1, 0.05f);
+    EXPECT_FLOAT_EQ(letter->getPositionY(), 423.0f);
+    EXPECT_FLOAT_EQ(letter->getScale(), 1.0f);
+    EXPECT_EQ(letter->getOpacity(), 255);
+}
+
 TEST_F(ResultsTest, OneLetterForTheLowerRanksAndAsManySAsTheRank) {
     struct Case {
         Play play;
