@@ -81,3 +81,21 @@ TEST_F(GameplayTest, AnUnknownModeLeavesTheFieldIdleAndTheMenuTuneIsStopped) {
               engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("key_right_1.png"));
     EXPECT_EQ(field->perfectCount + field->missCount, 0);
 }
+
+TEST_F(GameplayTest, ADeviceSongTheHostCannotAnalyseLeavesTheFieldIdleNotOnTheLastSongsChart) {
+    gameMode = 0;
+    GameScene* builtin = GameScene::create(); // charts built-in song 0 into the analysis source
+    ASSERT_FALSE(fieldOf(builtin)->chart.empty());
+    gameMode = 1;
+    songURL = "/sdcard/Music/broken.mp3";
+    fx.host().define("getPixNumFrames", "()I", engine::HostValue::ofInt(0));
+    GameScene* scene = GameScene::create();
+    Game4KeyLayer* field = fieldOf(scene);
+    EXPECT_TRUE(log.contains("proces data error!"));
+    EXPECT_TRUE(log.contains("error!!!!1"));
+    EXPECT_TRUE(field->chart.empty());
+    EXPECT_EQ(field->chartSize, 0);
+    fx.app().runScene(scene);
+    fx.advance(1.0);
+    EXPECT_EQ(fx.host().callCount("initPlayerWithURL"), 0) << "the play never begins";
+}
