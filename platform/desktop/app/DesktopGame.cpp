@@ -1,0 +1,518 @@
+// The desktop game's set-up, frame loop, input and dialogs.
+#include "platform/desktop/app/DesktopGame.h"
+
+#include "Classes/Game/GameOverScoreScene.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/MusicCatalogue.h"
+#include "Classes/Game/MusicFileProcess.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/UserData.h"
+#include "engine/base/Log.h"
+#include "engine/core/Application.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/core/View.h"
+#include "engine/host/NativeHostRegistry.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/audio/AudioEngine.h"
+#include "engine/ui/files/FileUtils.h"
+#include "engine/ui/labels/TextRasterizer.h"
+#include "media/mixer/Mixer.h"
+#include "media/mixer/MixerAudioBackend.h"
+#include "platform/desktop/app/SdlWindowView.h"
+#include "platform/desktop/audio/AudioDevice.h"
+#include "platform/desktop/audio/NullAudioDevice.h"
+#include "platform/desktop/host/DataPaths.h"
+#include "platform/desktop/host/DesktopHost.h"
+#include "platform/desktop/render/OffscreenTarget.h"
+#include "platform/desktop/render/PngWriter.h"
+#include "platform/desktop/render/SdlRenderer.h"
+#include "platform/desktop/render/SdlTextRasterizer.h"
+#include "tests/support/AutoPlayer.h"
+#include "tools/render/lib/ScenePreview.h"
+
+#include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+// The mixer runs at the rate of the songs the game ships, so they play without resampling.
+constexpr int kMixerRate = 44100;
+constexpr double kFrame = 1.0 / 60.0;
+
+const char* gradeLetters(int rank) {
+    static const char* const kLetters[] = {"D", "C", "B", "A", "S", "SS", "SSS"};
+    return rank >= 0 && rank <= 6 ? kLetters[rank] : "";
+}
+
+bool isBuiltinIndex(const std::string& s, int& index) {
+    if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    index = std::stoi(s);
+    return index >= 0 && index < MusicCatalogue::kBuiltinSongCount;
+}
+
+} // namespace
+
+DesktopGame::DesktopGame(DesktopOptions options, Clock::time_point started)
+    : m_options(std::move(options)), m_started(started) {}
+
+DesktopGame::~DesktopGame() {
+    tearDown();
+}
+
+bool DesktopGame::setUp() {
+    // Data folder and settings store, before anything reads the record.
+    const std::string dataDir = DataPaths::dataDir(m_options.dataDir);
+    if (!DataPaths::ensureDir(dataDir)) {
+        std::fprintf(stderr, "fallbeat: cannot use the data folder %s\n", dataDir.c_str());
+        return false;
+    }
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string root = m_options.packageRoot.empty()
+                                 ? fallbeat_render::ScenePreview::defaultPackageRoot()
+                                 : m_options.packageRoot;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root + "/res", ec)) {
+        std::fprintf(stderr, "fallbeat: no game package (res/) under %s; set FALLBEAT_ROOT\n",
+                     root.c_str());
+        return false;
+    }
+    files->setDefaultResourceRootPath(root);
+    files->setWritablePath(dataDir + "/");
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setStorePath(dataDir + "/" + engine::UserDefault::kDefaultFileName);
+    if (m_options.audioOffsetMs) {
+        store->setDoubleForKey(DesktopOptions::kAudioOffsetKey, *m_options.audioOffsetMs);
+        store->flush();
+    }
+    const double offsetMs = store->getDoubleForKey(DesktopOptions::kAudioOffsetKey, 0.0);
+
+    if (!m_options.headless) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr,
+                         "fallbeat: no display (%s); run `fallbeat --headless --autoplay play 0` "
+                         "to play without one\n",
+                         SDL_GetError());
+            return false;
+        }
+        m_sdlVideo = true;
+        engine::View::setFactory(
+            [this](const std::string& title, const engine::Rect& rect, float zoom) {
+                m_window = SdlWindowView::create(title, rect, zoom, true);
+                return static_cast<engine::View*>(m_window);
+            });
+    }
+    engine::TextRasterizer::setInstance(std::make_unique<SdlTextRasterizer>());
+
+    // Sound: the mixer on a device (virtual clock headless), the engine's players on the mixer.
+    m_mixer = std::make_unique<media::Mixer>(kMixerRate);
+    if (m_options.headless) {
+        m_device = std::make_unique<NullAudioDevice>(*m_mixer, NullAudioDevice::Pace::Virtual);
+    } else {
+        m_device = AudioDevice::openBest(*m_mixer);
+    }
+    m_mixer->setUserOffset(offsetMs / 1000.0);
+    engine::AudioEngine::getInstance()->setBackend(
+        std::make_unique<media::MixerAudioBackend>(*m_mixer));
+
+    DesktopHostConfig config;
+    config.dataDir = dataDir;
+    config.musicDir = DataPaths::musicDir(m_options.musicDir);
+    config.quit = [this] { m_quit = true; };
+    if (!m_options.headless) {
+        config.confirmQuit = [this] { return confirmQuit(); };
+        config.showLeaderboards = [this](const std::string& t) { showLeaderboards(t); };
+    } else if (m_options.json) {
+        // Standard output carries the one JSON object; the table goes to the log's stream.
+        config.showLeaderboards = [](const std::string& t) { std::fputs(t.c_str(), stderr); };
+    }
+    m_host = std::make_unique<DesktopHost>(*m_mixer, config);
+    m_host->registerMethods(engine::NativeHostRegistry::shared());
+
+    engine::Application& app = engine::Application::getInstance();
+    app.setDelegate(&m_delegate);
+    if (!app.launch()) {
+        std::fprintf(stderr, "fallbeat: the game could not start (see the log above)\n");
+        return false;
+    }
+    if (m_options.autoplay) {
+        m_bot = std::make_unique<testing_support::AutoPlayer>();
+    }
+    m_device->start();
+    m_ready = true;
+    m_lastFrame = Clock::now();
+    return true;
+}
+
+void DesktopGame::tearDown() {
+    if (m_device) {
+        m_device->stop();
+    }
+    m_bot.reset();
+    engine::Director::getInstance()->reset(); // scenes and the view (the window) go here
+    engine::Application::getInstance().setDelegate(nullptr);
+    engine::View::setFactory(nullptr);
+    m_window = nullptr;
+    engine::UserDefault::getInstance()->flush();
+    m_host.reset();
+    engine::AudioEngine::end(); // the backend refers to the mixer
+    m_device.reset();
+    m_mixer.reset();
+    engine::TextRasterizer::setInstance(nullptr);
+    if (m_sdlVideo) {
+        // SDL_Quit also closes SDL's session-bus connection, which subsystem shutdown leaves.
+        SDL_Quit();
+        m_sdlVideo = false;
+    }
+    m_ready = false;
+}
+
+void DesktopGame::dispatch(const InputAction& action) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::EventDispatcher& events = director->getEventDispatcher();
+    using Kind = InputAction::Kind;
+    if (action.kind == Kind::ToggleFullscreen) {
+        if (m_window != nullptr) {
+            m_window->toggleFullscreen();
+        }
+        return;
+    }
+    if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
+        events.handleKey(action.key, action.kind == Kind::KeyPressed);
+        return;
+    }
+    engine::TouchPoint p = action.touch;
+    if (!action.design && m_window != nullptr) {
+        p.x *= m_window->pixelRatioX();
+        p.y *= m_window->pixelRatioY();
+    }
+    const std::span<const engine::TouchPoint> one(&p, 1);
+    engine::View* view = director->getView();
+    if (action.design || view == nullptr) {
+        switch (action.kind) {
+        case Kind::TouchBegan:
+            events.handleTouchesBegan(one);
+            break;
+        case Kind::TouchMoved:
+            events.handleTouchesMoved(one);
+            break;
+        case Kind::TouchEnded:
+            events.handleTouchesEnded(one);
+            break;
+        default:
+            events.handleTouchesCancelled(one);
+            break;
+        }
+        return;
+    }
+    switch (action.kind) {
+    case Kind::TouchBegan:
+        view->handleTouchesBegan(one);
+        break;
+    case Kind::TouchMoved:
+        view->handleTouchesMoved(one);
+        break;
+    case Kind::TouchEnded:
+        view->handleTouchesEnded(one);
+        break;
+    default:
+        view->handleTouchesCancelled(one);
+        break;
+    }
+}
+
+void DesktopGame::background(bool on) {
+    if (on == m_inBackground) {
+        return;
+    }
+    m_inBackground = on;
+    if (on) {
+        for (const InputAction& a : m_input.releaseAll()) {
+            dispatch(a);
+        }
+        engine::Application::getInstance().enterBackground();
+    } else {
+        engine::Application::getInstance().enterForeground();
+        m_lastFrame = Clock::now();
+    }
+}
+
+void DesktopGame::pollEvents() {
+    if (m_window == nullptr) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT) {
+            m_quit = true;
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                m_window->syncFrameSize();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                background(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                background(false);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                m_hadFocus = true;
+                background(false);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // Only a focus the window had is lost: a window that never got one (a virtual
+                // display without a window manager) keeps running.
+                if (m_hadFocus) {
+                    background(true);
+                }
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(m_window->window(), &w, &h);
+        for (const InputAction& a : m_input.translate(event, w, h)) {
+            dispatch(a);
+        }
+    }
+}
+
+void DesktopGame::frame(double dt) {
+    engine::Director* director = engine::Director::getInstance();
+    m_device->advance(dt);
+    if (m_window != nullptr) {
+        director->setRenderer(&m_window->renderer());
+    }
+    const bool drew = director->isAnimating();
+    director->tick(float(dt));
+    if (m_bot) {
+        m_bot->step();
+    }
+    if (drew && m_window != nullptr) {
+        m_window->present();
+    }
+    ++m_frames;
+    if (m_frames == 1) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
+        engine::log("desktop: first frame drawn %.1f ms after start", ms);
+    }
+}
+
+void DesktopGame::loop(const std::function<bool()>& done) {
+    while (!m_quit && !done()) {
+        if (m_options.frames > 0 && m_frames >= m_options.frames) {
+            break;
+        }
+        engine::View* view = engine::Director::getInstance()->getView();
+        if (view != nullptr && view->isEndRequested()) {
+            break;
+        }
+        if (m_options.headless) {
+            frame(kFrame);
+            continue;
+        }
+        pollEvents();
+        const Clock::time_point now = Clock::now();
+        const double dt =
+            std::clamp(std::chrono::duration<double>(now - m_lastFrame).count(), 0.0, 0.25);
+        m_lastFrame = now;
+        frame(dt);
+        // Without vsync (or while minimised) the loop keeps to the 1/60 s interval itself.
+        if (m_window == nullptr || !m_window->hasVsync() || m_inBackground) {
+            const auto next = now + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(kFrame));
+            std::this_thread::sleep_until(next);
+        }
+    }
+}
+
+bool DesktopGame::writeScreenshot() {
+    if (m_options.screenshot.empty()) {
+        return true;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    const bool animating = director->isAnimating();
+    director->startAnimation();
+    bool ok = false;
+    if (m_window != nullptr) {
+        // The last frame drawn again without moving the clock, read before it is shown.
+        director->setRenderer(&m_window->renderer());
+        director->tick(0.0f);
+        int w = 0;
+        int h = 0;
+        std::vector<unsigned char> pixels = m_window->readPixels(w, h);
+        ok =
+            !pixels.empty() && PngWriter::write(m_options.screenshot, w, h,
+                                                std::vector<uint8_t>(pixels.begin(), pixels.end()));
+        m_window->present();
+    } else {
+        const engine::Size size = director->getView() != nullptr
+                                      ? director->getView()->getFrameSize()
+                                      : engine::Size(1280, 720);
+        std::unique_ptr<OffscreenTarget> target =
+            OffscreenTarget::create(int(size.width), int(size.height));
+        if (target) {
+            director->setRenderer(&target->getRenderer());
+            director->tick(0.0f);
+            director->setRenderer(nullptr);
+            ok = target->savePng(m_options.screenshot);
+        }
+    }
+    if (!animating) {
+        director->stopAnimation();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "fallbeat: cannot write the screenshot %s\n",
+                     m_options.screenshot.c_str());
+    }
+    return ok;
+}
+
+bool DesktopGame::confirmQuit() {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
+    };
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = m_window != nullptr ? m_window->window() : nullptr;
+    data.title = "Fallbeat";
+    data.message = "Quit Fallbeat?";
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+        engine::logWarning("desktop: cannot ask before quitting (%s); quitting", SDL_GetError());
+        return true;
+    }
+    m_lastFrame = Clock::now(); // the dialog's time is no frame time
+    return chosen == 1;
+}
+
+void DesktopGame::showLeaderboards(const std::string& table) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Fallbeat leaderboard", table.c_str(),
+                                 m_window != nullptr ? m_window->window() : nullptr) != 0) {
+        std::fputs(table.c_str(), stdout);
+    }
+    m_lastFrame = Clock::now();
+}
+
+int DesktopGame::run() {
+    if (!setUp()) {
+        return 1;
+    }
+    loop([] { return false; });
+    return writeScreenshot() ? 0 : 1;
+}
+
+int DesktopGame::play(const std::string& song, PlayResult& result) {
+    int index = 0;
+    const bool builtin = isBuiltinIndex(song, index);
+    std::string path;
+    if (!builtin) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(song, ec)) {
+            std::fprintf(stderr,
+                         "fallbeat: no such song: %s (a built-in index 0-14 or an audio file)\n",
+                         song.c_str());
+            return 2;
+        }
+        path = std::filesystem::absolute(song, ec).lexically_normal().string();
+    }
+    if (!setUp()) {
+        return 1;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* loading = director->getRunningScene();
+    // The loading scene creates the record and loads the sheets; the play starts once it has
+    // handed over to the title.
+    loop([&] { return director->getRunningScene() != loading && !director->isInTransition(); });
+    if (m_quit || director->getRunningScene() == loading) {
+        return 1;
+    }
+    gameMode = builtin ? 0 : 1;
+    builtinIndex = builtin ? index : 0;
+    songURL = builtin ? MusicCatalogue::kBuiltinPaths[std::size_t(index)] : path;
+    GameScene* scene = GameScene::create();
+    if (scene == nullptr) {
+        std::fprintf(stderr, "fallbeat: the play could not be set up (see the log above)\n");
+        return 1;
+    }
+    director->replaceScene(scene);
+    const int startFrame = m_frames;
+    auto resultsShown = [director] {
+        engine::Scene* s = director->getRunningScene();
+        return !director->isInTransition() && (dynamic_cast<GameWinScoreScene*>(s) != nullptr ||
+                                               dynamic_cast<GameOverScoreScene*>(s) != nullptr);
+    };
+    loop(resultsShown);
+    result.frames = m_frames - startFrame;
+    result.finished = resultsShown();
+    if (result.finished) {
+        UserData* record = UserData::getInstance();
+        result.won = dynamic_cast<GameWinScoreScene*>(director->getRunningScene()) != nullptr;
+        result.score = record->getScore();
+        result.perfect = record->getPerfectNum();
+        result.nice = record->getNiceNum();
+        result.great = record->getGreatNum();
+        result.miss = record->getMissKeyNum();
+        result.storms = record->getStormNum();
+        result.chartSize = int(MusicFileProcess::getInstance()->getKeyTimeSpectrumVec().size());
+        result.grade = result.won ? gradeLetters(GameWinScoreScene::checkScore()) : "";
+        if (!m_options.headless && !m_quit) {
+            // Let the player see the results and the stamped grade before the window closes.
+            const int until = m_frames + 4 * 60;
+            loop([&] { return m_frames >= until; });
+        }
+    }
+    const bool shot = writeScreenshot();
+    if (!result.finished) {
+        std::fprintf(stderr, "fallbeat: the play did not reach its results (%s)\n",
+                     m_quit ? "quit" : "frame limit");
+        return 1;
+    }
+    return shot ? 0 : 1;
+}
+
+void DesktopGame::printResult(const PlayResult& r, bool json) {
+    if (json) {
+        const nlohmann::json j = {{"won", r.won},         {"score", r.score},
+                                  {"perfect", r.perfect}, {"nice", r.nice},
+                                  {"great", r.great},     {"miss", r.miss},
+                                  {"storms", r.storms},   {"chartSize", r.chartSize},
+                                  {"grade", r.grade},     {"frames", r.frames}};
+        std::printf("%s\n", j.dump().c_str());
+        return;
+    }
+    std::printf("Result     %s\n", r.won ? "song cleared" : "game over");
+    std::printf("Score      %d\n", r.score);
+    std::printf("Perfect    %d\n", r.perfect);
+    std::printf("Nice       %d\n", r.nice);
+    std::printf("Great      %d\n", r.great);
+    std::printf("Miss       %d\n", r.miss);
+    std::printf("Storms     %d\n", r.storms);
+    std::printf("Keys       %d\n", r.chartSize);
+    std::printf("Grade      %s\n", r.grade.empty() ? "-" : r.grade.c_str());
+    std::printf("Frames     %d\n", r.frames);
+}
+
+} // namespace desktop

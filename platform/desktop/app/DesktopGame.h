@@ -1,0 +1,80 @@
+// The desktop game: window or headless run, sound, input, the desktop host and the frame loop
+// around the game's AppDelegate.
+#pragma once
+
+#include "Classes/Game/AppDelegate.h"
+#include "platform/desktop/app/DesktopOptions.h"
+#include "platform/desktop/input/InputMapper.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace media {
+class Mixer;
+}
+namespace testing_support {
+class AutoPlayer;
+}
+
+namespace desktop {
+
+class AudioDevice;
+class DesktopHost;
+class SdlWindowView;
+
+// One per process (it drives the engine's singletons). Main thread only. Set-up order: data
+// folder and settings store, package lookup, text, mixer and device, audio backend, host
+// methods, then the delegate's launch; teardown runs it backwards.
+class DesktopGame {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `started`: when the process started, for the first-frame figure in the log.
+    DesktopGame(DesktopOptions options, Clock::time_point started = Clock::now());
+    ~DesktopGame();
+    DesktopGame(const DesktopGame&) = delete;
+    DesktopGame& operator=(const DesktopGame&) = delete;
+
+    // The whole game from the loading scene until it quits (or --frames). Exit status.
+    int run();
+    // One play of `song` (a built-in index "0".."14" or an audio file path) through the real
+    // GameScene, until a results scene shows. Exit status; `result` filled when it finished.
+    int play(const std::string& song, PlayResult& result);
+
+    // Prints `result` as a table or, with json, as one JSON object, to standard output.
+    static void printResult(const PlayResult& result, bool json);
+
+private:
+    bool setUp();
+    void tearDown();
+    // Runs frames until `done` holds, the game quits or the frame limit is reached.
+    void loop(const std::function<bool()>& done);
+    void frame(double dt);
+    void pollEvents();
+    void dispatch(const InputAction& action);
+    void background(bool on);
+    bool writeScreenshot();
+    bool confirmQuit();
+    void showLeaderboards(const std::string& table);
+
+    DesktopOptions m_options;
+    Clock::time_point m_started;
+    AppDelegate m_delegate;
+    std::unique_ptr<media::Mixer> m_mixer;
+    std::unique_ptr<AudioDevice> m_device;
+    std::unique_ptr<DesktopHost> m_host;
+    std::unique_ptr<testing_support::AutoPlayer> m_bot;
+    SdlWindowView* m_window = nullptr; // owned by the Director
+    InputMapper m_input;
+    bool m_sdlVideo = false;
+    bool m_ready = false;
+    bool m_quit = false;
+    bool m_hadFocus = false;
+    bool m_inBackground = false;
+    int m_frames = 0;
+    Clock::time_point m_lastFrame;
+};
+
+} // namespace desktop

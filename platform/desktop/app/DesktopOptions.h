@@ -1,0 +1,46 @@
+// What the `fallbeat` command line asks of a run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+struct DesktopOptions {
+    // No window and no sound device; a virtual clock of 1/60 s frames, as fast as the CPU goes.
+    bool headless = false;
+    // The autoplay bot plays every key.
+    bool autoplay = false;
+    // Stop after this many frames (0: run until the game quits or the play ends).
+    int frames = 0;
+    // PNG of the last frame, when not empty.
+    std::string screenshot;
+    // Options, unresolved (DataPaths resolves the defaults).
+    std::string dataDir;
+    std::string musicDir;
+    // The package root holding res/ (default: $FALLBEAT_ROOT, else the source tree).
+    std::string packageRoot;
+    // Calibration: extra output delay in ms; stored under kAudioOffsetKey when given.
+    std::optional<double> audioOffsetMs;
+    // Print results as one JSON object (play); the engine log goes to stderr anyway.
+    bool json = false;
+
+    static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
+};
+
+// The outcome of one play.
+struct PlayResult {
+    bool finished = false; // a results scene was reached
+    bool won = false;
+    int score = 0;
+    int perfect = 0;
+    int nice = 0;
+    int great = 0;
+    int miss = 0;
+    int storms = 0;
+    int chartSize = 0;
+    std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
+    int frames = 0;
+};
+
+} // namespace desktop

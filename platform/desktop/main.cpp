@@ -1,0 +1,99 @@
+// fallbeat: the desktop game. Runs in a window (or headless), plays one song (`play`), prints a
+// song's chart (`chart`) or renders a scene file (`render`).
+#include "engine/base/Log.h"
+#include "platform/desktop/app/DesktopGame.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The chart and render tools' entry points, compiled into this program under these names.
+int fallbeatChartMain(int argc, char** argv);
+int fallbeatRenderMain(int argc, char** argv);
+
+namespace {
+
+// `fallbeat chart ...` and `fallbeat render ...` run the tools with their own options.
+int runTool(int (*tool)(int, char**), const char* name, int argc, char** argv) {
+    std::string program = std::string("fallbeat ") + name;
+    std::vector<char*> args;
+    args.push_back(program.data());
+    for (int i = 2; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    return tool(int(args.size()) - 1, args.data());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
+    if (argc >= 2 && std::string(argv[1]) == "chart") {
+        return runTool(&fallbeatChartMain, "chart", argc, argv);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "render") {
+        return runTool(&fallbeatRenderMain, "render", argc, argv);
+    }
+
+    desktop::DesktopOptions options;
+    bool quiet = false;
+    double offsetMs = 0.0;
+    CLI::App app{"Fallbeat: a four-lane rhythm game.\n"
+                 "Keys D F J K play lanes 1-4, Escape/Backspace/Return go back, F11 toggles "
+                 "fullscreen.",
+                 "fallbeat"};
+    app.set_version_flag("--version", std::string("fallbeat ") + FALLBEAT_VERSION);
+    app.add_flag("--headless", options.headless,
+                 "no window and no sound device; virtual clock, as fast as the CPU allows");
+    app.add_flag("--autoplay", options.autoplay, "the autoplay bot plays");
+    app.add_option("--frames", options.frames, "stop after N frames")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", options.screenshot, "write a PNG of the last frame");
+    app.add_option("--data-dir", options.dataDir,
+                   "settings, analysis cache and leaderboard (default: "
+                   "$XDG_DATA_HOME/fallbeat or ~/.local/share/fallbeat)");
+    app.add_option("--music-dir", options.musicDir,
+                   "the device songs (default: $XDG_MUSIC_DIR or ~/Music)");
+    CLI::Option* offset = app.add_option(
+        "--audio-offset", offsetMs,
+        "extra output delay to calibrate the song clock, ms (kept in the settings store)");
+    app.add_option("--root", options.packageRoot,
+                   "the game package holding res/ (default: $FALLBEAT_ROOT or the source tree)");
+    app.add_flag("--quiet", quiet, "silence the engine log (standard error)");
+
+    std::string song;
+    CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");
+    play->add_option("SONG", song, "built-in song index 0-14, or the path of an audio file")
+        ->required();
+    play->add_flag("--autoplay", options.autoplay, "the autoplay bot plays");
+    play->add_flag("--headless", options.headless, "no window and no sound device");
+    play->add_flag("--json", options.json, "print one JSON object instead of a table");
+    play->fallthrough();
+    app.add_subcommand("chart", "print a song's chart: fallbeat chart SONG [--json] (see "
+                                "`fallbeat chart --help`)");
+    app.add_subcommand("render", "render a scene file into a PNG: fallbeat render SCENEFILE "
+                                 "OUT.png (see `fallbeat render --help`)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (quiet) {
+        engine::setLogSink([](engine::LogLevel, std::string_view) {});
+    }
+    if (offset->count() > 0) {
+        options.audioOffsetMs = offsetMs;
+    }
+
+    desktop::DesktopGame game(options, started);
+    if (play->parsed()) {
+        desktop::PlayResult result;
+        const int status = game.play(song, result);
+        if (result.finished) {
+            desktop::DesktopGame::printResult(result, options.json);
+        }
+        return status;
+    }
+    return game.run();
+}
