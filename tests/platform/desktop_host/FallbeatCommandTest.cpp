@@ -1,0 +1,154 @@
+// The fallbeat command end to end: a headless autoplayed play of built-in song 0, a play nobody
+// plays, bad songs, and the window under a virtual X display.
+#include "engine/ui/textures/Image.h"
+#include "tests/media/AudioFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+#ifdef FALLBEAT_EXE
+constexpr const char* kExe = FALLBEAT_EXE;
+#else
+constexpr const char* kExe = "";
+#endif
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command line; stdout captured, stderr to `errFile`.
+CommandRun run(const std::string& command, const std::string& errFile) {
+    CommandRun r;
+    FILE* pipe = popen((command + " 2>" + errFile).c_str(), "r");
+    if (pipe == nullptr) {
+        return r;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        r.out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string exe() {
+    return std::string(kExe);
+}
+
+class FallbeatCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (exe().empty()) {
+            GTEST_SKIP() << "the fallbeat executable is not part of this build";
+        }
+    }
+    media::test::TempDir dir;
+};
+
+TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJsonOnStdout) {
+    // No --quiet: the engine's log must still stay out of the JSON.
+    const CommandRun r =
+        run(exe() + " --headless --autoplay --data-dir " + dir.file("data") + " play 0 --json",
+            dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "stdout is one JSON object:\n" << r.out;
+    for (const char* key :
+         {"score", "perfect", "nice", "great", "miss", "storms", "chartSize", "frames"}) {
+        ASSERT_TRUE(j.contains(key) && j[key].is_number_integer()) << key;
+    }
+    EXPECT_TRUE(j["won"].get<bool>());
+    EXPECT_EQ(j["miss"].get<int>(), 0);
+    EXPECT_GT(j["chartSize"].get<int>(), 100);
+    EXPECT_GT(j["score"].get<int>(), 0);
+    EXPECT_FALSE(j["grade"].get<std::string>().empty());
+    // Song 0 lasts about 110 s: that many frames of 1/60 s, plus the set-up and banner.
+    EXPECT_GT(j["frames"].get<int>(), 100 * 60);
+    // The total reached the local leaderboard in the data folder.
+    EXPECT_TRUE(std::ifstream(dir.file("data/leaderboard.json")).good());
+}
+
+TEST_F(FallbeatCommand, APlayNobodyPlaysIsLostWithNoGradeAndATable) {
+    const CommandRun r =
+        run(exe() + " --quiet --headless --data-dir " + dir.file("data") + " play 3",
+            dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("game over"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Miss       10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Grade      -"), std::string::npos) << r.out;
+}
+
+TEST_F(FallbeatCommand, BadSongsAreRefusedWithAMessage) {
+    for (const std::string song : {"15", "no-such-file.mp3"}) {
+        const CommandRun r = run(exe() + " --quiet --headless --data-dir " + dir.file("data") +
+                                     " play " + song + " --json",
+                                 dir.file("err.txt"));
+        EXPECT_EQ(r.status, 2) << song;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        std::ifstream err(dir.file("err.txt"));
+        const std::string text((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_NE(text.find("no such song"), std::string::npos) << text;
+    }
+}
+
+TEST_F(FallbeatCommand, DeviceSongIsAnalysedByTheHostAndPlayed) {
+    using namespace media::test;
+    const std::string song = dir.file("beats.wav");
+    std::vector<double> clickTimes;
+    for (double t = 1500; t < 11000; t += 600) {
+        clickTimes.push_back(t);
+    }
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 12.0, clickTimes), 44100, 1));
+    const CommandRun r = run(exe() + " --quiet --headless --autoplay --data-dir " +
+                                 dir.file("data") + " play " + song + " --json",
+                             dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_TRUE(j["won"].get<bool>()) << r.out;
+    EXPECT_GT(j["chartSize"].get<int>(), 8) << r.out;
+    EXPECT_EQ(j["miss"].get<int>(), 0) << r.out;
+}
+
+TEST_F(FallbeatCommand, WindowUnderAVirtualDisplayDrawsARealPicture) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no window test";
+    }
+    const std::string shot = dir.file("window.png");
+    // The X11 and D-Bus client libraries keep a few allocations to the end of the process;
+    // leak checking of the game's own code is done by the headless runs above.
+    const CommandRun r =
+        run("LSAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + exe() +
+                " --quiet --frames 120 --screenshot " + shot + " --data-dir " + dir.file("data"),
+            dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    engine::Image image;
+    ASSERT_TRUE(image.initWithImageFile(shot));
+    EXPECT_EQ(image.getWidth(), 1280);
+    EXPECT_EQ(image.getHeight(), 720);
+    // A real picture: many colours, and most of the frame is not black.
+    std::set<uint32_t> colours;
+    size_t lit = 0;
+    const std::vector<uint8_t>& px = image.getPixels();
+    for (size_t i = 0; i + 3 < px.size(); i += 4 * 7) {
+        colours.insert(uint32_t(px[i]) << 16 | uint32_t(px[i + 1]) << 8 | px[i + 2]);
+        lit += (px[i] + px[i + 1] + px[i + 2]) > 30 ? 1 : 0;
+    }
+    EXPECT_GT(colours.size(), 500u);
+    EXPECT_GT(lit, px.size() / (4 * 7) / 2);
+}
+
+} // namespace
