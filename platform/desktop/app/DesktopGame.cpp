@@ -7,6 +7,7 @@
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "engine/base/Log.h"
 #include "engine/core/Application.h"
@@ -442,11 +443,15 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
         return 1;
     }
     engine::Director* director = engine::Director::getInstance();
-    engine::Scene* loading = director->getRunningScene();
     // The loading scene creates the record and loads the sheets; the play starts once it has
-    // handed over to the title.
-    loop([&] { return director->getRunningScene() != loading && !director->isInTransition(); });
-    if (m_quit || director->getRunningScene() == loading) {
+    // handed over to the title scene, so that nothing of the launch is still scheduled.
+    auto titleShown = [director] {
+        return !director->isInTransition() &&
+               dynamic_cast<StartScene*>(director->getRunningScene()) != nullptr;
+    };
+    loop(titleShown);
+    if (m_quit || !titleShown()) {
+        std::fprintf(stderr, "fallbeat: the game did not get past its loading scene\n");
         return 1;
     }
     gameMode = builtin ? 0 : 1;
