@@ -392,8 +392,9 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     // another within 399 ms) and leave out the fifth onset of a run that is not a roll.
     if (options.rollGapMs > 0.0f) {
         constexpr int kCloseMs = 399;
-        // At a 104 ms step keys come 208 or 312 ms apart where a 52 ms step could show 240: the
-        // bound grows with the step so that the same music counts as fast at either step.
+        // Two keys are at least two steps apart (neighbouring spikes merge): at a long step a
+        // run about as fast as the frames can show is a roll, so the bound is at least 2.3
+        // steps (239 ms at 104 ms).
         const float rollGapMs = std::max(options.rollGapMs, 2.3f * float(step));
         std::vector<int> chain; // key times of the current run of close keys
         for (int i = 1; i < count; ++i) {

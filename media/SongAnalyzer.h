@@ -32,7 +32,9 @@ struct AnalysisOptions {
     int frameCount = 0;
     // Peak picking: an onset must exceed the local mean of the onset function by this share of
     // the function's high level (its 95th percentile), and be the largest within +-maxWindowMs.
-    float delta = 0.5f;
+    // 0.3 gives real songs about 3.2 keys/s, near the density of a hand-made chart
+    // (docs/analysis.md).
+    float delta = 0.3f;
     float maxWindowMs = 40.0f;
     float meanBeforeMs = 200.0f;
     float meanAfterMs = 100.0f;
@@ -40,11 +42,11 @@ struct AnalysisOptions {
     // playable and would merge in the generator anyway.
     float minGapMs = 100.0f;
     // The chart generator merges any five keys lying within 399 ms of one another into one hold
-    // key and drops three of them. Only a fast run (its four gaps on average below this, or
-    // below 2.3 steps: 8th notes above 125 BPM) is let through to become a hold; in any other
-    // run the fifth onset is left out, so that a steady stream of notes keeps four keys in five
-    // instead of one. 0 lets every run through.
-    float rollGapMs = 220.0f;
+    // key and drops three of them. Only a roll (its four gaps on average below this, or below
+    // 2.3 steps: more than 6.7 notes a second at a 52 ms step) is let through to become a hold;
+    // in any other run every onset within 399 ms of its fourth key is left out, so that a
+    // stream of notes keeps most of its keys instead of one in four. 0 lets every run through.
+    float rollGapMs = 150.0f;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;

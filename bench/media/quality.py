@@ -21,6 +21,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -140,7 +141,9 @@ def aubio_times(path):
 
 def dev_quality(chart_tool, devdir, evaluator, extra, fmt):
     rows = []
-    tmp = "/tmp/fallbeat-quality-pred.txt"
+    # One file per run, so that several runs can go at once.
+    fd, tmp = tempfile.mkstemp(prefix="fallbeat-quality-", suffix=".txt")
+    os.close(fd)
     for song_dir in sorted(glob.glob(os.path.join(devdir, "dev", "*"))):
         path = os.path.join(song_dir, "mix." + fmt)
         if not os.path.exists(path):
@@ -151,6 +154,7 @@ def dev_quality(chart_tool, devdir, evaluator, extra, fmt):
         if subprocess.run(["which", "aubioonset"], capture_output=True).returncode == 0:
             row["aubio"] = scores(evaluate(evaluator, song_dir, aubio_times(os.path.join(song_dir, "mix.wav")), tmp))
         rows.append(row)
+    os.remove(tmp)
     def mean(key, f):
         v = [f(r[key]) for r in rows if key in r]
         return statistics.fmean(v) if v else float("nan")

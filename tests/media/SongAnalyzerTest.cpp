@@ -103,6 +103,42 @@ TEST(SongAnalyzer, SteadyToneAndSilenceGiveNoRise) {
     EXPECT_LE(rises, 1);
 }
 
+// The generator turns five keys that each follow the last within 399 ms into one hold and drops
+// three of them: only a roll (gaps below 150 ms on average) may form such a run; in a slower
+// stream every onset within 399 ms of a run's fourth key is left out.
+TEST(SongAnalyzer, OnlyRollsFormRunsOfFiveCloseKeys) {
+    struct Case {
+        int framesApart;
+        int keptOfTwenty;
+        bool runOfFive;
+    };
+    for (const Case c :
+         {Case{2, 20, true}, Case{3, 14, false}, Case{4, 16, false}, Case{8, 20, false}}) {
+        std::vector<Onset> onsets;
+        for (int k = 0; k < 20; ++k) {
+            const int frame = 30 + k * c.framesApart;
+            onsets.push_back({(frame - 1) * 52.0 - timing::kHitLeadMs, 1.0f});
+        }
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets(onsets, 20000.0, AnalysisOptions{});
+        std::vector<int> keyTimes; // as the generator times them
+        for (int i = 1; i < f.count(); ++i) {
+            if (f.heights[std::size_t(i)] > 0) {
+                keyTimes.push_back((i - 1) * 52);
+            }
+        }
+        EXPECT_EQ(int(keyTimes.size()), c.keptOfTwenty) << c.framesApart << " frames apart";
+        bool run = false;
+        for (std::size_t k = 0; k + 4 < keyTimes.size() && !run; ++k) {
+            bool close = true;
+            for (std::size_t j = k; j < k + 4; ++j) {
+                close = close && keyTimes[j + 1] - keyTimes[j] <= 399;
+            }
+            run = close;
+        }
+        EXPECT_EQ(run, c.runOfFive) << c.framesApart << " frames apart";
+    }
+}
+
 TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
     EXPECT_EQ(SongAnalyzer::stepForDuration(110500.0), 52);
     EXPECT_EQ(SongAnalyzer::stepForDuration(4096 * 52.0), 52);

@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
     app.add_option("--roll-gap", tuning.rollGapMs,
                    "runs of five keys become holds only below this gap (ms)");
     app.add_option("--min-gap", tuning.minGapMs, "smallest gap between two onsets (ms)");
+    app.add_option("--max-window", tuning.maxWindowMs, "peak must be the largest within +- (ms)");
+    app.add_option("--mean-before", tuning.meanBeforeMs, "local mean window before (ms)");
+    app.add_option("--mean-after", tuning.meanAfterMs, "local mean window after (ms)");
+    app.add_option("--low-hz", tuning.lowHz, "lowest frequency of the compared bands (Hz)");
+    app.add_option("--high-hz", tuning.highHz, "highest frequency of the compared bands (Hz)");
     int stepMs = 0;
     app.add_option("--step", stepMs,
                    "frame step in ms for audio files (default: 52, longer only where needed)");
