@@ -16,16 +16,16 @@ std::string env(const char* name) {
     return v != nullptr ? std::string(v) : std::string();
 }
 
-std::string home() {
-    std::string h = env("HOME");
-    return h.empty() ? std::string(".") : h;
-}
-
 std::string trimSlash(std::string p) {
     while (p.size() > 1 && p.back() == '/') {
         p.pop_back();
     }
     return p;
+}
+
+std::string home() {
+    std::string h = env("HOME");
+    return h.empty() ? std::string(".") : trimSlash(h);
 }
 
 // XDG_MUSIC_DIR="$HOME/Music" from user-dirs.dirs, with $HOME expanded; empty when absent.

@@ -151,4 +151,18 @@ TEST_F(FallbeatCommand, WindowUnderAVirtualDisplayDrawsARealPicture) {
     EXPECT_GT(lit, px.size() / (4 * 7) / 2);
 }
 
+TEST_F(FallbeatCommand, AudioOffsetIsKeptInTheSettingsStoreBesideTheRecord) {
+    const CommandRun r = run(exe() +
+                                 " --quiet --headless --frames 3 --audio-offset 35.5 "
+                                 "--data-dir " +
+                                 dir.file("data"),
+                             dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0);
+    std::ifstream store(dir.file("data/UserDefault.xml"));
+    const std::string xml((std::istreambuf_iterator<char>(store)), {});
+    EXPECT_NE(xml.find("fallbeat.audioOffsetMs"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("35.5"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("lifeCount"), std::string::npos) << "the record is there too:\n" << xml;
+}
+
 } // namespace
