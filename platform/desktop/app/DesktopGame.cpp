@@ -337,8 +337,9 @@ void DesktopGame::loop(const std::function<bool()>& done) {
             std::clamp(std::chrono::duration<double>(now - m_lastFrame).count(), 0.0, 0.25);
         m_lastFrame = now;
         frame(dt);
-        // Without vsync (or while minimised) the loop keeps to the 1/60 s interval itself.
-        if (m_window == nullptr || !m_window->hasVsync() || m_inBackground) {
+        // Vsync paces a 60 Hz display; without it, on a faster display or while minimised the
+        // loop keeps to the 1/60 s interval itself.
+        if (m_window == nullptr || !m_window->pacedByVsync() || m_inBackground) {
             const auto next = now + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(kFrame));
             std::this_thread::sleep_until(next);

@@ -78,6 +78,18 @@ float SdlWindowView::pixelRatioY() const {
     return h > 0 ? getFrameSize().height / float(h) : 1.0f;
 }
 
+bool SdlWindowView::pacedByVsync() const {
+    if (!m_vsync) {
+        return false;
+    }
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return true;
+    }
+    return mode.refresh_rate <= 61;
+}
+
 void SdlWindowView::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

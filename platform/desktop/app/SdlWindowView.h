@@ -28,6 +28,9 @@ public:
     SDL_Window* window() const { return m_window; }
     SdlRenderer& renderer() const { return *m_renderer; }
     bool hasVsync() const { return m_vsync; }
+    // True when presenting waits for a display of at most 60 Hz (or of unknown rate), so the
+    // vsync wait alone keeps frames at the game's 1/60 s interval.
+    bool pacedByVsync() const;
 
     // Follows the window's drawable size (after a resize or a fullscreen change).
     void syncFrameSize();
