@@ -54,6 +54,18 @@ std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
             engine::log("desktop host: skipped %s: unreadable audio", path.c_str());
             continue;
         }
+        // A file cut short (an interrupted copy or download) still opens, but its stream is
+        // shorter than its header declares and it would fail to play: MP3 and WAV headers give
+        // the whole stream's length and bit rate, so the bytes it needs can be checked.
+        const std::string ext = lower(entry.path().extension().string());
+        if (ext == ".mp3" || ext == ".wav") {
+            const double needed = file.audioProperties()->lengthInMilliseconds() / 1000.0 *
+                                  file.audioProperties()->bitrate() * 1000.0 / 8.0;
+            if (double(entry.file_size(fileEc)) < 0.9 * needed) {
+                engine::log("desktop host: skipped %s: truncated", path.c_str());
+                continue;
+            }
+        }
         std::string title;
         if (file.tag() != nullptr) {
             title = file.tag()->title().to8Bit(true);

@@ -98,6 +98,10 @@ TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) 
     ASSERT_TRUE(writeAudio(music.file("album/disc/alpha.mp3"), tone, 44100, 2));
     ASSERT_TRUE(writeAudio(music.file("album/broken.mp3"), tone, 44100, 2));
     truncateFile(music.file("album/broken.mp3"), 0.0); // nothing left but an empty file
+    ASSERT_TRUE(writeAudio(music.file("cut.mp3"), sine(44100, 2, 6.0, 440.0), 44100, 2));
+    truncateFile(music.file("cut.mp3"), 0.5); // an interrupted copy
+    ASSERT_TRUE(writeAudio(music.file("cut.wav"), tone, 44100, 2));
+    truncateFile(music.file("cut.wav"), 0.5);
     writeText(music.file("notes.txt"), "not a song");
     writeText(music.file("fake.mp3"), "not a song either, whatever the name says");
 
@@ -114,6 +118,8 @@ TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) 
     EXPECT_TRUE(has(log, "notes.txt")) << joined(log);
     EXPECT_TRUE(has(log, "fake.mp3")) << joined(log);
     EXPECT_TRUE(has(log, "broken.mp3")) << joined(log);
+    EXPECT_TRUE(has(log, "cut.mp3: truncated")) << joined(log);
+    EXPECT_TRUE(has(log, "cut.wav: ")) << joined(log);
 
     // A rescan sees a removed file go.
     std::filesystem::remove(music.file("zebra.wav"));
