@@ -1,6 +1,7 @@
 // The desktop game's small services: the headless audio pace and the data and music folders.
 #include "media/mixer/Mixer.h"
 #include "platform/desktop/audio/NullAudioDevice.h"
+#include "platform/desktop/audio/SdlAudioDevice.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "tests/media/AudioFiles.h"
 
@@ -105,6 +106,37 @@ TEST(DataPaths, OptionThenXdgThenHome) {
     EXPECT_EQ(desktop::DataPaths::musicDir(""), "/xdg/music");
     EXPECT_EQ(desktop::DataPaths::dataDir("/opt/d/"), "/opt/d");
     EXPECT_EQ(desktop::DataPaths::musicDir("songs"), "songs");
+}
+
+} // namespace
+
+namespace {
+
+// SDL's own "dummy" driver consumes audio in real time without a sound card, so the SDL device
+// path (open, callback pulling the mixer, latency) is exercised everywhere.
+TEST(SdlAudioDevice, CallbackPullsTheMixerAndTheLatencyComesFromTheBuffer) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    media::Mixer mixer(44100);
+    auto song = std::make_shared<media::PcmBuffer>();
+    song->sampleRate = 44100;
+    song->channels = 2;
+    song->samples.assign(44100 * 2 * 10, 0.1f);
+    mixer.loadSong(song);
+    std::string error;
+    std::unique_ptr<desktop::SdlAudioDevice> device = desktop::SdlAudioDevice::open(mixer, error);
+    if (!device) {
+        GTEST_SKIP() << "SDL cannot open even its dummy audio driver: " << error;
+    }
+    EXPECT_GT(device->latency(), 0.0);
+    EXPECT_LT(device->latency(), 0.2);
+    EXPECT_EQ(mixer.outputLatency(), device->latency());
+    mixer.playSong();
+    device->start();
+    for (int i = 0; i < 200 && mixer.songFramesPlayed() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    device->stop();
+    EXPECT_GT(mixer.songFramesPlayed(), 0u) << "the callback thread pulled the song";
 }
 
 } // namespace
