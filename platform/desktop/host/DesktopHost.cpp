@@ -80,6 +80,7 @@ std::vector<std::string> DesktopHost::musicURLs() const {
 }
 
 void DesktopHost::initPlayerWithURL(const std::string& url) {
+    m_songStopped = false;
     const std::string file = resolveSongPath(url);
     if (file.empty()) {
         engine::logError("desktop host: cannot open the song %s: no such file", url.c_str());
@@ -103,6 +104,9 @@ void DesktopHost::initPlayerWithURL(const std::string& url) {
 }
 
 void DesktopHost::playMusic() {
+    if (m_songStopped || m_mixer.isSongEnded()) {
+        return;
+    }
     m_mixer.playSong();
 }
 
@@ -111,6 +115,7 @@ void DesktopHost::pauseMusic() {
 }
 
 void DesktopHost::stopMusic() {
+    m_songStopped = true;
     m_mixer.stopSong();
 }
 

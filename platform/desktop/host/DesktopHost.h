@@ -58,6 +58,8 @@ public:
     std::vector<std::string> musicNames() const;
     std::vector<std::string> musicURLs() const;
     void initPlayerWithURL(const std::string& url);
+    // Starts or resumes the song opened by initPlayerWithURL; does nothing once it was stopped
+    // or has played to its end (until the next initPlayerWithURL).
     void playMusic();
     void pauseMusic();
     void stopMusic();
@@ -88,6 +90,9 @@ private:
     // The decoded song, kept so a retry of the same song does not decode it again.
     std::string m_songPath;
     std::shared_ptr<const media::PcmBuffer> m_song;
+    // Set by "stopMusic", cleared by "initPlayerWithURL": the game calls "playMusic" on every
+    // return to the foreground, menus included, and a stopped song must stay silent.
+    bool m_songStopped = false;
     engine::NativeHostRegistry* m_registry = nullptr;
 };
 

@@ -240,9 +240,22 @@ TEST_F(DesktopHostTest, SongPlayerRunsOnTheMixerClock) {
         mixer.pull(buffer.data(), 4410);
     }
     EXPECT_TRUE(call("isMusicPlayEnd", "()Z")->toBoolean());
+    // A return to the foreground between the end and the win check must not restart the song.
+    call("playMusic", "()V");
+    EXPECT_TRUE(call("isMusicPlayEnd", "()Z")->toBoolean());
     call("stopMusic", "()V");
     EXPECT_FALSE(call("isMusicPlayEnd", "()Z")->toBoolean());
     EXPECT_EQ(call("getMusicCurTimes", "()D")->toDouble(), 0.0);
+    // Nor a return to the foreground over the menus after the play was stopped.
+    call("playMusic", "()V");
+    mixer.pull(buffer.data(), 4410);
+    EXPECT_EQ(call("getMusicCurTimes", "()D")->toDouble(), 0.0);
+    // Opening the song again makes it playable.
+    call("initPlayerWithURL", "(Ljava/lang/String;)V",
+         {HostValue::ofString(music.file("song.wav"))});
+    call("playMusic", "()V");
+    mixer.pull(buffer.data(), 4410);
+    EXPECT_NEAR(call("getMusicCurTimes", "()D")->toDouble(), 0.1, 1e-9);
 
     testing_support::LogCapture log;
     call("initPlayerWithURL", "(Ljava/lang/String;)V", {HostValue::ofString("nowhere.mp3")});
