@@ -242,7 +242,12 @@ double Mixer::heardLocked() const {
         return 0.0;
     }
     const double duration = double(m_song->frames()) / m_sampleRate;
-    const double heard = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
+    double heard = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
+    if (m_clock && m_songPlaying && m_lastPullFrames > 0) {
+        // The device is playing the last buffer out: count the part of it heard since.
+        const double buffer = double(m_lastPullFrames) / m_sampleRate;
+        heard += std::clamp(m_clock() - m_lastPullTime, 0.0, buffer);
+    }
     return std::clamp(heard, 0.0, duration);
 }
 
@@ -283,6 +288,12 @@ double Mixer::userOffset() const {
     return m_userOffset;
 }
 
+void Mixer::setSmoothingClock(std::function<double()> nowSeconds) {
+    std::lock_guard lock(m_mutex);
+    m_clock = std::move(nowSeconds);
+    m_lastPullFrames = 0;
+}
+
 void Mixer::pull(float* out, std::size_t frames) {
     std::fill(out, out + frames * kChannels, 0.0f);
     std::lock_guard lock(m_mutex);
@@ -306,6 +317,10 @@ void Mixer::pull(float* out, std::size_t frames) {
         const auto endFrames = uint64_t(endFramesLocked());
         const uint64_t left = endFrames > m_songPlayed ? endFrames - m_songPlayed : 0;
         m_songPlayed += std::min<uint64_t>(left, frames);
+        if (m_clock) {
+            m_lastPullTime = m_clock();
+            m_lastPullFrames = frames;
+        }
         if (m_songPlayed >= endFrames) {
             m_songPlaying = false;
             m_songEnded = true;

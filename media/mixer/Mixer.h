@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,6 +80,11 @@ public:
     // Extra delay the player hears on top of the measured latency, seconds (may be negative).
     void setUserOffset(double seconds);
     double userOffset() const;
+    // A device that plays each pulled buffer over real time (a sound card) hands its clock
+    // here, in seconds: between two pulls the song position then advances with that clock, up
+    // to the length of the last buffer, instead of in steps of one buffer. Null (the default)
+    // keeps the position at what has been pulled, as headless and test devices want.
+    void setSmoothingClock(std::function<double()> nowSeconds);
 
     // Mixes `frames` frames of interleaved stereo into `out` (overwritten). Device thread.
     void pull(float* out, std::size_t frames);
@@ -122,6 +128,9 @@ private:
     double m_latency = 0.0;
     double m_userOffset = 0.0;
     mutable double m_lastPosition = 0.0; // keeps the reported position monotonic
+    std::function<double()> m_clock;     // smoothing clock, or null
+    double m_lastPullTime = 0.0;         // smoothing clock at the last pull that played the song
+    std::size_t m_lastPullFrames = 0;    // frames of that pull
 };
 
 } // namespace media

@@ -5,6 +5,8 @@
 #include "media/mixer/Mixer.h"
 #include "platform/desktop/audio/NullAudioDevice.h"
 
+#include <chrono>
+
 namespace desktop {
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(media::Mixer& mixer, std::string& error) {
@@ -33,6 +35,11 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(media::Mixer& mixer, std::s
     const char* driver = SDL_GetCurrentAudioDriver();
     device->m_name = std::string("SDL ") + (driver != nullptr ? driver : "audio");
     mixer.setOutputLatency(device->m_latency);
+    // The card plays each buffer out in real time: let the song clock move between callbacks.
+    mixer.setSmoothingClock([] {
+        using Clock = std::chrono::steady_clock;
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    });
     return device;
 }
 
@@ -40,6 +47,7 @@ SdlAudioDevice::~SdlAudioDevice() {
     if (m_device != 0) {
         SDL_CloseAudioDevice(m_device); // waits for a running callback
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_mixer.setSmoothingClock(nullptr);
     }
 }
 

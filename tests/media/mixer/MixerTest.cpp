@@ -217,3 +217,24 @@ TEST(SoundLoader, ConvertsMonoToStereoAndResamplesToTheDeviceRate) {
 }
 
 } // namespace
+
+TEST(SongClock, SmoothingFollowsTheDeviceClockWithinTheLastBufferAndStaysMonotonic) {
+    Mixer mixer(kRate);
+    double now = 10.0;
+    mixer.setSmoothingClock([&now] { return now; });
+    mixer.loadSong(constant(kRate, 0.1f, 0.1f));
+    mixer.playSong();
+    pull(mixer, 480); // one 10 ms buffer handed over at t = 10 s
+    EXPECT_DOUBLE_EQ(mixer.songPosition(), 0.01);
+    now += 0.004;
+    EXPECT_NEAR(mixer.songPosition(), 0.014, 1e-9) << "moves between pulls";
+    now += 0.5;
+    EXPECT_NEAR(mixer.songPosition(), 0.02, 1e-9) << "never more than the last buffer ahead";
+    pull(mixer, 480);
+    EXPECT_NEAR(mixer.songPosition(), 0.02, 1e-9) << "the next pull continues, no jump";
+    mixer.pauseSong();
+    now += 0.1;
+    EXPECT_NEAR(mixer.songPosition(), 0.02, 1e-9) << "frozen while paused";
+    mixer.setSmoothingClock(nullptr);
+    EXPECT_NEAR(mixer.songPosition(), 0.02, 1e-9);
+}
