@@ -2,32 +2,19 @@
 // to the over results scene.
 #pragma once
 
-#include "engine/core/LayerColor.h"
+#include "Classes/Game/EndOfPlayLayer.h"
 
-namespace engine {
-class Node;
-}
-
-// Made by the play field's gameOver and added to it at z-order 999; swallows every touch for its
-// 1.9 s life, then removes itself from its parent and replaces the scene with a new
-// GameOverScoreScene through a 1 s fade. Main thread only.
-class GameOverLayer : public engine::LayerColor {
+// Made by the play field's gameOver: a backdrop dimmed to 100 under the "gameover" sprite of
+// "GameOverLayer.csb"; hands over to a new GameOverScoreScene. Main thread only.
+class GameOverLayer : public EndOfPlayLayer {
 public:
     // Autoreleased, or null when init fails.
     static GameOverLayer* create();
-    bool init() override;
-
-    // Slides `banner` in from just right of the screen (0.2 s, sine ease-out), holds 1.5 s and
-    // calls quiteAtion. Without a banner the overlay goes to the results scene on the next frame.
-    void enterAtion(engine::Node* banner);
-    // Slides `banner` out to just left of the screen (0.2 s) while the backdrop fades, then hands
-    // over to the results scene.
-    void quiteAtion(engine::Node* banner);
 
 protected:
-    GameOverLayer() = default;
+    GameOverLayer();
     ENGINE_ALLOW_CREATE;
 
-private:
-    void showResults();
+    engine::Node* findBanner(engine::Node* root) override;
+    engine::Scene* createResults() override;
 };
