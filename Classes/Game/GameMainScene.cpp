@@ -29,7 +29,6 @@ namespace {
 constexpr int kCurtainZOrder = 100;
 constexpr float kBuildDelay = 0.5f;
 constexpr float kSceneFade = 0.3f;
-constexpr int kMaxLives = 5;
 
 std::string numberedRow(int row) {
     char text[24];
@@ -71,19 +70,11 @@ bool GameMainScene::init() {
 void GameMainScene::enterFinish() {
     Node* root = MenuScreen::addScreen(this, "GameMainLayer.csb");
 
-    Node* levelLine = MenuScreen::child(root, "leveline_bg");
-    if (auto* buyLife = dynamic_cast<Widget*>(MenuScreen::child(levelLine, "buylife"))) {
-        buyLife->addClickEventListener([this](Ref* sender) { menuBuyLifeCallBack(sender); });
-    }
+    Node* levelLine = MenuScreen::bindLevelLine(
+        root, [this](Ref* sender) { menuBuyLifeCallBack(sender); }, lifeIcons);
     const int lives = UserData::getInstance()->getLifeCount();
-    char name[32];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "lifeblack_%d", i);
-        Node* slot = MenuScreen::child(levelLine, name);
-        std::snprintf(name, sizeof name, "lifegray_%d", i);
-        lifeIcons[i] = MenuScreen::child(slot, name);
-    }
 
+    char name[32];
     Node* lifeLine = MenuScreen::child(root, "lifeline_bg");
     for (int i = 0; i < 6; ++i) {
         std::snprintf(name, sizeof name, "triangle_%d", i);
@@ -92,37 +83,25 @@ void GameMainScene::enterFinish() {
     timeSecondLabel = MenuScreen::child(lifeLine, "timesecond");
     timeMinuteLabel = MenuScreen::child(lifeLine, "timeminute");
 
-    MenuScreen::setNumber(MenuScreen::child(levelLine, "level"),
-                          UserData::getInstance()->getLevel());
+    MenuScreen::showLevel(levelLine);
 
-    goldLabel = MenuScreen::child(MenuScreen::child(root, "buybg_diamond"), "diamondnum");
-    MenuScreen::setNumber(goldLabel, UserData::getInstance()->getGold());
+    goldLabel = MenuScreen::bindGoldLabel(root);
 
-    Node* back = MenuScreen::child(root, "Button_back");
-    if (auto* button = dynamic_cast<Widget*>(back)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
-    }
-    backHighlight = MenuScreen::child(back, "m_backon");
+    backHighlight = MenuScreen::bindTouchButton(
+        root, "Button_back", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    exitHighlight = MenuScreen::bindTouchButton(
+        root, "Button_exit", "exiton",
+        [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
 
-    Node* exit = MenuScreen::child(root, "Button_exit");
-    if (auto* button = dynamic_cast<Widget*>(exit)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
-    }
-    exitHighlight = MenuScreen::child(exit, "exiton");
-
-    if (lives == kMaxLives) {
+    if (lives == LifeShopLayer::kMaxLives) {
         MenuScreen::setVisible(timeMinuteLabel, false);
         MenuScreen::setVisible(timeSecondLabel, false);
     }
 
-    Node* list = MenuScreen::child(root, "Button_list");
-    if (auto* button = dynamic_cast<Widget*>(list)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
-    }
-    listHighlight = MenuScreen::child(list, "m_backon");
+    listHighlight = MenuScreen::bindTouchButton(
+        root, "Button_list", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
 
     songListView = dynamic_cast<ListView*>(MenuScreen::child(root, "songListView"));
 
@@ -131,16 +110,12 @@ void GameMainScene::enterFinish() {
     initListView(count);
     rowCount = count;
 
-    if (auto* up = dynamic_cast<Widget*>(
-            MenuScreen::child(MenuScreen::child(root, "main_kuang_you"), "Button_up"))) {
-        up->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { buttomUpCallBack(sender, type); });
-    }
-    if (auto* down = dynamic_cast<Widget*>(
-            MenuScreen::child(MenuScreen::child(root, "main_kuang_zuo"), "Button_down"))) {
-        down->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
-    }
+    MenuScreen::addTouchListener(
+        MenuScreen::child(MenuScreen::child(root, "main_kuang_you"), "Button_up"),
+        [this](Ref* sender, Widget::TouchEventType type) { buttomUpCallBack(sender, type); });
+    MenuScreen::addTouchListener(
+        MenuScreen::child(MenuScreen::child(root, "main_kuang_zuo"), "Button_down"),
+        [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
 
     scheduleUpdate();
 }
@@ -229,12 +204,7 @@ void GameMainScene::menuStartCallBack(Ref* sender) {
 }
 
 void GameMainScene::menuBuyLifeCallBack(Ref*) {
-    MenuScreen::playClickSound();
-    if (UserData::getInstance()->getLifeCount() < kMaxLives) {
-        if (LifeShopLayer* shop = LifeShopLayer::create()) {
-            addChild(shop);
-        }
-    }
+    MenuScreen::buyLife(this);
 }
 
 void GameMainScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
@@ -318,9 +288,7 @@ void GameMainScene::update(float) {
 }
 
 void GameMainScene::setLifeSp(int n) {
-    for (int i = 0; i < 5; ++i) {
-        MenuScreen::setVisible(lifeIcons[i], i < n);
-    }
+    MenuScreen::showLives(lifeIcons, n);
 }
 
 void GameMainScene::setTime() {

@@ -15,8 +15,6 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/files/FileUtils.h"
 
-#include <cstdio>
-
 using namespace engine;
 
 namespace {
@@ -42,24 +40,14 @@ void GameOverScoreScene::enterFinish() {
     UserData* record = UserData::getInstance();
     Node* root = MenuScreen::addScreen(this, "GameOverScoreLayer.csb");
 
-    Node* levelLine = MenuScreen::child(root, "leveline_bg");
-    if (auto* buyLife = dynamic_cast<Widget*>(MenuScreen::child(levelLine, "buylife"))) {
-        buyLife->addClickEventListener([this](Ref* sender) { menuBuyLifeCallBack(sender); });
-    }
-    char name[32];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "lifeblack_%d", i);
-        Node* slot = MenuScreen::child(levelLine, name);
-        std::snprintf(name, sizeof name, "lifegray_%d", i);
-        lifeIcons[i] = MenuScreen::child(slot, name);
-    }
+    Node* levelLine = MenuScreen::bindLevelLine(
+        root, [this](Ref* sender) { menuBuyLifeCallBack(sender); }, lifeIcons);
     setLifeSp(record->getLifeCount());
 
     GameWinScoreScene::checkLevel();
-    MenuScreen::setNumber(MenuScreen::child(levelLine, "level"), record->getLevel());
+    MenuScreen::showLevel(levelLine);
 
-    goldLabel = MenuScreen::child(MenuScreen::child(root, "buybg_diamond"), "diamondnum");
-    MenuScreen::setNumber(goldLabel, record->getGold());
+    goldLabel = MenuScreen::bindGoldLabel(root);
 
     scoreLabel = MenuScreen::child(root, "score");
     MenuScreen::setText(scoreLabel, "0");
@@ -74,32 +62,21 @@ void GameOverScoreScene::enterFinish() {
     MenuScreen::setNumber(MenuScreen::child(root, "perfectnum"), record->getPerfectNum());
     MenuScreen::setNumber(MenuScreen::child(root, "greatnum"), record->getGreatNum());
 
-    Node* back = MenuScreen::child(root, "Button_back");
-    if (auto* button = dynamic_cast<Widget*>(back)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
-    }
-    backHighlight = MenuScreen::child(back, "m_backon");
-    Node* exit = MenuScreen::child(root, "Button_exit");
-    if (auto* button = dynamic_cast<Widget*>(exit)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
-    }
-    exitHighlight = MenuScreen::child(exit, "exiton");
-    Node* list = MenuScreen::child(root, "Button_list");
-    if (auto* button = dynamic_cast<Widget*>(list)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
-    }
-    listHighlight = MenuScreen::child(list, "m_backon");
+    backHighlight = MenuScreen::bindTouchButton(
+        root, "Button_back", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    exitHighlight = MenuScreen::bindTouchButton(
+        root, "Button_exit", "exiton",
+        [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
+    listHighlight = MenuScreen::bindTouchButton(
+        root, "Button_list", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
 
     scheduleUpdate();
 }
 
 void GameOverScoreScene::setLifeSp(int n) {
-    for (int i = 0; i < 5; ++i) {
-        MenuScreen::setVisible(lifeIcons[i], i < n);
-    }
+    MenuScreen::showLives(lifeIcons, n);
 }
 
 void GameOverScoreScene::update(float) {
@@ -111,12 +88,7 @@ void GameOverScoreScene::update(float) {
 }
 
 void GameOverScoreScene::menuBuyLifeCallBack(Ref*) {
-    MenuScreen::playClickSound();
-    if (UserData::getInstance()->getLifeCount() < LifeShopLayer::kMaxLives) {
-        if (LifeShopLayer* shop = LifeShopLayer::create()) {
-            addChild(shop);
-        }
-    }
+    MenuScreen::buyLife(this);
 }
 
 void GameOverScoreScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {

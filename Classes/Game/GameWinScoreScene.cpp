@@ -2,7 +2,6 @@
 #include "Classes/Game/GameWinScoreScene.h"
 
 #include "Classes/Game/GameMainScene.h"
-#include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
@@ -95,24 +94,14 @@ void GameWinScoreScene::enterFinish() {
     UserData* record = UserData::getInstance();
     Node* root = MenuScreen::addScreen(this, "GameWinScoreLayer.csb");
 
-    Node* levelLine = MenuScreen::child(root, "leveline_bg");
-    if (auto* buyLife = dynamic_cast<Widget*>(MenuScreen::child(levelLine, "buylife"))) {
-        buyLife->addClickEventListener([this](Ref* sender) { menuBuyLifeCallBack(sender); });
-    }
-    char name[32];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "lifeblack_%d", i);
-        Node* slot = MenuScreen::child(levelLine, name);
-        std::snprintf(name, sizeof name, "lifegray_%d", i);
-        lifeIcons[i] = MenuScreen::child(slot, name);
-    }
+    Node* levelLine = MenuScreen::bindLevelLine(
+        root, [this](Ref* sender) { menuBuyLifeCallBack(sender); }, lifeIcons);
     setLifeSp(record->getLifeCount());
 
     checkLevel();
-    MenuScreen::setNumber(MenuScreen::child(levelLine, "level"), record->getLevel());
+    MenuScreen::showLevel(levelLine);
 
-    goldLabel = MenuScreen::child(MenuScreen::child(root, "buybg_diamond"), "diamondnum");
-    MenuScreen::setNumber(goldLabel, record->getGold());
+    goldLabel = MenuScreen::bindGoldLabel(root);
 
     scoreLabel = MenuScreen::child(root, "score");
     MenuScreen::setText(scoreLabel, "0");
@@ -121,24 +110,15 @@ void GameWinScoreScene::enterFinish() {
     MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
     MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
 
-    Node* back = MenuScreen::child(root, "Button_back");
-    if (auto* button = dynamic_cast<Widget*>(back)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
-    }
-    backHighlight = MenuScreen::child(back, "m_backon");
-    Node* exit = MenuScreen::child(root, "Button_exit");
-    if (auto* button = dynamic_cast<Widget*>(exit)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
-    }
-    exitHighlight = MenuScreen::child(exit, "exiton");
-    Node* list = MenuScreen::child(root, "Button_list");
-    if (auto* button = dynamic_cast<Widget*>(list)) {
-        button->addTouchEventListener(
-            [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
-    }
-    listHighlight = MenuScreen::child(list, "m_backon");
+    backHighlight = MenuScreen::bindTouchButton(
+        root, "Button_back", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    exitHighlight = MenuScreen::bindTouchButton(
+        root, "Button_exit", "exiton",
+        [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
+    listHighlight = MenuScreen::bindTouchButton(
+        root, "Button_list", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
 
     gradeLetterCount = kFirstSRank;
     runAction(Sequence::create(DelayTime::create(kGradeDelay),
@@ -257,9 +237,7 @@ void GameWinScoreScene::addScoreSp(int rank) {
 }
 
 void GameWinScoreScene::setLifeSp(int n) {
-    for (int i = 0; i < 5; ++i) {
-        MenuScreen::setVisible(lifeIcons[i], i < n);
-    }
+    MenuScreen::showLives(lifeIcons, n);
 }
 
 void GameWinScoreScene::update(float) {
@@ -274,12 +252,7 @@ void GameWinScoreScene::update(float) {
 }
 
 void GameWinScoreScene::menuBuyLifeCallBack(Ref*) {
-    MenuScreen::playClickSound();
-    if (UserData::getInstance()->getLifeCount() < LifeShopLayer::kMaxLives) {
-        if (LifeShopLayer* shop = LifeShopLayer::create()) {
-            addChild(shop);
-        }
-    }
+    MenuScreen::buyLife(this);
 }
 
 void GameWinScoreScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {

@@ -1,6 +1,8 @@
 // The menu screens' shared pieces.
 #include "Classes/Game/MenuScreen.h"
 
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
 #include "engine/core/Director.h"
@@ -137,6 +139,60 @@ void MenuScreen::highlightTouch(Widget::TouchEventType type, Node* highlight,
         break;
     case Widget::TouchEventType::MOVED:
         break;
+    }
+}
+
+void MenuScreen::addTouchListener(Node* button, Widget::TouchCallback onTouch) {
+    if (auto* widget = dynamic_cast<Widget*>(button)) {
+        widget->addTouchEventListener(std::move(onTouch));
+    }
+}
+
+Node* MenuScreen::bindTouchButton(Node* root, const std::string& buttonName,
+                                  const std::string& highlightName, Widget::TouchCallback onTouch) {
+    Node* button = child(root, buttonName);
+    addTouchListener(button, std::move(onTouch));
+    return child(button, highlightName);
+}
+
+Node* MenuScreen::bindLevelLine(Node* root, Widget::ClickCallback onBuyLife,
+                                std::array<Node*, 5>& lifeIcons) {
+    Node* levelLine = child(root, "leveline_bg");
+    if (auto* buyLife = dynamic_cast<Widget*>(child(levelLine, "buylife"))) {
+        buyLife->addClickEventListener(std::move(onBuyLife));
+    }
+    char name[32];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "lifeblack_%d", i);
+        Node* slot = child(levelLine, name);
+        std::snprintf(name, sizeof name, "lifegray_%d", i);
+        lifeIcons[i] = child(slot, name);
+    }
+    return levelLine;
+}
+
+void MenuScreen::showLives(const std::array<Node*, 5>& lifeIcons, int n) {
+    for (int i = 0; i < 5; ++i) {
+        setVisible(lifeIcons[i], i < n);
+    }
+}
+
+void MenuScreen::showLevel(Node* levelLine) {
+    setNumber(child(levelLine, "level"), UserData::getInstance()->getLevel());
+}
+
+Node* MenuScreen::bindGoldLabel(Node* root) {
+    Node* goldLabel = child(child(root, "buybg_diamond"), "diamondnum");
+    setNumber(goldLabel, UserData::getInstance()->getGold());
+    return goldLabel;
+}
+
+void MenuScreen::buyLife(Node* owner) {
+    playClickSound();
+    if (UserData::getInstance()->getLifeCount() < LifeShopLayer::kMaxLives) {
+        if (LifeShopLayer* shop = LifeShopLayer::create()) {
+            owner->addChild(shop);
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // What the menu screens share: the click sound, the menu tune, the back key, building a screen
-// from its scene file over the background, and null-safe lookups and label writes.
+// from its scene file over the background, null-safe lookups and label writes, and the level line,
+// gold count, pressed-highlight buttons and life shop of the song list and results screens.
 #pragma once
 
 #include "engine/core/EventKeyboard.h"
 #include "engine/ui/widgets/Widget.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -53,6 +55,29 @@ public:
     // nothing.
     static void highlightTouch(engine::Widget::TouchEventType type, engine::Node* highlight,
                                const std::function<void()>& onEnded);
+
+    // Binds a button widget's touch events to `onTouch` (nothing when `button` is no widget).
+    static void addTouchListener(engine::Node* button, engine::Widget::TouchCallback onTouch);
+    // The touch button `buttonName` of `root` with its touch events bound to `onTouch`; returns
+    // its child `highlightName`, the pressed-state image (null when either is missing).
+    static engine::Node* bindTouchButton(engine::Node* root, const std::string& buttonName,
+                                         const std::string& highlightName,
+                                         engine::Widget::TouchCallback onTouch);
+
+    // The level line "leveline_bg" of `root`: gives its button "buylife" the click handler
+    // `onBuyLife` and fills `lifeIcons` with the images "lifegray_%d" held in the slots
+    // "lifeblack_%d" of the same number, 0 to 4. Returns the level line (null when missing).
+    static engine::Node* bindLevelLine(engine::Node* root, engine::Widget::ClickCallback onBuyLife,
+                                       std::array<engine::Node*, 5>& lifeIcons);
+    // Life icon i is visible exactly when i < n.
+    static void showLives(const std::array<engine::Node*, 5>& lifeIcons, int n);
+    // Sets the label "level" of `levelLine` to the player's level, "%d".
+    static void showLevel(engine::Node* levelLine);
+    // The gold label "diamondnum" in "buybg_diamond" of `root`, set to the player's gold, "%d".
+    static engine::Node* bindGoldLabel(engine::Node* root);
+    // "buylife" clicked: the click sound, then the life shop added to `owner` unless the lives
+    // are full.
+    static void buyLife(engine::Node* owner);
 
     // Calls a "()V" host method of the host activity.
     static void callHost(const char* method);
