@@ -1,17 +1,11 @@
 // The win results scene.
 #include "Classes/Game/GameWinScoreScene.h"
 
-#include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/MenuScreen.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/TransitionFade.h"
-#include "engine/storage/UserDefault.h"
 #include "engine/ui/nodes/Sprite.h"
 
 #include <cstdint>
@@ -26,7 +20,6 @@ namespace {
 constexpr float kGradeDelay = 2.0f;
 constexpr float kStampTime = 0.08f;
 constexpr float kLetterGap = 0.6f;
-constexpr float kSceneFade = 0.3f;
 constexpr float kLetterX = 665.0f;
 constexpr float kLetterStartY = 453.0f;
 constexpr float kLetterEndY = 423.0f;
@@ -79,46 +72,13 @@ GameWinScoreScene* GameWinScoreScene::create() {
     return createAndInit<GameWinScoreScene>();
 }
 
-bool GameWinScoreScene::init() {
-    if (!Scene::init()) {
-        return false;
-    }
-    enterFinish();
-    MenuScreen::addKeyReleasedListener(this,
-                                       [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
-    MenuScreen::restartMenuTune();
-    return true;
-}
-
 void GameWinScoreScene::enterFinish() {
     UserData* record = UserData::getInstance();
-    Node* root = MenuScreen::addScreen(this, "GameWinScoreLayer.csb");
-
-    Node* levelLine = MenuScreen::bindLevelLine(
-        root, [this](Ref* sender) { menuBuyLifeCallBack(sender); }, lifeIcons);
-    setLifeSp(record->getLifeCount());
-
-    checkLevel();
-    MenuScreen::showLevel(levelLine);
-
-    goldLabel = MenuScreen::bindGoldLabel(root);
-
-    scoreLabel = MenuScreen::child(root, "score");
-    MenuScreen::setText(scoreLabel, "0");
-    MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
-                          UserDefault::getInstance()->getIntegerForKey(songURL, 0));
+    Node* root = buildScreen("GameWinScoreLayer.csb");
     MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
     MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
 
-    backHighlight = MenuScreen::bindTouchButton(
-        root, "Button_back", "m_backon",
-        [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
-    exitHighlight = MenuScreen::bindTouchButton(
-        root, "Button_exit", "exiton",
-        [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
-    listHighlight = MenuScreen::bindTouchButton(
-        root, "Button_list", "m_backon",
-        [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    bindButtons(root);
 
     gradeLetterCount = kFirstSRank;
     runAction(Sequence::create(DelayTime::create(kGradeDelay),
@@ -236,10 +196,6 @@ void GameWinScoreScene::addScoreSp(int rank) {
                          })));
 }
 
-void GameWinScoreScene::setLifeSp(int n) {
-    MenuScreen::showLives(lifeIcons, n);
-}
-
 void GameWinScoreScene::update(float) {
     UserData* record = UserData::getInstance();
     setLifeSp(record->getLifeCount());
@@ -251,28 +207,6 @@ void GameWinScoreScene::update(float) {
     }
 }
 
-void GameWinScoreScene::menuBuyLifeCallBack(Ref*) {
-    MenuScreen::buyLife(this);
-}
-
-void GameWinScoreScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
-    MenuScreen::highlightTouch(type, backHighlight, [] {
-        Director::getInstance()->replaceScene(
-            TransitionFade::create(kSceneFade, GameMainScene::create()));
-    });
-}
-
 void GameWinScoreScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {
     MenuScreen::highlightTouch(type, exitHighlight, [] { MenuScreen::callHost("KeyBackClick"); });
-}
-
-void GameWinScoreScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
-    MenuScreen::highlightTouch(type, listHighlight,
-                               [] { MenuScreen::callHost("ShowLeaderboards"); });
-}
-
-void GameWinScoreScene::onKeyReleased(EventKeyboard::KeyCode key) {
-    if (MenuScreen::isBackKey(key)) {
-        Director::getInstance()->replaceScene(StartScene::create());
-    }
 }

@@ -2,30 +2,21 @@
 // score counted up, best score, misses and storms, and the grade letters stamped after 2 s.
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Scene.h"
-#include "engine/ui/widgets/Widget.h"
+#include "Classes/Game/ResultsScene.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-namespace engine {
-class Node;
-class Ref;
-} // namespace engine
-
 // Made by the song-cleared overlay (entered with a 1 s fade) after the play field saved the play
 // into the player record. Node references point into its own child tree. Main thread only.
-class GameWinScoreScene : public engine::Scene {
+class GameWinScoreScene : public ResultsScene {
 public:
     // Autoreleased, or null when set-up fails.
     static GameWinScoreScene* create();
-    bool init() override;
     // Lives, gold and one step of the score count-up; stops once the score is reached.
     void update(float dt) override;
 
-    void enterFinish();
+    void enterFinish() override;
 
     // Experience, level and total score from the last play in the record (32-bit integer
     // arithmetic, divisions truncating): at most one level up, never below level 1, experience
@@ -40,14 +31,8 @@ public:
 
     // Stamps the letter(s) of `rank`; S letters chain one after another 0.68 s apart.
     void addScoreSp(int rank);
-    // Life icon i is visible exactly when i < n.
-    void setLifeSp(int n);
-
-    void menuBuyLifeCallBack(engine::Ref* sender);
-    void menuBackCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
-    void menuOverCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
-    void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
-    void onKeyReleased(engine::EventKeyboard::KeyCode key);
+    // Ended: the host's back-key handler.
+    void menuOverCallBack(engine::Ref* sender, engine::Widget::TouchEventType type) override;
 
     int getGradeLetterCount() const { return gradeLetterCount; }
 
@@ -56,11 +41,5 @@ protected:
     ENGINE_ALLOW_CREATE;
 
 private:
-    std::array<engine::Node*, 5> lifeIcons{};
-    engine::Node* scoreLabel = nullptr;
-    engine::Node* goldLabel = nullptr;
-    engine::Node* backHighlight = nullptr;
-    engine::Node* exitHighlight = nullptr;
-    engine::Node* listHighlight = nullptr;
     int32_t gradeLetterCount = 4;
 };

@@ -1,0 +1,57 @@
+// What the win and over results scenes share: set-up, the life icons, score and gold labels, the
+// three pressed-highlight buttons, the life shop and the back key.
+#pragma once
+
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/widgets/Widget.h"
+
+#include <array>
+#include <string>
+
+namespace engine {
+class Node;
+class Ref;
+} // namespace engine
+
+// Base of GameWinScoreScene and GameOverScoreScene; a subclass builds its screen in enterFinish
+// and says what "Button_exit" does. Node references point into the scene's own child tree.
+// Main thread only.
+class ResultsScene : public engine::Scene {
+public:
+    // Engine set-up, then enterFinish at once, the key listener and the menu tune restarted.
+    bool init() override;
+
+    // Builds the screen and binds every part; called once by init.
+    virtual void enterFinish() = 0;
+    // Life icon i is visible exactly when i < n.
+    void setLifeSp(int n);
+
+    // Click sound; the life shop unless the lives are full.
+    void menuBuyLifeCallBack(engine::Ref* sender);
+    // Ended: the song list with a 0.3 s fade.
+    void menuBackCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    virtual void menuOverCallBack(engine::Ref* sender, engine::Widget::TouchEventType type) = 0;
+    // Ended: the host's leaderboards.
+    void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
+    // The back key leaves for the start scene without a transition.
+    void onKeyReleased(engine::EventKeyboard::KeyCode key);
+
+protected:
+    ResultsScene() = default;
+
+    // The screen of `sceneFile` over the background, in this order: the level line with
+    // "buylife" and the life icons shown, GameWinScoreScene::checkLevel, the new level, the gold,
+    // "score" held as scoreLabel and set to "0", and "highscore" set to the best score stored
+    // under songURL (0 when none). Returns the scene file's root (null when it cannot be loaded).
+    engine::Node* buildScreen(const std::string& sceneFile);
+    // Binds "Button_back", "Button_exit" and "Button_list" of `root` and holds their highlights.
+    void bindButtons(engine::Node* root);
+
+    std::array<engine::Node*, 5> lifeIcons{};
+    engine::Node* scoreLabel = nullptr;
+    engine::Node* goldLabel = nullptr;
+    engine::Node* backHighlight = nullptr;
+    engine::Node* exitHighlight = nullptr;
+    engine::Node* listHighlight = nullptr;
+};
