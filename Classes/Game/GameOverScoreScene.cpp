@@ -2,7 +2,6 @@
 #include "Classes/Game/GameOverScoreScene.h"
 
 #include "Classes/Game/GameScene.h"
-#include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
@@ -42,8 +41,8 @@ void GameOverScoreScene::update(float) {
     UserData* record = UserData::getInstance();
     setLifeSp(record->getLifeCount());
     MenuScreen::setNumber(goldLabel, record->getGold());
-    MenuScreen::setText(scoreLabel, GameWinScoreScene::changeDigit(MenuScreen::numberOf(scoreLabel),
-                                                                   record->getScore()));
+    MenuScreen::setText(scoreLabel,
+                        changeDigit(MenuScreen::numberOf(scoreLabel), record->getScore()));
 }
 
 void GameOverScoreScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {

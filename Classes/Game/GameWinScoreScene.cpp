@@ -3,15 +3,10 @@
 
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
-#include "Classes/Lumo/Lumo_HostActivity.h"
-#include "Classes/Lumo/Lumo_JniManage.h"
 #include "engine/core/Actions.h"
 #include "engine/ui/nodes/Sprite.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 
 using namespace engine;
 
@@ -25,23 +20,6 @@ constexpr float kLetterStartY = 453.0f;
 constexpr float kLetterEndY = 423.0f;
 constexpr float kLetterStartScale = 2.5f;
 constexpr int kFirstSRank = 4;
-
-// Record values are 32-bit; the sums are worked out wider and brought back into range, so a
-// damaged record cannot overflow them.
-int32_t clamp32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
-// Experience level L needs to reach level L + 1.
-int64_t levelNeed(int64_t level) {
-    return level * (level + 6) * 40;
-}
 
 const char* letterFrame(int rank) {
     switch (rank) {
@@ -86,41 +64,6 @@ void GameWinScoreScene::enterFinish() {
     scheduleUpdate();
 }
 
-void GameWinScoreScene::checkLevel() {
-    UserData* record = UserData::getInstance();
-    int64_t level = record->getLevel();
-    int64_t exp = record->getEXP();
-    const int64_t score = record->getScore();
-    const int64_t misses = record->getMissKeyNum();
-
-    const int64_t gain = clamp32((score - 1000 * misses) / 200);
-    exp += gain;
-    const int64_t need = levelNeed(level);
-    if (exp >= need) {
-        level += 1;
-        exp -= need;
-    } else if (exp < 0) {
-        if (level > 1) {
-            level -= 1;
-            exp += levelNeed(level);
-        }
-        if (exp < 0) {
-            exp = 0;
-        }
-    }
-    record->setLevel(clamp32(level));
-    record->setEXP(clamp32(exp));
-
-    int64_t total = static_cast<int64_t>(record->getTotalScore()) + gain;
-    if (total < 0) {
-        total = 0;
-    }
-    const int32_t stored = clamp32(total);
-    record->setTotalScore(stored);
-    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
-                                                             "UpdateLeaderboards", stored);
-}
-
 int GameWinScoreScene::gradeRank(int chartSize, int perfect, int nice, int great) {
     const int64_t p = chartSize;
     if (perfect >= p) {
@@ -148,23 +91,6 @@ int GameWinScoreScene::checkScore() {
     UserData* record = UserData::getInstance();
     return gradeRank(record->getPixNum(), record->getPerfectNum(), record->getNiceNum(),
                      record->getGreatNum());
-}
-
-std::string GameWinScoreScene::changeDigit(int shown, int target) {
-    const int64_t d = static_cast<int64_t>(target) - shown;
-    int64_t result;
-    if (d > 10 || d < -10) {
-        result = shown + d / 10;
-    } else if (d >= 3) {
-        result = shown + 1;
-    } else if (d <= -3) {
-        result = shown - 1;
-    } else {
-        result = target;
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", clamp32(result));
-    return text;
 }
 
 void GameWinScoreScene::addScoreSp(int rank) {

@@ -18,16 +18,10 @@ public:
 
     void enterFinish() override;
 
-    // Experience, level and total score from the last play in the record (32-bit integer
-    // arithmetic, divisions truncating): at most one level up, never below level 1, experience
-    // and total never below 0. Stores them and sends the total to "UpdateLeaderboards".
-    static void checkLevel();
     // Grade rank 0 (D) to 6 (S S S) from the judgement counts of the last play in the record.
     static int checkScore();
     // Rank for a chart of `chartSize` keys with these judgement counts (misses do not count).
     static int gradeRank(int chartSize, int perfect, int nice, int great);
-    // One step of the count-up from `shown` towards `target`, written "%d".
-    static std::string changeDigit(int shown, int target);
 
     // Stamps the letter(s) of `rank`; S letters chain one after another 0.68 s apart.
     void addScoreSp(int rank);

@@ -2,19 +2,43 @@
 #include "Classes/Game/ResultsScene.h"
 
 #include "Classes/Game/GameMainScene.h"
-#include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_JniManage.h"
 #include "engine/core/Director.h"
 #include "engine/core/TransitionFade.h"
 #include "engine/storage/UserDefault.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
 using namespace engine;
 
 namespace {
+
 constexpr float kSceneFade = 0.3f;
+
+// Record values are 32-bit; the sums are worked out wider and brought back into range, so a
+// damaged record cannot overflow them.
+int32_t clamp32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Experience level L needs to reach level L + 1.
+int64_t levelNeed(int64_t level) {
+    return level * (level + 6) * 40;
+}
+
 } // namespace
 
 bool ResultsScene::init() {
@@ -36,7 +60,7 @@ Node* ResultsScene::buildScreen(const std::string& sceneFile) {
     setLifeSp(UserData::getInstance()->getLifeCount());
 
     // Experience, level and total score are worked out once per visit, before the level shows.
-    GameWinScoreScene::checkLevel();
+    checkLevel();
     MenuScreen::showLevel(levelLine);
 
     goldLabel = MenuScreen::bindGoldLabel(root);
@@ -84,4 +108,56 @@ void ResultsScene::onKeyReleased(EventKeyboard::KeyCode key) {
     if (MenuScreen::isBackKey(key)) {
         Director::getInstance()->replaceScene(StartScene::create());
     }
+}
+
+void ResultsScene::checkLevel() {
+    UserData* record = UserData::getInstance();
+    int64_t level = record->getLevel();
+    int64_t exp = record->getEXP();
+    const int64_t score = record->getScore();
+    const int64_t misses = record->getMissKeyNum();
+
+    const int64_t gain = clamp32((score - 1000 * misses) / 200);
+    exp += gain;
+    const int64_t need = levelNeed(level);
+    if (exp >= need) {
+        level += 1;
+        exp -= need;
+    } else if (exp < 0) {
+        if (level > 1) {
+            level -= 1;
+            exp += levelNeed(level);
+        }
+        if (exp < 0) {
+            exp = 0;
+        }
+    }
+    record->setLevel(clamp32(level));
+    record->setEXP(clamp32(exp));
+
+    int64_t total = static_cast<int64_t>(record->getTotalScore()) + gain;
+    if (total < 0) {
+        total = 0;
+    }
+    const int32_t stored = clamp32(total);
+    record->setTotalScore(stored);
+    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
+                                                             "UpdateLeaderboards", stored);
+}
+
+std::string ResultsScene::changeDigit(int shown, int target) {
+    const int64_t d = static_cast<int64_t>(target) - shown;
+    int64_t result;
+    if (d > 10 || d < -10) {
+        result = shown + d / 10;
+    } else if (d >= 3) {
+        result = shown + 1;
+    } else if (d <= -3) {
+        result = shown - 1;
+    } else {
+        result = target;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", clamp32(result));
+    return text;
 }

@@ -22,6 +22,13 @@ public:
     // Engine set-up, then enterFinish at once, the key listener and the menu tune restarted.
     bool init() override;
 
+    // Experience, level and total score from the last play in the record (32-bit integer
+    // arithmetic, divisions truncating): at most one level up, never below level 1, experience
+    // and total never below 0. Stores them and sends the total to "UpdateLeaderboards".
+    static void checkLevel();
+    // One step of the count-up from `shown` towards `target`, written "%d".
+    static std::string changeDigit(int shown, int target);
+
     // Builds the screen and binds every part; called once by init.
     virtual void enterFinish() = 0;
     // Life icon i is visible exactly when i < n.
@@ -41,7 +48,7 @@ protected:
     ResultsScene() = default;
 
     // The screen of `sceneFile` over the background, in this order: the level line with
-    // "buylife" and the life icons shown, GameWinScoreScene::checkLevel, the new level, the gold,
+    // "buylife" and the life icons shown, checkLevel, the new level, the gold,
     // "score" held as scoreLabel and set to "0", and "highscore" set to the best score stored
     // under songURL (0 when none). Returns the scene file's root (null when it cannot be loaded).
     engine::Node* buildScreen(const std::string& sceneFile);
