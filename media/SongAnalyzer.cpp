@@ -131,6 +131,49 @@ double detectorLeadMs(OnsetMeasure measure) {
     return 0.0;
 }
 
+// What the chart generator makes of a key of the analysis.
+enum class KeyRole {
+    Tap,       // a tap key
+    HoldHead,  // the first of five close keys: a hold key
+    Swallowed, // one of the three keys after a hold's head: covered by its body
+    Left,      // left out of the frames
+};
+
+// Groups the keys (frame indices, ascending; `removed` ones are left out) as the generator will:
+// five keys in a row each within 399 ms of the last become a hold when their gaps average below
+// `rollGapMs` (0: always); otherwise the fifth is left out so that no hold forms.
+std::vector<KeyRole> groupKeys(const std::vector<int>& keys, const std::vector<char>& removed,
+                               int step, float rollGapMs) {
+    constexpr int kCloseMs = 399;
+    std::vector<KeyRole> roles(keys.size(), KeyRole::Left);
+    std::vector<std::size_t> chain; // the current run of close keys
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (removed[k]) {
+            continue;
+        }
+        roles[k] = KeyRole::Tap;
+        if (chain.empty() || (keys[k] - keys[chain.back()]) * step > kCloseMs) {
+            chain.assign(1, k);
+            continue;
+        }
+        if (chain.size() < 4) {
+            chain.push_back(k);
+            continue;
+        }
+        const bool roll =
+            rollGapMs <= 0.0f || float((keys[k] - keys[chain.front()]) * step) < 4.0f * rollGapMs;
+        if (roll) {
+            // A hold; the generator starts afresh at this fifth key.
+            roles[chain[0]] = KeyRole::HoldHead;
+            roles[chain[1]] = roles[chain[2]] = roles[chain[3]] = KeyRole::Swallowed;
+            chain.assign(1, k);
+        } else {
+            roles[k] = KeyRole::Left;
+        }
+    }
+    return roles;
+}
+
 } // namespace
 
 const char* onsetMeasureName(OnsetMeasure measure) {
@@ -373,12 +416,18 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     // The generator keys a rise at frame i at time (i - 1) * step, which is centred in the
     // band kHitLeadMs earlier: an onset at t belongs to the frame i nearest (t + lead) / step + 1.
     std::vector<float> best(std::size_t(count), 0.0f);
+    std::vector<char> offGrid(std::size_t(count), 0); // the frame's key is too far from its onset
     for (const Onset& o : onsets) {
         const long i = std::lround((o.timeMs + timing::kHitLeadMs) / step) + 1;
         if (i < 1 || i >= count) {
             continue;
         }
-        best[std::size_t(i)] = std::max(best[std::size_t(i)], o.strength);
+        if (o.strength > best[std::size_t(i)]) {
+            const double snapError = timing::hitTimeMs(double((i - 1) * step)) - o.timeMs;
+            best[std::size_t(i)] = o.strength;
+            offGrid[std::size_t(i)] =
+                options.maxSnapErrorMs > 0.0f && std::abs(snapError) > options.maxSnapErrorMs;
+        }
     }
     // Neighbouring spikes would read as one longer rise: keep the stronger of the two.
     for (int i = 1; i + 1 < count; ++i) {
@@ -389,36 +438,48 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
         }
     }
     // Mirror the generator's grouping (keys at (i - 1) * step; a hold where five keys follow one
-    // another within 399 ms) and leave out the fifth onset of a run that is not a roll.
-    if (options.rollGapMs > 0.0f) {
-        constexpr int kCloseMs = 399;
-        // Two keys are at least two steps apart (neighbouring spikes merge): at a long step a
-        // run about as fast as the frames can show is a roll, so the bound is at least 2.3
-        // steps (239 ms at 104 ms).
-        const float rollGapMs = std::max(options.rollGapMs, 2.3f * float(step));
-        std::vector<int> chain; // key times of the current run of close keys
-        for (int i = 1; i < count; ++i) {
-            if (best[std::size_t(i)] <= 0.0f) {
-                continue;
+    // another within 399 ms): a run that is not a roll loses its fifth onset, and keys that would
+    // sit too far from their onsets are left out unless a hold body covers them.
+    std::vector<int> keys;
+    std::vector<char> keyOffGrid;
+    for (int i = 1; i < count; ++i) {
+        if (best[std::size_t(i)] > 0.0f) {
+            keys.push_back(i);
+            keyOffGrid.push_back(offGrid[std::size_t(i)]);
+        }
+    }
+    // Two keys are at least two steps apart (neighbouring spikes merge): at a long step a run
+    // about as fast as the frames can show is a roll, so the bound is at least 2.3 steps (239 ms
+    // at 104 ms).
+    const float rollGapMs = std::max(options.rollGapMs, 2.3f * float(step));
+    std::vector<char> removed(keys.size(), 0);
+    std::vector<KeyRole> roles;
+    // Leaving a key out can change the runs after it: repeat until no off-grid key is left where
+    // it would be played. Each round removes at least one key; the last resort removes them all.
+    for (int round = 0;; ++round) {
+        roles = groupKeys(keys, removed, step, options.rollGapMs > 0.0f ? rollGapMs : 0.0f);
+        bool changed = false;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const bool played = roles[k] == KeyRole::Tap || roles[k] == KeyRole::HoldHead;
+            if (keyOffGrid[k] && played && (round < 8 || !removed[k])) {
+                removed[k] = 1;
+                changed = true;
             }
-            const int t = (i - 1) * step;
-            if (chain.empty() || t - chain.back() > kCloseMs) {
-                chain.assign(1, t);
-                continue;
+        }
+        if (!changed) {
+            break;
+        }
+        if (round >= 8) {
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                removed[k] = removed[k] || keyOffGrid[k];
             }
-            if (chain.size() < 4) {
-                chain.push_back(t);
-                continue;
-            }
-            chain.push_back(t);
-            // The chain holds the five keys; their four gaps on average below the bound.
-            const bool roll = float(chain.back() - chain.front()) < 4.0f * rollGapMs;
-            if (roll) {
-                chain.assign(1, t); // becomes a hold; the generator starts afresh at this key
-            } else {
-                chain.pop_back();
-                best[std::size_t(i)] = 0.0f;
-            }
+            roles = groupKeys(keys, removed, step, options.rollGapMs > 0.0f ? rollGapMs : 0.0f);
+            break;
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (roles[k] == KeyRole::Left) {
+            best[std::size_t(keys[k])] = 0.0f;
         }
     }
     for (int i = 0; i < count; ++i) {

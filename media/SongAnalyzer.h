@@ -47,6 +47,11 @@ struct AnalysisOptions {
     // in any other run every onset within 399 ms of its fourth key is left out, so that a
     // stream of notes keeps most of its keys instead of one in four. 0 lets every run through.
     float rollGapMs = 150.0f;
+    // A key's hit time lies on the frame grid. An onset whose nearest frame would put its key
+    // further than this from the sound is left out: 30 ms keeps a key inside the perfect window
+    // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than
+    // 26 ms off, so only the longer steps of long songs lose onsets. 0 keeps every onset.
+    float maxSnapErrorMs = 30.0f;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;

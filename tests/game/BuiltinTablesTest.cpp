@@ -67,8 +67,8 @@ TEST(BuiltinTables, EveryRowGivesAPlayableChart) {
                              ? 1
                              : 0;
     }
-    // Fast runs make hold keys; only the slowest songs have none.
-    EXPECT_GE(rowsWithHolds, 10);
+    // Fast runs make hold keys: about half the songs have rolls.
+    EXPECT_GE(rowsWithHolds, 6);
 }
 
 } // namespace

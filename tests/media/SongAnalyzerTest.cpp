@@ -150,6 +150,55 @@ TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
     EXPECT_LE(f.count(), timing::kMaxFrames);
 }
 
+// On a 104 ms grid a key can sit up to 52 ms from its onset: only onsets that land within the
+// snap bound of a frame get a key; at 52 ms every onset does.
+TEST(SongAnalyzer, OnsetsFarFromTheFrameGridGetNoKey) {
+    struct Case {
+        int step;
+        double offGridMs;
+        bool keyed;
+    };
+    for (const Case c : {Case{104, 0.0, true}, Case{104, 29.0, true}, Case{104, -29.0, true},
+                         Case{104, 31.0, false}, Case{104, -45.0, false}, Case{52, 25.9, true},
+                         Case{52, -25.9, true}}) {
+        AnalysisOptions options;
+        options.stepMs = c.step;
+        const int frame = 40;
+        const double onset = (frame - 1) * double(c.step) - timing::kHitLeadMs + c.offGridMs;
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets({{onset, 1.0f}}, 20000.0, options);
+        const auto keys =
+            std::count_if(f.heights.begin(), f.heights.end(), [](int h) { return h > 0; });
+        EXPECT_EQ(keys, c.keyed ? 1 : 0) << c.step << " ms step, " << c.offGridMs << " ms off";
+        if (c.keyed) {
+            EXPECT_GT(f.heights[std::size_t(frame)], 0) << c.step << " ms, " << c.offGridMs;
+        }
+    }
+    // In a roll the three keys after the first are covered by the hold body: they may be off.
+    AnalysisOptions long104;
+    long104.stepMs = 104;
+    std::vector<Onset> roll;
+    for (int k = 0; k < 5; ++k) {
+        const double off = k >= 1 && k <= 3 ? 40.0 : 0.0;
+        roll.push_back({(40 + 2 * k - 1) * 104.0 - timing::kHitLeadMs + off, 1.0f});
+    }
+    roll.push_back({(70 - 1) * 104.0 - timing::kHitLeadMs + 40.0, 1.0f}); // a lone off tap
+    const AnalysisFrames rolled = SongAnalyzer::framesFromOnsets(roll, 20000.0, long104);
+    std::vector<int> rolledFrames;
+    for (int i = 0; i < rolled.count(); ++i) {
+        if (rolled.heights[std::size_t(i)] > 0) {
+            rolledFrames.push_back(i);
+        }
+    }
+    EXPECT_EQ(rolledFrames, (std::vector<int>{40, 42, 44, 46, 48}));
+
+    AnalysisOptions keepAll;
+    keepAll.stepMs = 104;
+    keepAll.maxSnapErrorMs = 0.0f;
+    const double farOnset = 39 * 104.0 - timing::kHitLeadMs + 45.0;
+    const AnalysisFrames f = SongAnalyzer::framesFromOnsets({{farOnset, 1.0f}}, 20000.0, keepAll);
+    EXPECT_EQ(std::count_if(f.heights.begin(), f.heights.end(), [](int h) { return h > 0; }), 1);
+}
+
 TEST(SongAnalyzer, AnalyzesAFileAndReportsAnUnreadableOne) {
     test::TempDir dir;
     std::vector<int> frames;

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
                    "onset threshold above the local mean (share of the high level)");
     app.add_option("--roll-gap", tuning.rollGapMs,
                    "runs of five keys become holds only below this gap (ms)");
+    app.add_option(
+        "--max-snap", tuning.maxSnapErrorMs,
+        "leave out onsets whose key would be further than this from them (ms; 0: keep all)");
     app.add_option("--min-gap", tuning.minGapMs, "smallest gap between two onsets (ms)");
     app.add_option("--max-window", tuning.maxWindowMs, "peak must be the largest within +- (ms)");
     app.add_option("--mean-before", tuning.meanBeforeMs, "local mean window before (ms)");
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
                    "frame step in ms for audio files (default: 52, longer only where needed)");
     app.add_option("--measure", measureName,
                    "onset measure for audio files: energy, flux, logflux, superflux");
+    bool onsetsOnly = false;
+    app.add_flag("--onsets", onsetsOnly,
+                 "audio files: print the detected onsets (JSON: time ms, strength) instead");
     CLI11_PARSE(app, argc, argv);
 
     engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
@@ -101,6 +107,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.stepMs = stepMs;
+        if (onsetsOnly) {
+            const media::DecodeResult decoded =
+                media::AudioDecoder::decodeFile(song, media::SongAnalyzer::decodeOptions());
+            if (!decoded.ok()) {
+                std::fprintf(stderr, "fallbeat-chart: %s\n", decoded.error.c_str());
+                return 1;
+            }
+            nlohmann::json list = nlohmann::json::array();
+            for (const media::Onset& o : media::SongAnalyzer::detectOnsets(decoded.pcm, options)) {
+                list.push_back({{"time", o.timeMs}, {"strength", o.strength}});
+            }
+            std::printf("%s\n", list.dump().c_str());
+            return 0;
+        }
         media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
         if (!a.ok()) {
             std::fprintf(stderr, "fallbeat-chart: %s\n", a.error.c_str());
