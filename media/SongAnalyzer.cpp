@@ -284,9 +284,12 @@ bool parseOnsetMeasure(const std::string& text, OnsetMeasure& out) {
 }
 
 int SongAnalyzer::stepForDuration(double durationMs) {
-    int step = timing::kBaseStepMs;
+    // Whole milliseconds, the smallest step that fits: every extra millisecond of step is up to
+    // half a millisecond more between a key and its onset.
+    int step =
+        std::max(timing::kBaseStepMs, int(std::floor(durationMs / (timing::kMaxFrames + 0.5))));
     while (std::lround(durationMs / step) > timing::kMaxFrames) {
-        step += timing::kBaseStepMs;
+        ++step;
     }
     return step;
 }

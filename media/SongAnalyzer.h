@@ -91,7 +91,8 @@ public:
     // on the synthesised songs' note onsets; bench/media/quality.py).
     static constexpr double kAttackAllowanceMs = 7.0;
 
-    // 52 ms, or the smallest multiple of 52 that keeps the frame count within 4096.
+    // 52 ms, or for a longer song the smallest whole step in ms that keeps the frame count
+    // within 4096 (the built-in tables keep their own fixed steps).
     static int stepForDuration(double durationMs);
 
     // The onset function of a mono buffer, one value per hop; `hopMs` receives the hop and

@@ -35,8 +35,8 @@ inline constexpr double hitTimeMs(double timeMs) {
     return timeMs - kHitLeadMs;
 }
 
-// Analysis frame steps: 52 ms, or a multiple of it where a song would need more frames than
-// the built-in layout holds.
+// Analysis frame steps: 52 ms, or the smallest whole step that fits where a song would need
+// more frames than the built-in layout holds (the built-in tables have their own fixed steps).
 inline constexpr int kBaseStepMs = 52;
 inline constexpr int kMaxFrames = 4096;
 

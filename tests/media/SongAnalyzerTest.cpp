@@ -184,12 +184,16 @@ TEST(SongAnalyzer, OnlyRollsFormRunsOfFiveCloseKeys) {
 TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
     EXPECT_EQ(SongAnalyzer::stepForDuration(110500.0), 52);
     EXPECT_EQ(SongAnalyzer::stepForDuration(4096 * 52.0), 52);
-    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 52.0), 104);
-    EXPECT_EQ(SongAnalyzer::stepForDuration(222456.0), 104);
-    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 104.0), 156);
-    const AnalysisFrames f = SongAnalyzer::framesFromOnsets({}, 300000.0, AnalysisOptions{});
-    EXPECT_EQ(f.stepMs, 104);
-    EXPECT_LE(f.count(), timing::kMaxFrames);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 52.0), 53);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(222456.0), 55);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4097 * 104.0), 105);
+    EXPECT_EQ(SongAnalyzer::stepForDuration(4096.4 * 70.0), 70); // 4096 frames, rounded
+    for (const double ms : {213000.0, 288003.0, 300000.0, 3600000.0}) {
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets({}, ms, AnalysisOptions{});
+        EXPECT_EQ(f.stepMs, SongAnalyzer::stepForDuration(ms));
+        EXPECT_LE(f.count(), timing::kMaxFrames) << ms;
+        EXPECT_GT(std::lround(ms / (f.stepMs - 1)), timing::kMaxFrames) << ms;
+    }
 }
 
 // On a 104 ms grid a key can sit up to 52 ms from its onset: only onsets that land within the
