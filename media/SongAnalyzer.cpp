@@ -131,88 +131,6 @@ double detectorLeadMs(OnsetMeasure measure) {
     return 0.0;
 }
 
-// Moves each onset to where its attack begins. A log-magnitude flux on short windows (about
-// 12 ms, 3 ms hops) is computed around the onset, from 30 ms before to 20 ms after it; the
-// attack begins where that flux, going back from its peak, falls below half of it. The short
-// windows resolve what the detection windows smear: a slow attack peaks in the long windows
-// well after it starts. Only the frames near onsets are transformed.
-void refineOnsetTimes(const PcmBuffer& mono, std::vector<Onset>& onsets) {
-    constexpr double kBeforeMs = 30.0;
-    constexpr double kAfterMs = 20.0;
-    constexpr float kShare = 0.5f;
-    // The measured residual on the synthesised songs' note onsets (bench/media/quality.py).
-    constexpr double kCalibrationMs = 2.7;
-    const int rate = mono.sampleRate;
-    if (rate <= 0 || onsets.empty()) {
-        return;
-    }
-    const int n = nextPow2(int(std::lround(0.0116 * rate)));
-    const int hop = std::max(1, n / 4);
-    std::vector<float> window(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
-    }
-    RealFft fft(n);
-    const int bins = n / 2 + 1;
-    const std::ptrdiff_t total = std::ptrdiff_t(mono.frames());
-    // Log spectrum of the frame centred on sample `centre`; the audio is zero outside.
-    auto spectrum = [&](std::ptrdiff_t centre, std::vector<float>& out) {
-        float* in = fft.input();
-        const std::ptrdiff_t start = centre - n / 2;
-        for (int i = 0; i < n; ++i) {
-            const std::ptrdiff_t k = start + i;
-            in[i] =
-                k >= 0 && k < total ? mono.samples[std::size_t(k)] * window[std::size_t(i)] : 0.0f;
-        }
-        const fftwf_complex* X = fft.run();
-        out.resize(std::size_t(bins));
-        for (int b = 0; b < bins; ++b) {
-            out[std::size_t(b)] =
-                std::log1p(100.0f * std::sqrt(X[b][0] * X[b][0] + X[b][1] * X[b][1]));
-        }
-    };
-    std::vector<std::vector<float>> spectra;
-    std::vector<float> flux;
-    for (Onset& o : onsets) {
-        // Value k compares frames k and k - 2 (centred on samples k * hop and (k - 2) * hop): the
-        // change lies at sample (k - 1) * hop.
-        const double first = o.timeMs - kBeforeMs;
-        const double last = o.timeMs + kAfterMs;
-        const long kLo = long(std::ceil(first / 1000.0 * rate / hop)) + 1;
-        const long kHi = long(std::floor(last / 1000.0 * rate / hop)) + 1;
-        if (kHi - kLo < 2) {
-            continue;
-        }
-        spectra.resize(std::size_t(kHi - kLo + 3));
-        for (long f = kLo - 2; f <= kHi; ++f) {
-            spectrum(std::ptrdiff_t(f) * hop, spectra[std::size_t(f - (kLo - 2))]);
-        }
-        flux.assign(std::size_t(kHi - kLo + 1), 0.0f);
-        std::size_t peak = 0;
-        for (long k = kLo; k <= kHi; ++k) {
-            const std::vector<float>& cur = spectra[std::size_t(k - (kLo - 2))];
-            const std::vector<float>& ref = spectra[std::size_t(k - 2 - (kLo - 2))];
-            float sum = 0.0f;
-            for (int b = 0; b < bins; ++b) {
-                sum += std::max(0.0f, cur[std::size_t(b)] - ref[std::size_t(b)]);
-            }
-            const std::size_t j = std::size_t(k - kLo);
-            flux[j] = sum;
-            if (sum > flux[peak]) {
-                peak = j;
-            }
-        }
-        if (!(flux[peak] > 0.0f)) {
-            continue; // nothing rises here on the short scale: keep the detection's time
-        }
-        std::size_t j = peak;
-        while (j > 0 && flux[j - 1] >= kShare * flux[peak]) {
-            --j;
-        }
-        o.timeMs = double((kLo + long(j) - 1) * hop) * 1000.0 / rate + kCalibrationMs;
-    }
-}
-
 // What the chart generator makes of a key of the analysis.
 enum class KeyRole {
     Tap,       // a tap key
@@ -411,12 +329,9 @@ std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
     std::vector<Onset> onsets;
     double hopMs = 0.0;
     double firstMs = 0.0;
-    PcmBuffer mixed;
-    if (pcm.channels != 1) {
-        mixed = toMono(pcm);
-    }
-    const PcmBuffer& mono = pcm.channels == 1 ? pcm : mixed;
-    const std::vector<float> odf = onsetFunction(mono, options, hopMs, firstMs);
+    const std::vector<float> odf = pcm.channels == 1
+                                       ? onsetFunction(pcm, options, hopMs, firstMs)
+                                       : onsetFunction(toMono(pcm), options, hopMs, firstMs);
     if (odf.size() < 3 || hopMs <= 0.0) {
         return onsets;
     }
@@ -473,9 +388,6 @@ std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
             continue;
         }
         kept.push_back(o);
-    }
-    if (options.refineTimes) {
-        refineOnsetTimes(mono, kept);
     }
     return kept;
 }

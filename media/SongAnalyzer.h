@@ -52,9 +52,6 @@ struct AnalysisOptions {
     // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than
     // 26 ms off, so only the longer steps of long songs lose onsets. 0 keeps every onset.
     float maxSnapErrorMs = 30.0f;
-    // Re-time each onset at the start of its attack on a finer scale (12 ms windows, 3 ms hops):
-    // the 46 ms detection windows put slow attacks (bass, distorted guitar) late.
-    bool refineTimes = true;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;

@@ -40,23 +40,18 @@ class ClickTrack : public ::testing::TestWithParam<OnsetMeasure> {};
 TEST_P(ClickTrack, FindsEachClickOnTime) {
     std::vector<int> frames;
     const std::vector<double> times = clickTimes(frames);
-    for (const bool refine : {false, true}) {
-        AnalysisOptions options;
-        options.measure = GetParam();
-        options.refineTimes = refine;
-        const std::vector<Onset> onsets =
-            SongAnalyzer::detectOnsets(clickBuffer(times, 14.0), options);
-        ASSERT_EQ(onsets.size(), times.size());
-        double sum = 0.0;
-        for (std::size_t k = 0; k < times.size(); ++k) {
-            // A click has the sharpest attack there is: the detection finds it the attack
-            // allowance early; re-timed at the start of its attack, it is on time.
-            const double expected = times[k] - (refine ? 0.0 : SongAnalyzer::kAttackAllowanceMs);
-            EXPECT_NEAR(onsets[k].timeMs, expected, 6.0) << "click " << k << ", " << refine;
-            sum += onsets[k].timeMs - expected;
-        }
-        EXPECT_NEAR(sum / double(times.size()), 0.0, 3.0) << "mean error, " << refine;
+    AnalysisOptions options;
+    options.measure = GetParam();
+    const std::vector<Onset> onsets = SongAnalyzer::detectOnsets(clickBuffer(times, 14.0), options);
+    ASSERT_EQ(onsets.size(), times.size());
+    double sum = 0.0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        // A click has the sharpest attack there is: it is found the attack allowance early.
+        const double expected = times[k] - SongAnalyzer::kAttackAllowanceMs;
+        EXPECT_NEAR(onsets[k].timeMs, expected, 6.0) << "click " << k;
+        sum += onsets[k].timeMs - expected;
     }
+    EXPECT_NEAR(sum / double(times.size()), 0.0, 3.0) << "mean error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Measures, ClickTrack,
@@ -65,43 +60,6 @@ INSTANTIATE_TEST_SUITE_P(Measures, ClickTrack,
                          [](const auto& info) {
                              return std::string(onsetMeasureName(info.param));
                          });
-
-// Bass notes over a steady background, as in a mix, with attacks from 5 to 50 ms: each onset is
-// re-timed to where its note starts, whatever the attack.
-TEST(SongAnalyzer, OnsetsAreTimedWhereTheirNotesStart) {
-    for (const double attack : {0.005, 0.025, 0.05}) {
-        PcmBuffer pcm;
-        pcm.sampleRate = 11025;
-        pcm.channels = 1;
-        pcm.samples = test::sine(pcm.sampleRate, 1, 12.0, 330.0);
-        for (float& x : pcm.samples) {
-            x *= 0.4f;
-        }
-        std::vector<double> starts;
-        for (int k = 0; k < 20; ++k) {
-            starts.push_back(500.0 + 550.0 * k + 37.0 * (k % 4));
-        }
-        const double hz[] = {55.0, 73.4, 98.0, 82.4};
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            const int first = int(std::lround(starts[k] / 1000.0 * pcm.sampleRate));
-            for (int i = 0; i < pcm.sampleRate * 4 / 10; ++i) {
-                const double t = double(i) / pcm.sampleRate;
-                const double release = 1.0 - t / 0.4; // fades to nothing: no click at the end
-                const double envelope = std::min(1.0, t / attack) * std::exp(-t / 0.15) * release;
-                pcm.samples[std::size_t(first + i)] +=
-                    float(0.6 * envelope * std::sin(2.0 * M_PI * hz[k % 4] * t));
-            }
-        }
-        const std::vector<Onset> onsets = SongAnalyzer::detectOnsets(pcm, AnalysisOptions{});
-        ASSERT_EQ(onsets.size(), starts.size()) << attack;
-        double sum = 0.0;
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            EXPECT_NEAR(onsets[k].timeMs, starts[k], 8.0) << "attack " << attack << ", note " << k;
-            sum += onsets[k].timeMs - starts[k];
-        }
-        EXPECT_NEAR(sum / double(starts.size()), 0.0, 3.0) << "attack " << attack;
-    }
-}
 
 TEST(SongAnalyzer, EveryClickIsAOneFrameRiseAtItsAlignedFrame) {
     std::vector<int> frames;

@@ -75,8 +75,6 @@ int main(int argc, char** argv) {
     app.add_option(
         "--max-snap", tuning.maxSnapErrorMs,
         "leave out onsets whose key would be further than this from them (ms; 0: keep all)");
-    bool noRefine = false;
-    app.add_flag("--no-refine", noRefine, "keep the detection's onset times (no attack re-timing)");
     app.add_option("--min-gap", tuning.minGapMs, "smallest gap between two onsets (ms)");
     app.add_option("--max-window", tuning.maxWindowMs, "peak must be the largest within +- (ms)");
     app.add_option("--mean-before", tuning.meanBeforeMs, "local mean window before (ms)");
@@ -92,7 +90,6 @@ int main(int argc, char** argv) {
     app.add_flag("--onsets", onsetsOnly,
                  "audio files: print the detected onsets (JSON: time ms, strength) instead");
     CLI11_PARSE(app, argc, argv);
-    tuning.refineTimes = !noRefine;
 
     engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
 
