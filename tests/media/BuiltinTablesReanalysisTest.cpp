@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +38,27 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
         }
         EXPECT_EQ(differing, 0) << "heights differ from the table; run tools/tables/regenerate.sh";
     }
+}
+
+// The tables are the analysis' own output: when they change, the analysis gives other frames
+// for the same audio, and the analyses the hosts stored must be made again. Record the new
+// checksum here together with a new SongAnalyzer::kVersion.
+TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every height of every row
+    for (int s = 0; s < 15; ++s) {
+        for (int i = 0; i < builtinFrameCounts[s]; ++i) {
+            hash = (hash ^ std::uint64_t(std::uint32_t(builtinHeights[s][i]))) * 1099511628211ull;
+        }
+    }
+    struct Recorded {
+        int version;
+        std::uint64_t checksum;
+    };
+    const Recorded recorded{2, 0x7ed304408ef9e773ull};
+    EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
+    EXPECT_EQ(hash, recorded.checksum)
+        << std::hex << "tables checksum 0x" << hash
+        << ": the analysis changed; raise SongAnalyzer::kVersion and record both here";
 }
 
 } // namespace

@@ -52,7 +52,8 @@ std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path
         return std::nullopt;
     }
     const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || j.value("key", "") != key) {
+    if (j.is_discarded() || !j.is_object() || j.value("key", "") != key ||
+        j.value("analysis", 0) != media::SongAnalyzer::kVersion) {
         if (j.is_discarded() || !j.is_object()) {
             engine::logWarning("desktop host: analysis cache entry for %s is corrupt, analysing "
                                "again",
@@ -82,6 +83,7 @@ bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& 
         return false;
     }
     const nlohmann::json j = {{"key", key},
+                              {"analysis", media::SongAnalyzer::kVersion},
                               {"stepMs", frames.stepMs},
                               {"heights", frames.heights},
                               {"times", frames.times}};

@@ -9,7 +9,8 @@
 namespace desktop {
 
 // One JSON file per song in `<dataDir>/analysis/`, named by a hash of the song's path, size and
-// modification time and holding that key too (a changed file or a hash collision is a miss).
+// modification time and holding that key too (a changed file or a hash collision is a miss),
+// and the analysis version (an entry made by another version of the analysis is a miss).
 // Unreadable or corrupt entries are misses, logged, and overwritten by the next store.
 class AnalysisCache {
 public:

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -167,6 +168,24 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
     EXPECT_EQ(second.analysesRun(), 0);
     EXPECT_EQ(second.pixHeight(), heights);
     EXPECT_EQ(second.pixHeightMillTimes(), times);
+
+    // An entry made by another version of the analysis is made again, and replaced.
+    for (const auto& entry : std::filesystem::directory_iterator(config.dataDir + "/analysis")) {
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string current = "\"analysis\":" + std::to_string(media::SongAnalyzer::kVersion);
+        ASSERT_NE(text.find(current), std::string::npos) << text.substr(0, 80);
+        text.replace(text.find(current), current.size(), "\"analysis\":1");
+        writeText(entry.path().string(), text);
+    }
+    desktop::DesktopHost third(mixer, config);
+    third.processMusicFile(song);
+    EXPECT_EQ(third.analysesRun(), 1);
+    EXPECT_EQ(third.pixHeight(), heights);
+    desktop::DesktopHost fourth(mixer, config);
+    fourth.processMusicFile(song);
+    EXPECT_EQ(fourth.analysesRun(), 0);
 
     // A changed file (new size and time) is analysed again.
     ASSERT_TRUE(writeAudio(song, clicks(44100, 5.0, {1000, 2000}), 44100, 1));
