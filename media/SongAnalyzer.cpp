@@ -139,37 +139,109 @@ enum class KeyRole {
     Left,      // left out of the frames
 };
 
-// Groups the keys (frame indices, ascending; `removed` ones are left out) as the generator will:
-// five keys in a row each within 399 ms of the last become a hold when their gaps average below
-// `rollGapMs` (0: always); otherwise the fifth is left out so that no hold forms.
-std::vector<KeyRole> groupKeys(const std::vector<int>& keys, const std::vector<char>& removed,
-                               int step, float rollGapMs) {
+// A key the analysis may give: its key time (ms), what keeping it is worth, and whether it may
+// only lie under a hold body (its frame is too far from its onset).
+struct Candidate {
+    int timeMs = 0;
+    float weight = 0.0f;
+    bool offGrid = false;
+};
+
+// Chooses which candidates (ascending in time) to keep, and what the generator will make of
+// each, so that its grouping gives the keys intended. The generator turns five kept keys in a
+// row, each within 399 ms of the last, into one hold key (the first; its body covers the next
+// three) and starts again at the fifth. A hold may form only from a roll, a window of five
+// spanning less than four `rollGapMs` (0: from any window); elsewhere at most four close keys
+// follow one another. Off-grid candidates may only lie under a hold body. Among all choices
+// the one keeping the most weight wins (a hold counts the keys it covers): a dynamic programme
+// over the candidates, whose state is the block the last kept key belongs to.
+std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs) {
     constexpr int kCloseMs = 399;
-    std::vector<KeyRole> roles(keys.size(), KeyRole::Left);
-    std::vector<std::size_t> chain; // the current run of close keys
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (removed[k]) {
-            continue;
+    struct State {
+        bool hold = false; // in a hold block (else in the taps that end a run)
+        int keys = 0;      // keys of the block so far, 1..4
+        int head = 0;      // candidate that heads the hold block
+        float value = 0.0f;
+        int prev = -1; // candidate kept before, -1 for none
+        int prevState = -1;
+    };
+    const int n = int(c.size());
+    std::vector<std::vector<State>> states(static_cast<std::size_t>(n));
+    auto offer = [&](int m, State next) {
+        for (State& s : states[std::size_t(m)]) {
+            if (s.hold == next.hold && s.keys == next.keys && (!s.hold || s.head == next.head)) {
+                if (next.value > s.value) {
+                    s = next;
+                }
+                return;
+            }
         }
-        roles[k] = KeyRole::Tap;
-        if (chain.empty() || (keys[k] - keys[chain.back()]) * step > kCloseMs) {
-            chain.assign(1, k);
-            continue;
+        states[std::size_t(m)].push_back(next);
+    };
+    // The best state whose run has ended before the current candidate's close window.
+    float endedValue = 0.0f;
+    int endedCand = -1;
+    int endedState = -1;
+    int swept = 0;
+    for (int m = 0; m < n; ++m) {
+        for (; swept < m && c[std::size_t(m)].timeMs - c[std::size_t(swept)].timeMs > kCloseMs;
+             ++swept) {
+            const std::vector<State>& at = states[std::size_t(swept)];
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                if (!at[k].hold && at[k].value > endedValue) {
+                    endedValue = at[k].value;
+                    endedCand = swept;
+                    endedState = int(k);
+                }
+            }
         }
-        if (chain.size() < 4) {
-            chain.push_back(k);
-            continue;
+        const Candidate& cm = c[std::size_t(m)];
+        auto startBlocks = [&](float value, int prev, int prevState) {
+            if (cm.offGrid) {
+                return;
+            }
+            offer(m, State{false, 1, 0, value + cm.weight, prev, prevState});
+            offer(m, State{true, 1, m, value + cm.weight, prev, prevState});
+        };
+        startBlocks(endedValue, endedCand, endedState);
+        for (int k = m - 1; k >= 0 && cm.timeMs - c[std::size_t(k)].timeMs <= kCloseMs; --k) {
+            const std::vector<State> at = states[std::size_t(k)]; // offer() may not touch these
+            for (std::size_t i = 0; i < at.size(); ++i) {
+                const State& s = at[i];
+                const float value = s.value + cm.weight;
+                if (!s.hold && s.keys < 4 && !cm.offGrid) {
+                    offer(m, State{false, s.keys + 1, 0, value, k, int(i)});
+                } else if (s.hold && s.keys < 4) {
+                    offer(m, State{true, s.keys + 1, s.head, value, k, int(i)});
+                } else if (s.hold &&
+                           (rollGapMs <= 0.0f ||
+                            float(cm.timeMs - c[std::size_t(s.head)].timeMs) < 4.0f * rollGapMs)) {
+                    startBlocks(s.value, k, int(i)); // the hold is complete: m is its fifth key
+                }
+            }
         }
-        const bool roll =
-            rollGapMs <= 0.0f || float((keys[k] - keys[chain.front()]) * step) < 4.0f * rollGapMs;
-        if (roll) {
-            // A hold; the generator starts afresh at this fifth key.
-            roles[chain[0]] = KeyRole::HoldHead;
-            roles[chain[1]] = roles[chain[2]] = roles[chain[3]] = KeyRole::Swallowed;
-            chain.assign(1, k);
-        } else {
-            roles[k] = KeyRole::Left;
+    }
+    // The best end: the taps of a run (or nothing at all).
+    float bestValue = 0.0f;
+    int cand = -1;
+    int state = -1;
+    for (int m = 0; m < n; ++m) {
+        const std::vector<State>& at = states[std::size_t(m)];
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            if (!at[k].hold && at[k].value > bestValue) {
+                bestValue = at[k].value;
+                cand = m;
+                state = int(k);
+            }
         }
+    }
+    std::vector<KeyRole> roles(std::size_t(n), KeyRole::Left);
+    while (cand >= 0) {
+        const State& s = states[std::size_t(cand)][std::size_t(state)];
+        roles[std::size_t(cand)] =
+            !s.hold ? KeyRole::Tap : (s.keys == 1 ? KeyRole::HoldHead : KeyRole::Swallowed);
+        cand = s.prev;
+        state = s.prevState;
     }
     return roles;
 }
@@ -444,42 +516,21 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     // another within 399 ms): a run that is not a roll loses its fifth onset, and keys that would
     // sit too far from their onsets are left out unless a hold body covers them.
     std::vector<int> keys;
-    std::vector<char> keyOffGrid;
+    std::vector<Candidate> candidates;
     for (int i = 1; i < count; ++i) {
         if (best[std::size_t(i)] > 0.0f) {
             keys.push_back(i);
-            keyOffGrid.push_back(offGrid[std::size_t(i)]);
+            // Stronger onsets are worth more, up to a point: a run keeps its strongest keys.
+            const float weight = 1.0f + std::min(best[std::size_t(i)] / ref, 3.0f);
+            candidates.push_back({(i - 1) * step, weight, offGrid[std::size_t(i)] != 0});
         }
     }
     // Two keys are at least two steps apart (neighbouring spikes merge): at a long step a run
     // about as fast as the frames can show is a roll, so the bound is at least 2.3 steps (239 ms
     // at 104 ms).
-    const float rollGapMs = std::max(options.rollGapMs, 2.3f * float(step));
-    std::vector<char> removed(keys.size(), 0);
-    std::vector<KeyRole> roles;
-    // Leaving a key out can change the runs after it: repeat until no off-grid key is left where
-    // it would be played. Each round removes at least one key; the last resort removes them all.
-    for (int round = 0;; ++round) {
-        roles = groupKeys(keys, removed, step, options.rollGapMs > 0.0f ? rollGapMs : 0.0f);
-        bool changed = false;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const bool played = roles[k] == KeyRole::Tap || roles[k] == KeyRole::HoldHead;
-            if (keyOffGrid[k] && played && (round < 8 || !removed[k])) {
-                removed[k] = 1;
-                changed = true;
-            }
-        }
-        if (!changed) {
-            break;
-        }
-        if (round >= 8) {
-            for (std::size_t k = 0; k < keys.size(); ++k) {
-                removed[k] = removed[k] || keyOffGrid[k];
-            }
-            roles = groupKeys(keys, removed, step, options.rollGapMs > 0.0f ? rollGapMs : 0.0f);
-            break;
-        }
-    }
+    const float rollGapMs =
+        options.rollGapMs > 0.0f ? std::max(options.rollGapMs, 2.3f * float(step)) : 0.0f;
+    const std::vector<KeyRole> roles = selectKeys(candidates, rollGapMs);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (roles[k] == KeyRole::Left) {
             best[std::size_t(keys[k])] = 0.0f;

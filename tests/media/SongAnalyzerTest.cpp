@@ -139,6 +139,23 @@ TEST(SongAnalyzer, OnlyRollsFormRunsOfFiveCloseKeys) {
     }
 }
 
+// Six close onsets that are no roll can keep only four keys: the weak one is among those left
+// out, whatever its place in the run.
+TEST(SongAnalyzer, ARunKeepsItsStrongestOnsets) {
+    for (int weak = 0; weak < 6; ++weak) {
+        std::vector<Onset> onsets;
+        for (int k = 0; k < 6; ++k) {
+            const int frame = 30 + 3 * k; // 156 ms apart
+            onsets.push_back({(frame - 1) * 52.0 - timing::kHitLeadMs, k == weak ? 0.2f : 1.0f});
+        }
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets(onsets, 20000.0, AnalysisOptions{});
+        const auto kept =
+            std::count_if(f.heights.begin(), f.heights.end(), [](int h) { return h > 0; });
+        EXPECT_EQ(kept, 4) << "weak onset " << weak;
+        EXPECT_EQ(f.heights[std::size_t(30 + 3 * weak)], 0) << "weak onset " << weak;
+    }
+}
+
 TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
     EXPECT_EQ(SongAnalyzer::stepForDuration(110500.0), 52);
     EXPECT_EQ(SongAnalyzer::stepForDuration(4096 * 52.0), 52);
