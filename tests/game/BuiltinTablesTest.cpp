@@ -62,13 +62,26 @@ TEST(BuiltinTables, EveryRowGivesAPlayableChart) {
         // A key every half second to every fifth of a second on average: busy but playable.
         EXPECT_GT(double(chart.size()), seconds / 2.0);
         EXPECT_LT(double(chart.size()), seconds * 5.0);
+        // The frames mirror the generator's grouping: every spike is a key, or lies under a
+        // hold body (three per hold), or is one of the last four, which are never keyed.
+        int spikes = 0;
+        int holds = 0;
+        for (int i = 0; i < kCounts[s]; ++i) {
+            spikes += builtinHeights[s][i] > 0 ? 1 : 0;
+        }
+        for (const MusicTimeKey& k : chart) {
+            holds += k.keyType == 4 ? 1 : 0;
+        }
+        const int accounted = int(chart.size()) + 3 * holds;
+        EXPECT_GE(spikes, accounted);
+        EXPECT_LE(spikes, accounted + 4);
         rowsWithHolds += std::any_of(chart.begin(), chart.end(),
                                      [](const MusicTimeKey& k) { return k.keyType == 4; })
                              ? 1
                              : 0;
     }
-    // Fast runs make hold keys: about half the songs have rolls.
-    EXPECT_GE(rowsWithHolds, 6);
+    // Fast runs make hold keys: most songs have rolls.
+    EXPECT_GE(rowsWithHolds, 8);
 }
 
 } // namespace
