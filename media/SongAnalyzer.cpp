@@ -183,9 +183,9 @@ std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs
     int endedCand = -1;
     int endedState = -1;
     int swept = 0;
-    for (int m = 0; m < n; ++m) {
-        for (; swept < m && c[std::size_t(m)].timeMs - c[std::size_t(swept)].timeMs > kCloseMs;
-             ++swept) {
+    // A run may end at the taps of a candidate; takes in the candidates before `end`.
+    auto sweepEnds = [&](int end) {
+        for (; swept < end; ++swept) {
             const std::vector<State>& at = states[std::size_t(swept)];
             for (std::size_t k = 0; k < at.size(); ++k) {
                 if (!at[k].hold && at[k].value > endedValue) {
@@ -195,6 +195,13 @@ std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs
                 }
             }
         }
+    };
+    for (int m = 0; m < n; ++m) {
+        int end = swept;
+        while (end < m && c[std::size_t(m)].timeMs - c[std::size_t(end)].timeMs > kCloseMs) {
+            ++end;
+        }
+        sweepEnds(end);
         const Candidate& cm = c[std::size_t(m)];
         auto startBlocks = [&](float value, int prev, int prevState) {
             if (cm.offGrid) {
@@ -205,7 +212,7 @@ std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs
         };
         startBlocks(endedValue, endedCand, endedState);
         for (int k = m - 1; k >= 0 && cm.timeMs - c[std::size_t(k)].timeMs <= kCloseMs; --k) {
-            const std::vector<State> at = states[std::size_t(k)]; // offer() may not touch these
+            const std::vector<State>& at = states[std::size_t(k)]; // offer() only adds to m's
             for (std::size_t i = 0; i < at.size(); ++i) {
                 const State& s = at[i];
                 const float value = s.value + cm.weight;
@@ -222,19 +229,9 @@ std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs
         }
     }
     // The best end: the taps of a run (or nothing at all).
-    float bestValue = 0.0f;
-    int cand = -1;
-    int state = -1;
-    for (int m = 0; m < n; ++m) {
-        const std::vector<State>& at = states[std::size_t(m)];
-        for (std::size_t k = 0; k < at.size(); ++k) {
-            if (!at[k].hold && at[k].value > bestValue) {
-                bestValue = at[k].value;
-                cand = m;
-                state = int(k);
-            }
-        }
-    }
+    sweepEnds(n);
+    int cand = endedCand;
+    int state = endedState;
     std::vector<KeyRole> roles(std::size_t(n), KeyRole::Left);
     while (cand >= 0) {
         const State& s = states[std::size_t(cand)][std::size_t(state)];
