@@ -7,7 +7,9 @@ of that error, and the share of strong onsets (drum hits) that get a key within 
 
 Development songs (DEVDIR/dev/*/mix.*, see the shared data README): precision, recall and F1
 at +-50 / +-100 ms of the chart's hit times against the hand-made charts (chart_eval.py), for
-the union of all difficulties and for the difficulty of closest density, beside aubioonset.
+the union of all difficulties and for the difficulty of closest density, beside aubioonset's
+onsets ("aubio") and beside the keys our frames and the chart generator make of aubioonset's
+onsets ("aubio-keys").
 
 Usage: bench/media/quality.py --chart BUILD/tools/chart/fallbeat-chart
           [--devsongs /work/devsongs] [--eval /work/shared/data/chart_eval.py] [--json OUT]
@@ -152,14 +154,22 @@ def dev_quality(chart_tool, devdir, evaluator, extra, fmt):
         ours = [k["hitTime"] for k in chart["keys"] if k["time"] > 1100]
         row = {"song": os.path.basename(song_dir), "ours": scores(evaluate(evaluator, song_dir, ours, tmp))}
         if subprocess.run(["which", "aubioonset"], capture_output=True).returncode == 0:
-            row["aubio"] = scores(evaluate(evaluator, song_dir, aubio_times(os.path.join(song_dir, "mix.wav")), tmp))
+            onsets = aubio_times(os.path.join(song_dir, "mix.wav"))
+            row["aubio"] = scores(evaluate(evaluator, song_dir, onsets, tmp))
+            # The same onsets made into frames and keys by our analysis and the chart generator:
+            # what the detector alone is worth once the chart's grouping applies.
+            with open(tmp, "w") as f:
+                f.write("\n".join("%.6f" % (t / 1000.0) for t in onsets) + "\n")
+            keyed = chart_of(chart_tool, path, [*extra, "--onset-seconds", tmp])
+            keys = [k["hitTime"] for k in keyed["keys"] if k["time"] > 1100]
+            row["aubio-keys"] = scores(evaluate(evaluator, song_dir, keys, tmp))
         rows.append(row)
     os.remove(tmp)
     def mean(key, f):
         v = [f(r[key]) for r in rows if key in r]
         return statistics.fmean(v) if v else float("nan")
     summary = {}
-    for who in ("ours", "aubio"):
+    for who in ("ours", "aubio", "aubio-keys"):
         summary[who] = {
             "perSecond": mean(who, lambda s: s["perSecond"]),
             "P50all": mean(who, lambda s: s["all"]["50"]["precision"]),
@@ -209,16 +219,16 @@ def main():
         report["dev"] = d
         print("\nDevelopment songs (mix.%s) against the hand-made charts" % args.format)
         for r in d["songs"]:
-            for who in ("ours", "aubio"):
+            for who in ("ours", "aubio", "aubio-keys"):
                 if who not in r:
                     continue
                 s = r[who]
-                print("%-24s %-5s %5.2f/s  all: P50 %.3f R50 %.3f F1@50 %.3f F1@100 %.3f | %s (%.2f/s): F1@50 %.3f F1@100 %.3f" % (
-                    r["song"][:24], who, s["perSecond"], s["all"]["50"]["precision"], s["all"]["50"]["recall"],
+                print("%-22s %-10s %5.2f/s  all: P50 %.3f R50 %.3f F1@50 %.3f F1@100 %.3f | %s (%.2f/s): F1@50 %.3f F1@100 %.3f" % (
+                    r["song"][:22], who, s["perSecond"], s["all"]["50"]["precision"], s["all"]["50"]["recall"],
                     s["all"]["50"]["f1"], s["all"]["100"]["f1"], s["closest"], s["closestPerSecond"],
                     s["closestScores"]["50"]["f1"], s["closestScores"]["100"]["f1"]))
         for who, s in d["mean"].items():
-            print("mean %-5s %5.2f/s  P50(all) %.3f  R50(all) %.3f  F1@50(closest) %.3f  F1@100(closest) %.3f  offset %+.1f ms" % (
+            print("mean %-10s %5.2f/s  P50(all) %.3f  R50(all) %.3f  F1@50(closest) %.3f  F1@100(closest) %.3f  offset %+.1f ms" % (
                 who, s["perSecond"], s["P50all"], s["R50all"], s["F1_50closest"], s["F1_100closest"], s["offsetAll50"]))
     if args.json:
         with open(args.json, "w") as f:

@@ -12,9 +12,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,40 @@ bool loadBuiltin(int index, Frames& out, std::string& error) {
 #endif
 }
 
+// Onset times in seconds, one per line (blank lines skipped), each given strength 1.
+bool readOnsetSeconds(const std::string& path, std::vector<media::Onset>& out, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        error = path + ": cannot open";
+        return false;
+    }
+    char line[256];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f) != nullptr) {
+        ++number;
+        char* end = nullptr;
+        const double seconds = std::strtod(line, &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')) {
+            ++end;
+        }
+        if (end == line) {
+            ok = line[std::strspn(line, " \t\r\n")] == '\0'; // a blank line
+        } else if (*end != '\0' || !std::isfinite(seconds) || seconds < 0.0) {
+            ok = false;
+        } else {
+            out.push_back({seconds * 1000.0, 1.0f});
+        }
+        if (!ok) {
+            error = path + ":" + std::to_string(number) + ": not a time in seconds";
+        }
+    }
+    std::fclose(f);
+    std::sort(out.begin(), out.end(),
+              [](const media::Onset& a, const media::Onset& b) { return a.timeMs < b.timeMs; });
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +126,10 @@ int main(int argc, char** argv) {
     bool onsetsOnly = false;
     app.add_flag("--onsets", onsetsOnly,
                  "audio files: print the detected onsets (JSON: time ms, strength) instead");
+    std::string onsetFile;
+    app.add_option("--onset-seconds", onsetFile,
+                   "audio files: make the frames from these onsets (one time in seconds per line, "
+                   "as aubioonset prints them) instead of detecting them");
     CLI11_PARSE(app, argc, argv);
 
     engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
@@ -107,31 +148,46 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.stepMs = stepMs;
-        if (onsetsOnly) {
+        if (onsetsOnly || !onsetFile.empty()) {
             const media::DecodeResult decoded =
                 media::AudioDecoder::decodeFile(song, media::SongAnalyzer::decodeOptions());
             if (!decoded.ok()) {
                 std::fprintf(stderr, "fallbeat-chart: %s\n", decoded.error.c_str());
                 return 1;
             }
-            nlohmann::json list = nlohmann::json::array();
-            for (const media::Onset& o : media::SongAnalyzer::detectOnsets(decoded.pcm, options)) {
-                list.push_back({{"time", o.timeMs}, {"strength", o.strength}});
+            if (onsetsOnly) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const media::Onset& o :
+                     media::SongAnalyzer::detectOnsets(decoded.pcm, options)) {
+                    list.push_back({{"time", o.timeMs}, {"strength", o.strength}});
+                }
+                std::printf("%s\n", list.dump().c_str());
+                return 0;
             }
-            std::printf("%s\n", list.dump().c_str());
-            return 0;
+            std::vector<media::Onset> given;
+            if (!readOnsetSeconds(onsetFile, given, error)) {
+                std::fprintf(stderr, "fallbeat-chart: %s\n", error.c_str());
+                return 1;
+            }
+            media::AnalysisFrames f =
+                media::SongAnalyzer::framesFromOnsets(given, decoded.pcm.durationMs(), options);
+            frames.heights = std::move(f.heights);
+            frames.times = std::move(f.times);
+            frames.step = f.stepMs;
+            frames.source = song + " (onsets from " + onsetFile + ")";
+        } else {
+            media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
+            if (!a.ok()) {
+                std::fprintf(stderr, "fallbeat-chart: %s\n", a.error.c_str());
+                return 1;
+            }
+            frames.heights = std::move(a.frames.heights);
+            frames.times = std::move(a.frames.times);
+            frames.step = a.frames.stepMs;
+            frames.decodeMs = a.decodeMs;
+            frames.analysisMs = a.analysisMs;
+            frames.source = song;
         }
-        media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
-        if (!a.ok()) {
-            std::fprintf(stderr, "fallbeat-chart: %s\n", a.error.c_str());
-            return 1;
-        }
-        frames.heights = std::move(a.frames.heights);
-        frames.times = std::move(a.frames.times);
-        frames.step = a.frames.stepMs;
-        frames.decodeMs = a.decodeMs;
-        frames.analysisMs = a.analysisMs;
-        frames.source = song;
     }
 
     const auto t0 = std::chrono::steady_clock::now();
