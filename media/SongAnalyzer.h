@@ -43,10 +43,11 @@ struct AnalysisOptions {
     float minGapMs = 100.0f;
     // The chart generator merges any five keys lying within 399 ms of one another into one hold
     // key and drops three of them. Only a roll (its four gaps on average below this, or below
-    // 2.3 steps: more than 6.7 notes a second at a 52 ms step) is let through to become a hold;
-    // in any other run every onset within 399 ms of its fourth key is left out, so that a
-    // stream of notes keeps most of its keys instead of one in four. 0 lets every run through.
-    float rollGapMs = 150.0f;
+    // 2.3 steps: about as fast as the frames can show, more than 8 notes a second at a 52 ms
+    // step) may become a hold; in any other run at most four close keys follow one another,
+    // the strongest, so that a stream keeps most of its keys instead of one in four. 0 lets any
+    // run become a hold.
+    float rollGapMs = 120.0f;
     // A key's hit time lies on the frame grid. An onset whose nearest frame would put its key
     // further than this from the sound is left out: 30 ms keeps a key inside the perfect window
     // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than
@@ -86,7 +87,7 @@ public:
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder).
-    static constexpr int kVersion = 3;
+    static constexpr int kVersion = 4;
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).

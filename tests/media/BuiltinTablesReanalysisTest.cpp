@@ -54,7 +54,7 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
         int version;
         std::uint64_t checksum;
     };
-    const Recorded recorded{3, 0xf3bc409f499e67ecull};
+    const Recorded recorded{4, 0x507e21241564a590ull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
     EXPECT_EQ(hash, recorded.checksum)
         << std::hex << "tables checksum 0x" << hash

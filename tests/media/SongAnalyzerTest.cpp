@@ -104,8 +104,8 @@ TEST(SongAnalyzer, SteadyToneAndSilenceGiveNoRise) {
 }
 
 // The generator turns five keys that each follow the last within 399 ms into one hold and drops
-// three of them: only a roll (gaps below 150 ms on average) may form such a run; in a slower
-// stream every onset within 399 ms of a run's fourth key is left out.
+// three of them: only a roll (gaps below 120 ms on average) may form such a run; a slower stream
+// keeps at most four close keys in a row.
 TEST(SongAnalyzer, OnlyRollsFormRunsOfFiveCloseKeys) {
     struct Case {
         int framesApart;
