@@ -491,8 +491,8 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     std::vector<char> offGrid(std::size_t(count), 0); // the frame's key is too far from its onset
     for (const Onset& o : onsets) {
         const long i = std::lround((o.timeMs + timing::kHitLeadMs) / step) + 1;
-        if (i < 1 || i >= count) {
-            continue;
+        if (i < 1 || i >= count || double((i - 1) * step) <= timing::kFirstKeyTimeMs) {
+            continue; // no frame, or a key the play field would pass over
         }
         if (o.strength > best[std::size_t(i)]) {
             const double snapError = timing::hitTimeMs(double((i - 1) * step)) - o.timeMs;

@@ -22,6 +22,11 @@ inline constexpr double kKeyFrameHeight = 60.0;
 inline constexpr double kDisplayFrameMs = 1000.0 / 60.0;
 inline constexpr double kMeanSpawnDelayMs = kDisplayFrameMs / 2.0;
 
+// The play field passes over every chart entry whose `time` is at most the fall time (it would
+// have to spawn before the music starts): no key, no miss, yet it counts in the chart's size.
+// The analysis gives no onset such a key.
+inline constexpr double kFirstKeyTimeMs = kFallTimeMs;
+
 // Time from the spawn to the key's centre crossing the band centre.
 inline constexpr double kSpawnToBandCentreMs = (kLaneStartY - kBandCentreY) / kFallSpeed * 1000.0;
 

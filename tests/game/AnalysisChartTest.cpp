@@ -21,7 +21,7 @@ TEST(AnalysisChart, KeysAreTheAnalysedOnsetsAndHoldsComeOnlyFromRolls) {
             std::exponential_distribution<double> gap(1.0 / (meanGapMs - 60.0));
             std::uniform_real_distribution<float> strength(0.3f, 4.0f);
             std::vector<media::Onset> onsets;
-            for (double t = 1500.0; t < 170000.0; t += 60.0 + gap(random)) {
+            for (double t = 200.0; t < 170000.0; t += 60.0 + gap(random)) {
                 onsets.push_back({t, strength(random)});
             }
             media::AnalysisOptions options;
@@ -38,6 +38,8 @@ TEST(AnalysisChart, KeysAreTheAnalysedOnsetsAndHoldsComeOnlyFromRolls) {
             }
             int holds = 0;
             for (const MusicTimeKey& k : chart) {
+                // Every key is spawned by the play field (none is passed over at the start).
+                EXPECT_GT(double(k.time), media::timing::kFirstKeyTimeMs);
                 // Every key is a spike, and sits on an onset.
                 const auto at = std::lower_bound(spikes.begin(), spikes.end(), k.time);
                 ASSERT_TRUE(at != spikes.end() && *at == k.time) << k.time;

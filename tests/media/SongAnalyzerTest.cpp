@@ -19,7 +19,7 @@ namespace {
 std::vector<double> clickTimes(std::vector<int>& frames) {
     std::vector<double> times;
     for (int k = 0; k < 20; ++k) {
-        const int frame = 12 + 9 * k + (k % 3); // irregular gaps of 9 to 11 frames
+        const int frame = 24 + 9 * k + (k % 3); // irregular gaps of 9 to 11 frames
         frames.push_back(frame);
         times.push_back((frame - 1) * 52.0 - timing::kHitLeadMs);
     }
@@ -154,6 +154,22 @@ TEST(SongAnalyzer, ARunKeepsItsStrongestOnsets) {
         EXPECT_EQ(kept, 4) << "weak onset " << weak;
         EXPECT_EQ(f.heights[std::size_t(30 + 3 * weak)], 0) << "weak onset " << weak;
     }
+}
+
+// A key whose time is at most the fall time would have to spawn before the music starts: the
+// play field passes it over, so the analysis gives the first 0.9 s of a song no key.
+TEST(SongAnalyzer, OnsetsTooEarlyToSpawnGetNoKey) {
+    const double first = timing::hitTimeMs(timing::kFirstKeyTimeMs);
+    const std::vector<Onset> onsets = {{300.0, 1.0f}, {first - 20.0, 1.0f}, {first + 40.0, 1.0f}};
+    const AnalysisFrames f = SongAnalyzer::framesFromOnsets(onsets, 5000.0, AnalysisOptions{});
+    std::vector<int> keyTimes;
+    for (int i = 1; i < f.count(); ++i) {
+        if (f.heights[std::size_t(i)] > 0) {
+            keyTimes.push_back((i - 1) * f.stepMs);
+        }
+    }
+    ASSERT_EQ(keyTimes.size(), 1u);
+    EXPECT_GT(keyTimes[0], timing::kFirstKeyTimeMs);
 }
 
 TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
