@@ -4,11 +4,11 @@
 #include "Classes/Game/GameLoadingScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
-#include "engine/core/Director.h"
-#include "engine/core/ResolutionPolicy.h"
-#include "engine/core/Scene.h"
-#include "engine/core/View.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/ResolutionPolicy.h"
+#include "engine/core/director/View.h"
+#include "engine/core/nodes/Scene.h"
+#include "engine/files/FileUtils.h"
 
 #include <string>
 #include <vector>

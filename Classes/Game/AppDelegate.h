@@ -2,7 +2,7 @@
 // scene) and the song's pause and resume when the app goes to the background and comes back.
 #pragma once
 
-#include "engine/core/ApplicationDelegate.h"
+#include "engine/core/director/ApplicationDelegate.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 #include "Classes/Game/ChangerLayer.h"
 
 #include "Classes/Lumo/Lumo_TouchLayer.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/ui/audio/AudioEngine.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 // curtain away, swallowing every touch for its 1.3 s life.
 #pragma once
 
-#include "engine/core/Layer.h"
+#include "engine/core/nodes/Layer.h"
 
 // Made by the main scene and the play field at their set-up and added at z-order 100; it runs
 // by itself and removes itself (with cleanup) 1.3 s after creation. The panels are nodes of its

@@ -2,11 +2,11 @@
 #include "Classes/Game/EndOfPlayLayer.h"
 
 #include "Classes/Lumo/Lumo_TouchLayer.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Scene.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 
 using namespace engine;

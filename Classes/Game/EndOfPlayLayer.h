@@ -3,7 +3,7 @@
 // results scene.
 #pragma once
 
-#include "engine/core/LayerColor.h"
+#include "engine/core/nodes/LayerColor.h"
 
 #include <cstdint>
 

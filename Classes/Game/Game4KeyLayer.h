@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Classes/Game/MusicTimeKey.h"
-#include "engine/core/Layer.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Layer.h"
 
 #include <array>
 #include <string>

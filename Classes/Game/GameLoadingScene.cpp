@@ -3,10 +3,10 @@
 
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/core/nodes/Scene.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 
 using namespace engine;

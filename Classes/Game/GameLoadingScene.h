@@ -2,7 +2,7 @@
 // moves on to the title.
 #pragma once
 
-#include "engine/core/Layer.h"
+#include "engine/core/nodes/Layer.h"
 
 #include <array>
 

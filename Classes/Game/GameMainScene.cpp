@@ -11,9 +11,9 @@
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "engine/base/Log.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
 

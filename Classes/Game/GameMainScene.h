@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Classes/Game/Music.h"
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Scene.h"
+#include "engine/core/events/EventKeyboard.h"
+#include "engine/core/nodes/Scene.h"
 #include "engine/ui/widgets/Widget.h"
 
 #include <array>

@@ -6,9 +6,9 @@
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/core/TransitionFade.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/files/FileUtils.h"
 
 using namespace engine;
 

@@ -2,7 +2,7 @@
 #include "Classes/Game/GameScene.h"
 
 #include "Classes/Game/Game4KeyLayer.h"
-#include "engine/ui/audio/AudioEngine.h"
+#include "engine/audio/AudioEngine.h"
 
 using namespace engine;
 

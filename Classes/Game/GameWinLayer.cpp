@@ -2,7 +2,7 @@
 #include "Classes/Game/GameWinLayer.h"
 
 #include "Classes/Game/GameWinScoreScene.h"
-#include "engine/core/Actions.h"
+#include "engine/core/actions/Actions.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
-#include "engine/core/Actions.h"
+#include "engine/core/actions/Actions.h"
 #include "engine/ui/nodes/Sprite.h"
 
 #include <cstdint>

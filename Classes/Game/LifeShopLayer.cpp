@@ -6,8 +6,8 @@
 #include "Classes/Lumo/Lumo_TipSprite.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/base/Log.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Widget.h"
 

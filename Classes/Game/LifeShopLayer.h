@@ -2,7 +2,7 @@
 // with plus and minus.
 #pragma once
 
-#include "engine/core/LayerColor.h"
+#include "engine/core/nodes/LayerColor.h"
 
 namespace engine {
 class Node;

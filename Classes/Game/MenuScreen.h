@@ -3,7 +3,7 @@
 // gold count, pressed-highlight buttons and life shop of the song list and results screens.
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
+#include "engine/core/events/EventKeyboard.h"
 #include "engine/ui/widgets/Widget.h"
 
 #include <array>

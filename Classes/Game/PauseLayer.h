@@ -1,7 +1,7 @@
 // The pause overlay: resume, restart or quit a paused play over the frozen play field.
 #pragma once
 
-#include "engine/core/LayerColor.h"
+#include "engine/core/nodes/LayerColor.h"
 
 namespace engine {
 class Node;

@@ -8,8 +8,8 @@
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
-#include "engine/core/Director.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/storage/UserDefault.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // three pressed-highlight buttons, the life shop and the back key.
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Scene.h"
+#include "engine/core/events/EventKeyboard.h"
+#include "engine/core/nodes/Scene.h"
 #include "engine/ui/widgets/Widget.h"
 
 #include <array>

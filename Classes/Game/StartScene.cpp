@@ -4,8 +4,8 @@
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
-#include "engine/core/Director.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/ui/widgets/Widget.h"
 
 using namespace engine;

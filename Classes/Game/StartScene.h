@@ -1,8 +1,8 @@
 // The title scene: built-in songs or the device's music, then the song list.
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Scene.h"
+#include "engine/core/events/EventKeyboard.h"
+#include "engine/core/nodes/Scene.h"
 
 namespace engine {
 class Ref;

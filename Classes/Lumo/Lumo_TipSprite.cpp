@@ -2,7 +2,7 @@
 #include "Classes/Lumo/Lumo_TipSprite.h"
 
 #include "engine/base/Log.h"
-#include "engine/core/Actions.h"
+#include "engine/core/actions/Actions.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 
 using namespace engine;

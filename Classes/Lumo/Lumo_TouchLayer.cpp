@@ -1,10 +1,10 @@
 // The modal backdrop: black at alpha 150, fading in over 0.2 s, swallowing every touch.
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/FadeOut.h"
-#include "engine/core/FadeTo.h"
+#include "engine/core/actions/FadeOut.h"
+#include "engine/core/actions/FadeTo.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
 
 using namespace engine;
 

@@ -2,8 +2,8 @@
 // nothing beneath an overlay can be touched while the overlay's own widgets keep working.
 #pragma once
 
-#include "engine/core/LayerColor.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/LayerColor.h"
 
 namespace engine {
 class Event;

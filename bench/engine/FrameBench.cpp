@@ -1,16 +1,16 @@
 // One frame of the engine (scheduler, actions, scene change step, visit into the null renderer,
 // pool drain) with 1,000 sprite-like nodes each running an action. Also counts heap
 // allocations per frame, which should be zero in the steady state.
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchAllAtOnce.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/NullRenderer.h"
-#include "engine/core/Renderer.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Touch.h"
-#include "engine/core/View.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/View.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchAllAtOnce.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/events/Touch.h"
+#include "engine/core/nodes/Scene.h"
+#include "engine/core/render/NullRenderer.h"
+#include "engine/core/render/Renderer.h"
 
 #include <benchmark/benchmark.h>
 

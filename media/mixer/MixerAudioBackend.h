@@ -1,7 +1,7 @@
 // The engine's background-music and sound-effect players on the mixer.
 #pragma once
 
-#include "engine/ui/audio/AudioBackend.h"
+#include "engine/audio/AudioBackend.h"
 #include "media/PcmBuffer.h"
 
 #include <map>

@@ -1,11 +1,11 @@
 // The package contract: every scene file loads, every node the game looks up is there with the
 // kind and parent it expects, every sprite frame the game names is in one of the sixteen
 // sheets, every armature has its "play" animation, and every file the game opens resolves.
-#include "engine/core/Director.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/director/Director.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/armature/ArmatureData.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/files/FileUtils.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/nodes/Sprite.h"

@@ -1,9 +1,9 @@
 // The autoplay bot.
 #include "tests/support/AutoPlayer.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/Scene.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/nodes/Scene.h"
 
 #include <algorithm>
 

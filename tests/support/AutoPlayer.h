@@ -3,8 +3,8 @@
 // and the desktop build can use it too.
 #pragma once
 
-#include "engine/core/Math.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/math/Math.h"
+#include "engine/core/memory/RefPtr.h"
 
 #include <array>
 #include <vector>

@@ -3,13 +3,13 @@
 #include "tests/support/GameFixture.h"
 
 #include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/core/Scheduler.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/Scheduler.h"
+#include "engine/files/FileUtils.h"
 #include "engine/storage/UserDefault.h"
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/audio/RecordingAudioBackend.h"
-#include "engine/ui/files/FileUtils.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "tests/support/AutoPlayer.h"
 

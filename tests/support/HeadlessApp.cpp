@@ -1,11 +1,11 @@
 // The headless test application.
 #include "tests/support/HeadlessApp.h"
 
-#include "engine/core/Application.h"
-#include "engine/core/Director.h"
-#include "engine/core/ResolutionPolicy.h"
-#include "engine/core/Scene.h"
-#include "engine/core/View.h"
+#include "engine/core/director/Application.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/ResolutionPolicy.h"
+#include "engine/core/director/View.h"
+#include "engine/core/nodes/Scene.h"
 
 #include <cassert>
 #include <cmath>

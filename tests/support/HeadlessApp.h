@@ -5,9 +5,9 @@
 // One HeadlessApp at a time; main thread only.
 #pragma once
 
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Math.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventKeyboard.h"
+#include "engine/core/math/Math.h"
 #include "tests/support/RecordingRenderer.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Node-tree helpers for tests.
 #include "tests/support/NodeTree.h"
 
-#include "engine/core/Node.h"
+#include "engine/core/nodes/Node.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The recording renderer for tests.
 #include "tests/support/RecordingRenderer.h"
 
-#include "engine/core/Texture2D.h"
+#include "engine/core/render/Texture2D.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // design space, so a test can ask what was drawn where.
 #pragma once
 
-#include "engine/core/Renderer.h"
+#include "engine/core/render/Renderer.h"
 
 #include <cstddef>
 #include <string>

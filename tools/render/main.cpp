@@ -2,7 +2,7 @@
 // Renders a scene file of the package (a bare name found through the lookup, or a path), one of
 // the demo previews or one of the game's scenes into a 1280x720 PNG without any display.
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
+#include "engine/core/director/Director.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "tools/render/game/GameScenes.h"
 #include "tools/render/lib/DemoScenes.h"

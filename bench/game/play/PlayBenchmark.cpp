@@ -10,8 +10,8 @@
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/UserData.h"
 #include "engine/base/Log.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
 #include "tests/support/AutoPlayer.h"
 #include "tests/support/GameFixture.h"
 

@@ -2,8 +2,8 @@
 // ".ExportJson" file (docs/formats.md).
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
 #include "engine/ui/armature/ArmatureData.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/textures/SpriteFrame.h"

@@ -1,7 +1,7 @@
 // Text layout into textured quads for bitmap-font and character-map labels.
 #pragma once
 
-#include "engine/core/Math.h"
+#include "engine/core/math/Math.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/nodes/QuadBatch.h"
 

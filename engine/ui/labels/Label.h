@@ -1,9 +1,9 @@
 // A text label drawn through the installed TextRasterizer (TrueType fonts on the desktop).
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/render/Texture2D.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/scene/LayoutRules.h"

@@ -1,9 +1,9 @@
 // A label drawn from a character-map image: fixed cells, starting at a given character.
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/render/Texture2D.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/scene/LayoutRules.h"
 

@@ -1,9 +1,9 @@
 // A label drawn with a bitmap font (.fnt + page PNG): the game's number displays.
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/render/Texture2D.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/scene/LayoutRules.h"

@@ -2,7 +2,7 @@
 // desktop build uses SDL2_ttf); the headless default measures approximately and draws nothing.
 #pragma once
 
-#include "engine/core/Math.h"
+#include "engine/core/math/Math.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // Collects textured quads (two triangles each) and hands them to the Renderer in one call.
 #pragma once
 
-#include "engine/core/Math.h"
-#include "engine/core/Renderer.h"
+#include "engine/core/math/Math.h"
+#include "engine/core/render/Renderer.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // A nine-slice sprite: corners keep their size, edges and centre stretch to the content size.
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/scene/LayoutRules.h"
 #include "engine/ui/textures/SpriteFrame.h"

@@ -1,8 +1,8 @@
 // A node that shows a sprite frame (a picture from a sheet or a whole image file).
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/scene/LayoutRules.h"
 #include "engine/ui/textures/SpriteFrame.h"

@@ -1,7 +1,7 @@
 // A plain container node of a scene file ("Node" kind) that carries layout-pass rules.
 #pragma once
 
-#include "engine/core/Node.h"
+#include "engine/core/nodes/Node.h"
 #include "engine/ui/scene/LayoutRules.h"
 
 namespace engine {

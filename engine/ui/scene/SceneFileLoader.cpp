@@ -2,7 +2,7 @@
 #include "engine/ui/scene/SceneFileLoader.h"
 
 #include "engine/base/Log.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/LayoutNode.h"

@@ -2,7 +2,7 @@
 // pass.
 #pragma once
 
-#include "engine/core/Node.h"
+#include "engine/core/nodes/Node.h"
 
 #include <string>
 

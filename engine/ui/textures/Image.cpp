@@ -2,7 +2,7 @@
 #include "engine/ui/textures/Image.h"
 
 #include "engine/base/Log.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 
 #include <climits>
 

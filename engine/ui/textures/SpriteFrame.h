@@ -2,10 +2,10 @@
 // untrimmed size.
 #pragma once
 
-#include "engine/core/Math.h"
-#include "engine/core/Ref.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/math/Math.h"
+#include "engine/core/memory/Ref.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/render/Texture2D.h"
 
 namespace engine {
 

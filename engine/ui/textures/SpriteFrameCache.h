@@ -1,7 +1,7 @@
 // Sprite frames by name, loaded from property-list sprite sheets.
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/textures/SpriteFrame.h"
 
 #include <map>

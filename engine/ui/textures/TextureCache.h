@@ -1,8 +1,8 @@
 // Decoded textures by file, shared by every sprite and label that shows them.
 #pragma once
 
-#include "engine/core/RefPtr.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/render/Texture2D.h"
 
 #include <string>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // callbacks (see Widget for the event rules).
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/nodes/Scale9Sprite.h"

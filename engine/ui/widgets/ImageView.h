@@ -1,7 +1,7 @@
 // A picture widget (optionally nine-sliced to its content size).
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/textures/SpriteFrame.h"

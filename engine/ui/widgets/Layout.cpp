@@ -1,7 +1,7 @@
 // Panels with background and clipping.
 #include "engine/ui/widgets/Layout.h"
 
-#include "engine/core/Renderer.h"
+#include "engine/core/render/Renderer.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // A panel: a widget container with an optional background colour or picture and clipping.
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/textures/SpriteFrame.h"

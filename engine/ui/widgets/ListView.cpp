@@ -2,7 +2,7 @@
 #include "engine/ui/widgets/ListView.h"
 
 #include "engine/base/Log.h"
-#include "engine/core/Touch.h"
+#include "engine/core/events/Touch.h"
 
 #include <algorithm>
 #include <cmath>

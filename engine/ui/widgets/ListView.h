@@ -2,7 +2,7 @@
 // of the view, and animated scrolling to an item.
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/widgets/Layout.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // A progress bar: a picture revealed from one edge in proportion to a percent.
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/nodes/QuadBatch.h"
 #include "engine/ui/textures/SpriteFrame.h"
 #include "engine/ui/widgets/Widget.h"

@@ -1,7 +1,7 @@
 // Deep copies of node trees made of engine/ui kinds (list-view items from their template).
 #pragma once
 
-#include "engine/core/Node.h"
+#include "engine/core/nodes/Node.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // A text-label widget (TrueType text through the TextRasterizer service).
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/widgets/Widget.h"
 

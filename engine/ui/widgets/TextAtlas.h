@@ -1,7 +1,7 @@
 // A character-map label widget (fixed cells from a PNG, starting at a given character).
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/labels/LabelAtlas.h"
 #include "engine/ui/widgets/Widget.h"
 

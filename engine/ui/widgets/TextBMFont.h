@@ -1,7 +1,7 @@
 // A bitmap-number label widget (.fnt font): the game's score, level, gold and timer numbers.
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/ui/labels/LabelBMFont.h"
 #include "engine/ui/widgets/Widget.h"
 

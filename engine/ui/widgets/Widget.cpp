@@ -1,9 +1,9 @@
 // Widget touch handling and cloning.
 #include "engine/ui/widgets/Widget.h"
 
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/Touch.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/events/Touch.h"
 #include "engine/ui/widgets/NodeClone.h"
 
 namespace engine {

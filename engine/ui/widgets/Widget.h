@@ -2,8 +2,8 @@
 // touch and click callbacks, and cloning (list-view item templates).
 #pragma once
 
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
 #include "engine/ui/scene/LayoutRules.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // drawn through the art's SdlRenderer, letterboxed by the view's show-all fit.
 #pragma once
 
-#include "engine/core/View.h"
+#include "engine/core/director/View.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/base/Log.h"
+#include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
-#include "engine/ui/files/FileUtils.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/SoundLoader.h"
 

@@ -2,9 +2,9 @@
 // touch 0, each finger its own touch, D F J K press lanes 1-4 as touches, F11 toggles fullscreen.
 #pragma once
 
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/Math.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventKeyboard.h"
+#include "engine/core/math/Math.h"
 
 #include <SDL.h>
 

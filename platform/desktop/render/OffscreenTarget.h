@@ -2,7 +2,7 @@
 // without any display or video driver, for previews, screenshots and tests.
 #pragma once
 
-#include "engine/core/Math.h"
+#include "engine/core/math/Math.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "platform/desktop/render/SdlRenderer.h"
 
 #include "engine/base/Log.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/render/Texture2D.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // Works with any SDL_Renderer: a window's, or the software renderer of a memory surface.
 #pragma once
 
-#include "engine/core/Renderer.h"
+#include "engine/core/render/Renderer.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 #include "platform/desktop/render/SdlTextRasterizer.h"
 
 #include "engine/base/Log.h"
-#include "engine/core/Texture2D.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/core/render/Texture2D.h"
+#include "engine/files/FileUtils.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

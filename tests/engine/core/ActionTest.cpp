@@ -1,10 +1,10 @@
 // Actions: timing on the frame clock, composition, easing and the action manager.
-#include "engine/core/ActionManager.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
+#include "engine/core/actions/ActionManager.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Rectangles and affine transforms.
-#include "engine/core/Math.h"
+#include "engine/core/math/Math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reference counting, the autorelease pool and RefPtr.
-#include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/memory/AutoreleasePool.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

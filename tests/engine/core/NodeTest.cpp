@@ -1,13 +1,13 @@
 // The node model: child order, lookup, lifecycle, cleanup, transforms and drawing.
-#include "engine/core/Node.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/LayerColor.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Scheduler.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/Scheduler.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/LayerColor.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Textures, the null renderer and what the Director hands a renderer each frame.
-#include "engine/core/Director.h"
-#include "engine/core/LayerColor.h"
-#include "engine/core/Node.h"
-#include "engine/core/NullRenderer.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/LayerColor.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/nodes/Scene.h"
+#include "engine/core/render/NullRenderer.h"
+#include "engine/core/render/Texture2D.h"
 #include "tests/support/HeadlessApp.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,16 +1,16 @@
 // Engine behaviour in the shapes the game's screens use it: a paused play field under a pause
 // overlay whose button resumes it through a custom event, and a self-removing curtain that
 // blocks touches while it is up.
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchAllAtOnce.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/Layer.h"
-#include "engine/core/LayerColor.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Touch.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/events/EventCustom.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchAllAtOnce.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/events/Touch.h"
+#include "engine/core/nodes/Layer.h"
+#include "engine/core/nodes/LayerColor.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The scheduler on the frame clock: intervals, re-scheduling, removal and pausing.
-#include "engine/core/Scheduler.h"
-#include "engine/core/Director.h"
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
+#include "engine/core/director/Scheduler.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

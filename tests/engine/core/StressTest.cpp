@@ -1,18 +1,18 @@
 // Random churn of nodes, actions, schedules and listeners whose callbacks remove, pause and
 // re-parent other nodes while the engine is stepping and dispatching. Deterministic (fixed
 // seeds); it passes when the sanitizers find nothing and the bookkeeping adds up at the end.
-#include "engine/core/ActionManager.h"
-#include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerCustom.h"
-#include "engine/core/EventListenerTouchAllAtOnce.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
-#include "engine/core/Node.h"
-#include "engine/core/RefPtr.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Scheduler.h"
-#include "engine/core/TransitionFade.h"
+#include "engine/core/actions/ActionManager.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/Scheduler.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerCustom.h"
+#include "engine/core/events/EventListenerTouchAllAtOnce.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/memory/RefPtr.h"
+#include "engine/core/nodes/Node.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Armatures: the data cache, "play" with the file's duration and loop flag, keyframes over
 // ticks, placement and fading, pause.
 #include "engine/ui/armature/Armature.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/files/FileUtils.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 
 #include "UiFixture.h"

@@ -1,7 +1,7 @@
 // Background music and effects: file resolution and the backend calls in order.
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/audio/RecordingAudioBackend.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/RecordingAudioBackend.h"
+#include "engine/files/FileUtils.h"
 
 #include "UiTestFiles.h"
 #include "tests/support/LogCapture.h"

@@ -1,5 +1,5 @@
 // File lookup: search paths, the sub-folder order, names with folders, reads, writable path.
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 
 #include "UiTestFiles.h"
 #include "tests/support/LogCapture.h"

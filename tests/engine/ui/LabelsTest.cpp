@@ -1,5 +1,5 @@
 // Char-map, bitmap-font and text labels, and the progress bar.
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/labels/LabelAtlas.h"
 #include "engine/ui/labels/LabelBMFont.h"

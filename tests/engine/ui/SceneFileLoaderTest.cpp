@@ -1,6 +1,6 @@
 // The scene-file loader: every kind, names, tags and parents, the layout pass, bad input.
 #include "engine/ui/scene/SceneFileLoader.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/LayoutNode.h"

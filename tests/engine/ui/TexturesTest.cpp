@@ -1,5 +1,5 @@
 // Images, the texture cache, sprite sheets (incl. rotated frames), sprites and nine-slices.
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/textures/Image.h"

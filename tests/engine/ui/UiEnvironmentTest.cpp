@@ -1,8 +1,8 @@
 // The test environment sets up and undoes the package lookup, audio recording and writable path.
 #include "tests/support/ui/UiEnvironment.h"
 
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/files/FileUtils.h"
 
 #include "UiTestFiles.h"
 

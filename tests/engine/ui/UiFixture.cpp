@@ -1,7 +1,7 @@
 // The engine/ui test fixture.
 #include "UiFixture.h"
 
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 
 namespace ui_test {
 

@@ -4,11 +4,11 @@
 
 #include "UiTestFiles.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/Renderer.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Texture2D.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/nodes/Scene.h"
+#include "engine/core/render/Renderer.h"
+#include "engine/core/render/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Temporary folders and generated image fixtures for the engine/ui tests.
 #include "UiTestFiles.h"
 
-#include "engine/core/Director.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/director/Director.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/files/FileUtils.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"

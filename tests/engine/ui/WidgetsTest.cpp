@@ -1,5 +1,5 @@
 // Buttons (click and touch events), swallowing, clipping, cloning, and the list view.
-#include "engine/ui/files/FileUtils.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/Layout.h"

@@ -9,11 +9,11 @@
 #include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/PauseLayer.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchAllAtOnce.h"
-#include "engine/core/Layer.h"
-#include "engine/core/TransitionFade.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchAllAtOnce.h"
+#include "engine/core/nodes/Layer.h"
+#include "engine/files/FileUtils.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 
 #include "Classes/Game/AppDelegate.h"
 #include "Classes/Game/PauseLayer.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/core/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/widgets/Button.h"
 

@@ -3,7 +3,7 @@
 #include "GameplayHarness.h"
 
 #include "Classes/Game/ChangerLayer.h"
-#include "engine/ui/audio/AudioEngine.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/ui/widgets/LoadingBar.h"
 
 using namespace gameplay_test;

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Classes/Lumo/Lumo_HostActivity.h"
-#include "engine/core/Director.h"
-#include "engine/core/Math.h"
-#include "engine/core/Scene.h"
-#include "engine/ui/audio/RecordingAudioBackend.h"
+#include "engine/audio/RecordingAudioBackend.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/math/Math.h"
+#include "engine/core/nodes/Scene.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HeadlessApp.h"
 #include "tests/support/LogCapture.h"

@@ -1,9 +1,9 @@
 // engine/ui state for tests.
 #include "tests/support/ui/UiEnvironment.h"
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/audio/AudioEngine.h"
-#include "engine/ui/files/FileUtils.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"

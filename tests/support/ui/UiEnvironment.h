@@ -3,7 +3,7 @@
 // Everything is undone on destruction. Main thread only; one at a time.
 #pragma once
 
-#include "engine/ui/audio/RecordingAudioBackend.h"
+#include "engine/audio/RecordingAudioBackend.h"
 
 #include <string>
 #include <vector>

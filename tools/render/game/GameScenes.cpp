@@ -8,8 +8,8 @@
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
-#include "engine/core/Director.h"
-#include "engine/core/View.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/View.h"
 #include "engine/storage/UserDefault.h"
 #include "tools/render/lib/ScenePreview.h"
 

@@ -3,7 +3,7 @@
 // (host calls log that the method is missing and yield their empty values).
 #pragma once
 
-#include "engine/core/Scene.h"
+#include "engine/core/nodes/Scene.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // the art can be judged as a player sees it. Names start with "demo:".
 #pragma once
 
-#include "engine/core/Scene.h"
+#include "engine/core/nodes/Scene.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 #include "tools/render/lib/ScenePreview.h"
 
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/core/View.h"
-#include "engine/ui/files/FileUtils.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/View.h"
+#include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 #include "engine/ui/textures/SpriteFrameCache.h"

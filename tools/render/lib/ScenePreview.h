@@ -3,7 +3,7 @@
 // Main thread only; uses the engine's singletons (Director, FileUtils, caches).
 #pragma once
 
-#include "engine/core/Scene.h"
+#include "engine/core/nodes/Scene.h"
 
 #include <array>
 #include <string>

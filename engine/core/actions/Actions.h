@@ -1,0 +1,23 @@
+// Every action of the engine, for code that uses many of them.
+#pragma once
+
+#include "engine/core/actions/ActionEase.h"
+#include "engine/core/actions/CallFunc.h"
+#include "engine/core/actions/CallFuncN.h"
+#include "engine/core/actions/DelayTime.h"
+#include "engine/core/actions/EaseOut.h"
+#include "engine/core/actions/EaseSineOut.h"
+#include "engine/core/actions/FadeIn.h"
+#include "engine/core/actions/FadeOut.h"
+#include "engine/core/actions/FadeTo.h"
+#include "engine/core/actions/MoveBy.h"
+#include "engine/core/actions/MoveTo.h"
+#include "engine/core/actions/RemoveSelf.h"
+#include "engine/core/actions/Repeat.h"
+#include "engine/core/actions/RepeatForever.h"
+#include "engine/core/actions/RotateBy.h"
+#include "engine/core/actions/RotateTo.h"
+#include "engine/core/actions/ScaleBy.h"
+#include "engine/core/actions/ScaleTo.h"
+#include "engine/core/actions/Sequence.h"
+#include "engine/core/actions/Spawn.h"
