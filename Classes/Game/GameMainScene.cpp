@@ -6,6 +6,7 @@
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/MusicCatalogue.h"
+#include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -40,6 +41,21 @@ std::string formatted(const char* format, const std::string& value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value.c_str());
     return text;
+}
+
+constexpr const char* kUnplayableTip = "This song cannot be played";
+
+// Analyses a device song before its play is set up: a song whose analysis gives no keys would
+// leave the player on a field where nothing falls. The host keeps the analysis, so the play
+// field's own request for it costs nothing more.
+bool hasKeys(const std::string& path) {
+    MusicFileProcess* source = MusicFileProcess::getInstance();
+    source->process(path);
+    if (!source->musicKeyVec.empty()) {
+        return true;
+    }
+    logWarning("song list: %s cannot be played: its analysis gives no keys", path.c_str());
+    return false;
 }
 
 } // namespace
@@ -194,6 +210,10 @@ void GameMainScene::menuStartCallBack(Ref* sender) {
         return; // the message row of an empty library
     }
     if (UserData::getInstance()->getLifeCount() > 0) {
+        if (gameMode == 1 && !hasKeys(musicList[index].path)) {
+            MenuScreen::showTip(this, kUnplayableTip);
+            return;
+        }
         songURL = musicList[index].path;
         builtinIndex = index;
         Director::getInstance()->replaceScene(

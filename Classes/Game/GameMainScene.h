@@ -38,6 +38,8 @@ public:
     // no entry at all the first row shows a message and starts nothing.
     void initListView(int count);
 
+    // A row: with a life, starts its song, unless a device song's analysis gives no keys (then
+    // a tip "This song cannot be played" shows and the list stays); with none, the life shop.
     void menuStartCallBack(engine::Ref* sender);
     void menuBuyLifeCallBack(engine::Ref* sender);
     void menuBackCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);

@@ -5,10 +5,12 @@
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
+#include "Classes/Lumo/Lumo_TipSprite.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerKeyboard.h"
+#include "engine/ui/labels/Label.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 #include "engine/ui/widgets/Text.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr const char* kClickSound = "buttonEff.mp3";
 constexpr const char* kMenuTune = "sounds/Opening_Night.mp3";
 constexpr int kScreenRootTag = 111;
+constexpr int kTipZOrder = 999;
+constexpr const char* kTipFont = "DejaVuSans-Bold.ttf";
+constexpr float kTipFontSize = 26;
 } // namespace
 
 void MenuScreen::playClickSound() {
@@ -198,4 +203,23 @@ void MenuScreen::buyLife(Node* owner) {
 
 void MenuScreen::callHost(const char* method) {
     Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, method);
+}
+
+void MenuScreen::showTip(Node* owner, const std::string& text) {
+    if (owner == nullptr) {
+        return;
+    }
+    Lumo_TipSprite* tip = Lumo_TipSprite::createWithSpriteFrameName("s_bg.png");
+    if (tip == nullptr) {
+        return;
+    }
+    const Size size = tip->getContentSize();
+    if (Label* label = Label::create(text, kTipFont, kTipFontSize)) {
+        label->setPosition(size.width / 2, size.height / 2);
+        tip->addChild(label);
+    }
+    const Size window = Director::getInstance()->getWinSize();
+    tip->setPosition(window.width / 2, window.height / 2);
+    owner->addChild(tip, kTipZOrder);
+    tip->tipAtion();
 }

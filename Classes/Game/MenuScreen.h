@@ -81,4 +81,8 @@ public:
 
     // Calls a "()V" host method of the host activity.
     static void callHost(const char* method);
+
+    // A self-removing tip ("s_bg.png" with `text` on it) in the middle of the window, added to
+    // `owner` above its other children. Nothing when the frame is missing.
+    static void showTip(engine::Node* owner, const std::string& text);
 };

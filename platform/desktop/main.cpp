@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     if (play->parsed()) {
         desktop::PlayResult result;
         const int status = game.play(song, result);
-        if (result.finished) {
+        if (result.finished || !result.error.empty()) {
             desktop::DesktopGame::printResult(result, options.json);
         }
         return status;

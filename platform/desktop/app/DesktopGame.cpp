@@ -443,6 +443,25 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
     if (!setUp()) {
         return 1;
     }
+    // A song whose analysis gives no keys is refused before anything of the play is set up:
+    // its play field would wait for keys that never fall.
+    MusicFileProcess* source = MusicFileProcess::getInstance();
+    if (builtin) {
+        source->processBuiltin(index);
+    } else {
+        source->process(path);
+    }
+    if (source->musicKeyVec.empty()) {
+        std::string cause = builtin || m_host->analysisError().empty()
+                                ? std::string("its analysis gives no keys")
+                                : m_host->analysisError();
+        if (cause.compare(0, path.size() + 2, path + ": ") == 0) {
+            cause.erase(0, path.size() + 2); // the decoder names the file too
+        }
+        result.error = (builtin ? "built-in song " + song : path) + " cannot be played: " + cause;
+        std::fprintf(stderr, "fallbeat: %s\n", result.error.c_str());
+        return 1;
+    }
     engine::Director* director = engine::Director::getInstance();
     // The loading scene creates the record and loads the sheets; the play starts once it has
     // handed over to the title scene, so that nothing of the launch is still scheduled.
@@ -500,6 +519,14 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
 }
 
 void DesktopGame::printResult(const PlayResult& r, bool json) {
+    if (!r.error.empty()) {
+        if (json) {
+            std::printf("%s\n", nlohmann::json{{"error", r.error}}
+                                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                    .c_str());
+        }
+        return;
+    }
     if (json) {
         const nlohmann::json j = {{"won", r.won},         {"score", r.score},
                                   {"perfect", r.perfect}, {"nice", r.nice},

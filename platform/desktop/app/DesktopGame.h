@@ -43,7 +43,8 @@ public:
     // GameScene, until a results scene shows. Exit status; `result` filled when it finished.
     int play(const std::string& song, PlayResult& result);
 
-    // Prints `result` as a table or, with json, as one JSON object, to standard output.
+    // Prints `result` as a table or, with json, as one JSON object, to standard output. A refused
+    // song (`error` set) prints {"error": ...} with json and nothing without.
     static void printResult(const PlayResult& result, bool json);
 
 private:

@@ -41,6 +41,8 @@ struct PlayResult {
     int chartSize = 0;
     std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
     int frames = 0;
+    // Why the song could not be played (nothing else is filled then); "" for a play.
+    std::string error;
 };
 
 } // namespace desktop

@@ -34,28 +34,42 @@ std::string DesktopHost::resolveSongPath(const std::string& url) {
 
 void DesktopHost::processMusicFile(const std::string& path) {
     m_frames = {};
+    m_analysisError.clear();
     const std::string file = resolveSongPath(path);
     if (file.empty()) {
+        m_analysisError = "no such file";
         engine::logError("desktop host: cannot analyse %s: no such file", path.c_str());
+        return;
+    }
+    // The game asks twice for a song it starts (the song list checks that it gives keys): the
+    // last analysis is kept, so the second request neither reads the store nor decodes again.
+    const std::string key = AnalysisCache::keyFor(file);
+    if (!key.empty() && key == m_lastKey) {
+        m_frames = m_lastFrames;
         return;
     }
     if (std::optional<media::AnalysisFrames> cached = m_cache.find(file)) {
         m_frames = std::move(*cached);
         engine::log("desktop host: analysis of %s from the cache (%d frames)", file.c_str(),
                     m_frames.count());
+        m_lastKey = key;
+        m_lastFrames = m_frames;
         return;
     }
     ++m_analysesRun;
     media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
     if (!analysis.ok() || analysis.frames.count() == 0) {
+        m_analysisError = analysis.ok() ? "no frames" : analysis.error;
         engine::logError("desktop host: cannot analyse %s: %s", file.c_str(),
-                         analysis.ok() ? "no frames" : analysis.error.c_str());
+                         m_analysisError.c_str());
         return;
     }
     m_frames = std::move(analysis.frames);
     engine::log("desktop host: analysed %s (%d frames, decode %.0f ms, analysis %.0f ms)",
                 file.c_str(), m_frames.count(), analysis.decodeMs, analysis.analysisMs);
     m_cache.store(file, m_frames);
+    m_lastKey = key;
+    m_lastFrames = m_frames;
 }
 
 void DesktopHost::resetMusicData() {

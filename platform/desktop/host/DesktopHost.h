@@ -74,6 +74,8 @@ public:
     // names a file, else the file lookup's result; "" when neither finds it.
     static std::string resolveSongPath(const std::string& url);
 
+    // Why the last "processMusicFile" gave no frames, in plain words; "" when it gave some.
+    const std::string& analysisError() const { return m_analysisError; }
     // Analyses actually run (cache hits not counted).
     int analysesRun() const { return m_analysesRun; }
     const Leaderboard& leaderboard() const { return m_leaderboard; }
@@ -86,6 +88,10 @@ private:
     Leaderboard m_leaderboard;
     std::vector<MusicLibrary::Track> m_tracks;
     media::AnalysisFrames m_frames;
+    std::string m_analysisError;
+    // The last analysis that gave frames, under its store key (path, size, mtime).
+    std::string m_lastKey;
+    media::AnalysisFrames m_lastFrames;
     int m_analysesRun = 0;
     // The decoded song, kept so a retry of the same song does not decode it again.
     std::string m_songPath;

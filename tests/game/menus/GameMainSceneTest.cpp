@@ -1,11 +1,14 @@
 // The song list: the catalogue in both modes, rows and their numbers, starting a song or opening
 // the shop, lives, refill marks and countdown, the scroll buttons, and leaving the scene.
 #include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_TipSprite.h"
+#include "engine/ui/labels/Label.h"
 #include "engine/ui/widgets/ListView.h"
 #include "tests/game/menus/MenuFixture.h"
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 using namespace engine;
+using engine::HostValue;
 using menus_test::MenuFixture;
 
 namespace {
@@ -219,6 +223,53 @@ TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing)
     EXPECT_EQ(scene->getNextIndex(), -1);
     app.advance(1.1);
     EXPECT_EQ(list()->getScrollOffset(), 0.0f);
+}
+
+// A device song is analysed when its row is touched: one whose analysis gives no keys shows a
+// tip and leaves the player on the list; one with keys starts its play.
+TEST_F(GameMainSceneTest, ADeviceSongWithoutKeysShowsATipAndStaysOnTheList) {
+    gameMode = 1;
+    setDeviceLibrary({"Silence", "Song"}, {"/m/silence.wav", "/m/song.mp3"});
+    host.defineHandler("processMusicFile", "(Ljava/lang/String;)V", [this](auto args) {
+        const bool song = *args[0].string() == "/m/song.mp3";
+        const int n = song ? builtinFrameCounts[0] : 0;
+        host.define("getPixHeight", "()[I",
+                    HostValue::ofIntArray({builtinHeights[0], builtinHeights[0] + n}));
+        host.define("getPixHeightMillTimes", "()[I",
+                    HostValue::ofIntArray({builtinTimes[0], builtinTimes[0] + n}));
+        host.define("getPixNumFrames", "()I", HostValue::ofInt(n));
+        return HostValue();
+    });
+    GameMainScene* scene = showMain();
+    ASSERT_NE(scene, nullptr);
+    auto tipText = [scene]() -> std::string {
+        for (Node* child : scene->getChildren()) {
+            if (dynamic_cast<Lumo_TipSprite*>(child) != nullptr) {
+                for (Node* t : child->getChildren()) {
+                    if (auto* label = dynamic_cast<Label*>(t)) {
+                        return label->getString();
+                    }
+                }
+                return "(a tip without text)";
+            }
+        }
+        return "";
+    };
+
+    tapNode(rowButton(0));
+    EXPECT_EQ(tipText(), "This song cannot be played");
+    EXPECT_TRUE(
+        log.contains("song list: /m/silence.wav cannot be played: its analysis gives no keys"));
+    EXPECT_EQ(songURL, "null");
+    app.advance(1.7);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(tipText(), ""); // the tip has removed itself
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+
+    tapNode(rowButton(1));
+    EXPECT_EQ(tipText(), "");
+    EXPECT_EQ(songURL, "/m/song.mp3");
+    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
 }
 
 TEST_F(GameMainSceneTest, WithFiveLivesTheTimerIsHiddenFromTheStart) {

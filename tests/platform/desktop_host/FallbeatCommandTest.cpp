@@ -1,5 +1,5 @@
 // The fallbeat command end to end: a headless autoplayed play of built-in song 0, a play nobody
-// plays, bad songs, and the window under a virtual X display.
+// plays, bad songs and songs without keys, and the window under a virtual X display.
 #include "engine/ui/textures/Image.h"
 #include "tests/media/AudioFiles.h"
 
@@ -101,6 +101,59 @@ TEST_F(FallbeatCommand, BadSongsAreRefusedWithAMessage) {
         std::ifstream err(dir.file("err.txt"));
         const std::string text((std::istreambuf_iterator<char>(err)), {});
         EXPECT_NE(text.find("no such song"), std::string::npos) << text;
+    }
+}
+
+// Songs whose analysis gives no keys end at once with the cause, and no results: a play of
+// one would wait for ever for keys that never fall.
+TEST_F(FallbeatCommand, SongsWithoutKeysAreRefusedWithTheirCauseAndNoResults) {
+    using namespace media::test;
+    const std::string good = dir.file("good.wav");
+    ASSERT_TRUE(writeAudio(good, clicks(44100, 1.0, {100}), 44100, 1));
+    std::ifstream in(good, std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(in)), {});
+    std::string noise(20000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 2654435761u) >> 13);
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.wav", ""},
+        {"header-only.wav", wav.substr(0, 44)},
+        {"lying-header.wav", wav.substr(0, 1044)},
+        {"noise.flac", noise},
+    };
+    std::vector<std::string> songs;
+    for (const auto& c : cases) {
+        writeText(dir.file(c.name), c.bytes);
+        songs.push_back(dir.file(c.name));
+    }
+    songs.push_back(dir.file("silence.wav"));
+    ASSERT_TRUE(writeAudio(songs.back(), std::vector<float>(441000, 0.0f), 44100, 1));
+    songs.push_back(dir.file("short.wav"));
+    ASSERT_TRUE(writeAudio(songs.back(), sine(44100, 1, 0.2, 440), 44100, 1));
+
+    for (const std::string& song : songs) {
+        for (const bool json : {true, false}) {
+            const CommandRun r =
+                run(exe() + " --quiet --headless --autoplay --data-dir " + dir.file("data") +
+                        " play " + song + (json ? " --json" : ""),
+                    dir.file("err.txt"));
+            EXPECT_EQ(r.status, 1) << song;
+            std::ifstream err(dir.file("err.txt"));
+            const std::string text((std::istreambuf_iterator<char>(err)), {});
+            EXPECT_NE(text.find(song + " cannot be played: "), std::string::npos) << text;
+            if (!json) {
+                EXPECT_EQ(r.out, "") << song;
+                continue;
+            }
+            const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+            ASSERT_TRUE(j.is_object()) << r.out;
+            EXPECT_EQ(j.size(), 1u) << r.out;
+            EXPECT_NE(j.value("error", "").find(song), std::string::npos) << r.out;
+        }
     }
 }
 
