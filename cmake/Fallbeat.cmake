@@ -20,15 +20,19 @@ macro(fallbeat_add_subdirectory dir)
   endif()
 endmacro()
 
-# fallbeat_library(NAME DIRS dir... [DEPS target...] [PRIVATE_DEPS target...])
-# A static library of every .cpp below the given folders (relative to the calling folder).
+# fallbeat_library(NAME DIRS dir... [EXCLUDE dir...] [DEPS target...] [PRIVATE_DEPS target...])
+# A static library of every .cpp below the given folders (relative to the calling folder), less
+# those below the EXCLUDE folders (sub-folders that are libraries of their own).
 # Includes are rooted at the repository, e.g. #include "engine/base/Log.h".
 function(fallbeat_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(d IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${d}/")
   endforeach()
   if(NOT srcs)
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

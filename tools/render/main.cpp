@@ -3,6 +3,7 @@
 // the demo previews or one of the game's scenes into a 1280x720 PNG without any display.
 #include "engine/base/Log.h"
 #include "engine/core/director/Director.h"
+#include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "tools/render/game/GameScenes.h"
 #include "tools/render/lib/DemoScenes.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     using fallbeat_render::ScenePreview;
     std::string sceneFile;
     std::string out;
-    std::string root = ScenePreview::defaultPackageRoot();
+    std::string root = desktop::DataPaths::defaultPackageRoot();
     float seconds = 0.0f;
     bool background = true;
     for (int i = 1; i < argc; ++i) {

@@ -4,6 +4,7 @@
 // falling (ten per lane, made directly) to measure a crowded field.
 //
 //   bench_play [--frames N]      N: frames of the crowded run (default 6000)
+#include "Classes/Game/AutoPlayer.h"
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/Game4KeyLayer.h"
 #include "Classes/Game/GameScene.h"
@@ -12,8 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
-#include "tests/support/AutoPlayer.h"
-#include "tests/support/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         GameScene* scene = GameScene::create(); // the chart comes from the analysis source
         Game4KeyLayer* field = fieldOf(scene);
         fx.app().runScene(scene);
-        testing_support::AutoPlayer bot;
+        AutoPlayer bot;
         Stats all;
         int maxKeys = 0;
         const auto begin = Clock::now();
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         MusicKeyVec none;
         none.push_back(MusicTimeKey{0, 0, 9000000, 0, 1});
         Game4KeyLayer* field = startPlay(fx, none);
-        testing_support::AutoPlayer bot;
+        AutoPlayer bot;
         fx.advance(1.4);
         field->life = 1 << 30; // misses at the lane end must not end the run
         Stats all;

@@ -1,6 +1,7 @@
 // The desktop game's set-up, frame loop, input and dialogs.
 #include "platform/desktop/app/DesktopGame.h"
 
+#include "Classes/Game/AutoPlayer.h"
 #include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/GameWinScoreScene.h"
@@ -31,8 +32,6 @@
 #include "platform/desktop/render/PngWriter.h"
 #include "platform/desktop/render/SdlRenderer.h"
 #include "platform/desktop/render/SdlTextRasterizer.h"
-#include "tests/support/AutoPlayer.h"
-#include "tools/render/lib/ScenePreview.h"
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -81,9 +80,7 @@ bool DesktopGame::setUp() {
         return false;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::string root = m_options.packageRoot.empty()
-                                 ? fallbeat_render::ScenePreview::defaultPackageRoot()
-                                 : m_options.packageRoot;
+    const std::string root = DataPaths::packageRoot(m_options.packageRoot);
     std::error_code ec;
     if (!std::filesystem::is_directory(root + "/res", ec)) {
         std::fprintf(stderr, "fallbeat: no game package (res/) under %s; set FALLBEAT_ROOT\n",
@@ -149,7 +146,7 @@ bool DesktopGame::setUp() {
         return false;
     }
     if (m_options.autoplay) {
-        m_bot = std::make_unique<testing_support::AutoPlayer>();
+        m_bot = std::make_unique<AutoPlayer>();
     }
     m_device->start();
     m_ready = true;

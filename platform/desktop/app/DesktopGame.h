@@ -11,11 +11,9 @@
 #include <memory>
 #include <string>
 
+class AutoPlayer;
 namespace media {
 class Mixer;
-}
-namespace testing_support {
-class AutoPlayer;
 }
 
 namespace desktop {
@@ -66,7 +64,7 @@ private:
     std::unique_ptr<media::Mixer> m_mixer;
     std::unique_ptr<AudioDevice> m_device;
     std::unique_ptr<DesktopHost> m_host;
-    std::unique_ptr<testing_support::AutoPlayer> m_bot;
+    std::unique_ptr<AutoPlayer> m_bot;
     SdlWindowView* m_window = nullptr; // owned by the Director
     InputMapper m_input;
     bool m_sdlVideo = false;

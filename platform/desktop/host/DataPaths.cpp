@@ -1,4 +1,4 @@
-// Data and music folders from options, the XDG variables and the home folder.
+// The package root, data and music folders from options, the environment and the home folder.
 #include "platform/desktop/host/DataPaths.h"
 
 #include "engine/base/Log.h"
@@ -54,6 +54,15 @@ std::string userDirsMusic() {
 }
 
 } // namespace
+
+std::string DataPaths::packageRoot(const std::string& option) {
+    return option.empty() ? defaultPackageRoot() : option;
+}
+
+std::string DataPaths::defaultPackageRoot() {
+    const std::string root = env("FALLBEAT_ROOT");
+    return root.empty() ? std::string(FALLBEAT_SOURCE_DIR) : root;
+}
 
 std::string DataPaths::dataDir(const std::string& option) {
     if (!option.empty()) {

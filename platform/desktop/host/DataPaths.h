@@ -1,4 +1,4 @@
-// Where the desktop game keeps its files and finds the player's music.
+// Where the desktop game finds its package, keeps its files and finds the player's music.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@ namespace desktop {
 
 class DataPaths {
 public:
+    // The game package holding res/: `option` when given, else defaultPackageRoot().
+    static std::string packageRoot(const std::string& option);
+    // $FALLBEAT_ROOT when set and not empty, else the source tree this program was built from.
+    static std::string defaultPackageRoot();
     // The data folder: `option` when given, else $XDG_DATA_HOME/fallbeat, else
     // ~/.local/share/fallbeat. Never ends in '/'.
     static std::string dataDir(const std::string& option);

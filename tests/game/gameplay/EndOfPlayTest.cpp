@@ -2,6 +2,7 @@
 // "miss all" loss through the game-over banner to the over results.
 #include "GameplayHarness.h"
 
+#include "Classes/Game/AutoPlayer.h"
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/DataGrouped.h"
 #include "Classes/Game/GameOverLayer.h"
@@ -9,13 +10,11 @@
 #include "Classes/Game/GameWinLayer.h"
 #include "Classes/Game/GameWinScoreScene.h"
 #include "engine/storage/UserDefault.h"
-#include "tests/support/AutoPlayer.h"
 
 #include <set>
 
 using namespace gameplay_test;
 using engine::Node;
-using testing_support::AutoPlayer;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "engine/ui/widgets/TextBMFont.h"
-#include "tests/support/GameFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/game/GameFixture.h"
 
 #include <gtest/gtest.h>
 

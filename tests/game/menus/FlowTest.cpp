@@ -2,6 +2,7 @@
 // loading, title, song list, a won play to its results and back, a lost play to its results and
 // the retry, the shop at no life, and the app going to the background during a play.
 #include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/AutoPlayer.h"
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/DataGrouped.h"
 #include "Classes/Game/Game4KeyLayer.h"
@@ -26,9 +27,8 @@
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"
 #include "engine/ui/widgets/TextBMFont.h"
-#include "tests/support/AutoPlayer.h"
-#include "tests/support/GameFixture.h"
 #include "tests/support/NodeTree.h"
+#include "tests/support/game/GameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,6 @@
 #include <vector>
 
 using namespace engine;
-using testing_support::AutoPlayer;
 using testing_support::GameFixture;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/ui/widgets/Text.h"
 #include "engine/ui/widgets/TextAtlas.h"
 #include "engine/ui/widgets/TextBMFont.h"
-#include "tests/support/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 #include <cstdlib>
 #include <memory>

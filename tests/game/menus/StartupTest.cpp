@@ -14,7 +14,7 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "tests/game/menus/MenuFixture.h"
-#include "tests/support/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
 #include <gtest/gtest.h>
 

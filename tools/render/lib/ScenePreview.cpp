@@ -13,7 +13,6 @@
 #include "platform/desktop/render/SdlTextRasterizer.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace fallbeat_render {
@@ -27,13 +26,6 @@ const std::array<const char*, 16> ScenePreview::kSheets = {
     "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
     "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
     "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
-
-std::string ScenePreview::defaultPackageRoot() {
-    if (const char* env = std::getenv("FALLBEAT_ROOT"); env != nullptr && *env != '\0') {
-        return env;
-    }
-    return FALLBEAT_SOURCE_DIR;
-}
 
 bool ScenePreview::installPackage(const std::string& packageRoot) {
     engine::FileUtils* files = engine::FileUtils::getInstance();

@@ -21,9 +21,6 @@ public:
     static const std::array<const char*, 12> kSubFolders;
     static const std::array<const char*, 16> kSheets;
 
-    // The package root holding res/: $FALLBEAT_ROOT, else the source tree this was built from.
-    static std::string defaultPackageRoot();
-
     // Points the file lookup at `packageRoot` (search path "res" after it, the twelve
     // sub-folders), installs the SDL2_ttf text service and loads the sixteen sheets.
     // False when a sheet is missing (the others are still loaded).

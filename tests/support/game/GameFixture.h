@@ -10,13 +10,12 @@
 #include <memory>
 #include <string>
 
+class AutoPlayer;
 namespace engine {
 class RecordingAudioBackend;
 }
 
 namespace testing_support {
-
-class AutoPlayer;
 
 // The fake host's song player. Its position advances with the engine's frames (a scheduler
 // update that runs after the actions and before every node's update) while it plays, and stops

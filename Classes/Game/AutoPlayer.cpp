@@ -1,13 +1,11 @@
 // The autoplay bot.
-#include "tests/support/AutoPlayer.h"
+#include "Classes/Game/AutoPlayer.h"
 
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/nodes/Scene.h"
 
 #include <algorithm>
-
-namespace testing_support {
 
 using engine::Director;
 using engine::Node;
@@ -130,5 +128,3 @@ void AutoPlayer::step() {
         }
     }
 }
-
-} // namespace testing_support

@@ -1,7 +1,8 @@
 // The headless game fixture: engine set-up as the shell and the loading scene do it, plus a
 // scripted song player on the fake host.
-#include "tests/support/GameFixture.h"
+#include "tests/support/game/GameFixture.h"
 
+#include "Classes/Game/AutoPlayer.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
@@ -11,7 +12,6 @@
 #include "engine/files/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
-#include "tests/support/AutoPlayer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +45,7 @@ std::string GameFixture::sourceDir() {
         return dir;
     }
     std::string_view file = __FILE__;
-    constexpr std::string_view suffix = "/tests/support/GameFixture.cpp";
+    constexpr std::string_view suffix = "/tests/support/game/GameFixture.cpp";
     if (file.size() > suffix.size() && file.substr(file.size() - suffix.size()) == suffix) {
         return std::string(file.substr(0, file.size() - suffix.size()));
     }

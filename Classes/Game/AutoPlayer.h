@@ -1,6 +1,5 @@
 // The autoplay bot: watches the play field of the running scene and plays it through the
-// engine's touch input, as a player's fingers would. Free of test-framework code so that tools
-// and the desktop build can use it too.
+// engine's touch input, as a player's fingers would (`fallbeat --autoplay`, tests, benchmarks).
 #pragma once
 
 #include "engine/core/math/Math.h"
@@ -13,8 +12,6 @@ namespace engine {
 class Node;
 class Scene;
 } // namespace engine
-
-namespace testing_support {
 
 // Finds the play field by its scene-file node "key_1_black" and its keys by their tags
 // (100 + 10N tap key, 200 + 10N hold head, 400 + 10N held body of lane N). Each lane has one
@@ -64,5 +61,3 @@ private:
     int m_taps = 0;
     int m_holds = 0;
 };
-
-} // namespace testing_support
