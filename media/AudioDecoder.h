@@ -12,8 +12,10 @@ namespace media {
 struct DecodeOptions {
     // Mix all channels into one while decoding.
     bool mono = false;
-    // 1, 2 or 4: decode at the full, half or quarter sample rate. MP3 is decoded at that rate
-    // natively (the decoder's own reduced-rate synthesis); other formats are decimated.
+    // 1, 2 or 4: decode at the full, half or quarter sample rate, where that divides the rate
+    // exactly and keeps at least 8 kHz (else the next smaller divisor: a 22.05 kHz file is
+    // halved, an 8 kHz one kept). MP3 is decoded at that rate natively where the decoder offers
+    // it (its own reduced-rate synthesis); everything else is decimated while decoding.
     int rateDivisor = 1;
     // Songs longer than this are refused as too large (also what a decode may produce).
     double maxSeconds = 3600.0;

@@ -116,6 +116,126 @@ float percentile(std::vector<float> values, double q) {
     return values[k];
 }
 
+// The analysis frames of a mono buffer: frame k is centred on sample k * hop, Hann-windowed,
+// the audio zero outside the buffer. The windowed frame lands in the transform's input.
+class FrameReader {
+public:
+    FrameReader(const PcmBuffer& mono, int n, int hop)
+        : m_samples(mono.samples.data()), m_total(mono.frames()), m_n(n), m_hop(hop),
+          m_window(std::size_t(n)), m_fft(n) {
+        for (int i = 0; i < n; ++i) {
+            m_window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
+        }
+    }
+
+    std::size_t frames() const { return m_total / std::size_t(m_hop) + 1; }
+
+    // Windows frame k into the transform's input and returns it.
+    const float* frame(std::size_t k) {
+        float* in = m_fft.input();
+        const std::ptrdiff_t start = std::ptrdiff_t(k) * m_hop - m_n / 2;
+        if (start >= 0 && std::size_t(start) + std::size_t(m_n) <= m_total) {
+            const float* x = m_samples + start;
+            for (int i = 0; i < m_n; ++i) {
+                in[i] = x[i] * m_window[std::size_t(i)];
+            }
+        } else {
+            for (int i = 0; i < m_n; ++i) {
+                const std::ptrdiff_t s = start + i;
+                const float x = s >= 0 && std::size_t(s) < m_total ? m_samples[s] : 0.0f;
+                in[i] = x * m_window[std::size_t(i)];
+            }
+        }
+        return in;
+    }
+
+    // The spectrum of the last frame (it may overwrite the frame).
+    const fftwf_complex* transform() { return m_fft.run(); }
+
+private:
+    const float* m_samples;
+    std::size_t m_total;
+    int m_n;
+    int m_hop;
+    std::vector<float> m_window;
+    RealFft m_fft;
+};
+
+// The rectified rise of a spectrum against an earlier one, for the three spectral measures:
+// linear magnitudes (SpectralFlux), log magnitudes (LogFlux), or log bands compared with a
+// frequency-widened spectrum two frames back (SuperFlux).
+class SpectralFlux {
+public:
+    SpectralFlux(OnsetMeasure measure, int n, int rate, const AnalysisOptions& options)
+        : m_measure(measure), m_bins(n / 2 + 1), m_mag(std::size_t(m_bins)),
+          m_bands(logBands(n, rate, options.lowHz, options.highHz)),
+          m_lag(measure == OnsetMeasure::SuperFlux ? 2 : 1),
+          m_width(measure == OnsetMeasure::SuperFlux ? m_bands.size() : std::size_t(m_bins)),
+          m_history(std::size_t(m_lag) + 1, std::vector<float>(m_width, 0.0f)), m_widened(m_width) {
+    }
+
+    // Frames between the two spectra compared.
+    int lag() const { return m_lag; }
+
+    // Takes the next frame's spectrum; returns its rise against the frame `lag()` before.
+    float next(const fftwf_complex* out) {
+        for (int b = 0; b < m_bins; ++b) {
+            m_mag[std::size_t(b)] = std::sqrt(out[b][0] * out[b][0] + out[b][1] * out[b][1]);
+        }
+        // history[0] becomes the newest slot (it held the oldest spectrum).
+        std::rotate(m_history.rbegin(), m_history.rbegin() + 1, m_history.rend());
+        std::vector<float>& cur = m_history[0];
+        if (m_measure == OnsetMeasure::SuperFlux) {
+            for (std::size_t b = 0; b < m_bands.size(); ++b) {
+                float sum = 0.0f;
+                const Band& band = m_bands[b];
+                const float* m = m_mag.data() + band.first;
+                for (std::size_t w = 0; w < band.weights.size(); ++w) {
+                    sum += band.weights[w] * m[w];
+                }
+                cur[b] = std::log(1.0f + 100.0f * sum);
+            }
+        } else {
+            for (int b = 0; b < m_bins; ++b) {
+                const float v = m_mag[std::size_t(b)];
+                cur[std::size_t(b)] =
+                    m_measure == OnsetMeasure::LogFlux ? std::log(1.0f + 100.0f * v) : v;
+            }
+        }
+        const std::vector<float>& ref = m_history[std::size_t(m_lag)];
+        const float* cmp = ref.data();
+        if (m_measure == OnsetMeasure::SuperFlux) {
+            // A vibrato or slide moves energy by a band or so: compare with the widest neighbour.
+            for (std::size_t b = 0; b < m_width; ++b) {
+                float m = ref[b];
+                if (b > 0) {
+                    m = std::max(m, ref[b - 1]);
+                }
+                if (b + 1 < m_width) {
+                    m = std::max(m, ref[b + 1]);
+                }
+                m_widened[b] = m;
+            }
+            cmp = m_widened.data();
+        }
+        float flux = 0.0f;
+        for (std::size_t b = 0; b < m_width; ++b) {
+            flux += std::max(0.0f, cur[b] - cmp[b]);
+        }
+        return flux;
+    }
+
+private:
+    OnsetMeasure m_measure;
+    int m_bins;
+    std::vector<float> m_mag;
+    std::vector<Band> m_bands;
+    int m_lag;
+    std::size_t m_width;
+    std::vector<std::vector<float>> m_history;
+    std::vector<float> m_widened;
+};
+
 // How early (ms) each measure's peaks come before the true onset, measured on the click track
 // of tests/media (SongAnalyzerTest, ClickTrack).
 double detectorLeadMs(OnsetMeasure measure) {
@@ -281,126 +401,57 @@ int SongAnalyzer::stepForDuration(double durationMs) {
     return step;
 }
 
-std::vector<float> SongAnalyzer::onsetFunction(const PcmBuffer& mono,
-                                               const AnalysisOptions& options, double& hopMs,
-                                               double& firstMs) {
-    const OnsetMeasure measure = options.measure;
-    std::vector<float> odf;
+OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options) {
+    OnsetFunction result;
     const int rate = mono.sampleRate;
-    hopMs = 0.0;
-    firstMs = 0.0;
     if (rate <= 0 || mono.channels != 1 || mono.empty()) {
-        return odf;
+        return result;
     }
     // About 46 ms windows and 11.6 ms hops at any rate.
     const int n = nextPow2(int(std::lround(0.0464 * rate)));
     const int hop = std::max(1, n / 4);
-    hopMs = 1000.0 * hop / rate;
-    const std::size_t total = mono.frames();
-    const std::size_t frames = total / std::size_t(hop) + 1;
-    // Frame k is centred on sample k * hop; the audio is zero outside the buffer.
-    std::vector<float> window(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
-    }
-    RealFft fft(n);
-    const int bins = n / 2 + 1;
-    float* in = fft.input();
-    std::vector<float> mag(static_cast<std::size_t>(bins));
-    const std::vector<Band> bands = logBands(n, rate, options.lowHz, options.highHz);
-    // The spectrum each measure compares, for the current frame and the last few.
-    const int lag = measure == OnsetMeasure::SuperFlux ? 2 : 1;
-    const std::size_t width = measure == OnsetMeasure::SuperFlux ? bands.size() : std::size_t(bins);
-    std::vector<std::vector<float>> history(std::size_t(lag) + 1, std::vector<float>(width, 0.0f));
-    std::vector<float> widened(width);
-    odf.resize(frames, 0.0f);
-    double prevEnergy = 0.0;
-    for (std::size_t k = 0; k < frames; ++k) {
-        const std::ptrdiff_t start = std::ptrdiff_t(k) * hop - n / 2;
-        if (start >= 0 && std::size_t(start) + std::size_t(n) <= total) {
-            const float* x = mono.samples.data() + start;
-            for (int i = 0; i < n; ++i) {
-                in[i] = x[i] * window[std::size_t(i)];
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                const std::ptrdiff_t s = start + i;
-                const float x =
-                    s >= 0 && std::size_t(s) < total ? mono.samples[std::size_t(s)] : 0.0f;
-                in[i] = x * window[std::size_t(i)];
-            }
-        }
-        if (measure == OnsetMeasure::Energy) {
+    result.hopMs = 1000.0 * hop / rate;
+    FrameReader reader(mono, n, hop);
+    const std::size_t frames = reader.frames();
+    result.values.resize(frames, 0.0f);
+    const OnsetMeasure measure = options.measure;
+    if (measure == OnsetMeasure::Energy) {
+        double prevEnergy = 0.0;
+        for (std::size_t k = 0; k < frames; ++k) {
+            const float* in = reader.frame(k);
             double e = 0.0;
             for (int i = 0; i < n; ++i) {
                 e += double(in[i]) * in[i];
             }
             const double le = std::log10(1e-9 + e);
-            odf[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
+            result.values[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
             prevEnergy = le;
-            continue;
         }
-        const fftwf_complex* out = fft.run();
-        for (int b = 0; b < bins; ++b) {
-            mag[std::size_t(b)] = std::sqrt(out[b][0] * out[b][0] + out[b][1] * out[b][1]);
-        }
-        // history[0] becomes the newest slot (it held the oldest spectrum).
-        std::rotate(history.rbegin(), history.rbegin() + 1, history.rend());
-        std::vector<float>& cur = history[0];
-        if (measure == OnsetMeasure::SuperFlux) {
-            for (std::size_t b = 0; b < bands.size(); ++b) {
-                float sum = 0.0f;
-                const Band& band = bands[b];
-                const float* m = mag.data() + band.first;
-                for (std::size_t w = 0; w < band.weights.size(); ++w) {
-                    sum += band.weights[w] * m[w];
-                }
-                cur[b] = std::log(1.0f + 100.0f * sum);
-            }
-        } else {
-            for (int b = 0; b < bins; ++b) {
-                const float v = mag[std::size_t(b)];
-                cur[std::size_t(b)] =
-                    measure == OnsetMeasure::LogFlux ? std::log(1.0f + 100.0f * v) : v;
-            }
-        }
-        const std::vector<float>& ref = history[std::size_t(lag)];
-        const float* cmp = ref.data();
-        if (measure == OnsetMeasure::SuperFlux) {
-            // A vibrato or slide moves energy by a band or so: compare with the widest neighbour.
-            for (std::size_t b = 0; b < width; ++b) {
-                float m = ref[b];
-                if (b > 0) {
-                    m = std::max(m, ref[b - 1]);
-                }
-                if (b + 1 < width) {
-                    m = std::max(m, ref[b + 1]);
-                }
-                widened[b] = m;
-            }
-            cmp = widened.data();
-        }
-        float flux = 0.0f;
-        for (std::size_t b = 0; b < width; ++b) {
-            flux += std::max(0.0f, cur[b] - cmp[b]);
-        }
-        odf[k] = k >= std::size_t(lag) ? flux : 0.0f;
+        result.firstMs = detectorLeadMs(measure) - SongAnalyzer::kAttackAllowanceMs;
+        return result;
+    }
+    SpectralFlux flux(measure, n, rate, options);
+    for (std::size_t k = 0; k < frames; ++k) {
+        reader.frame(k);
+        const float value = flux.next(reader.transform());
+        result.values[k] = k >= std::size_t(flux.lag()) ? value : 0.0f;
     }
     // Value k compares frame k with frame k - lag: the change lies between their centres. Log
     // compression lets an attack register as soon as it enters the window, before its centre:
     // the measured lead on a click track (2 ms attacks) is added back.
-    firstMs = -0.5 * (lag - 1) * hopMs + detectorLeadMs(measure) - SongAnalyzer::kAttackAllowanceMs;
-    return odf;
+    result.firstMs = -0.5 * (flux.lag() - 1) * result.hopMs + detectorLeadMs(measure) -
+                     SongAnalyzer::kAttackAllowanceMs;
+    return result;
 }
 
 std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
                                               const AnalysisOptions& options) {
     std::vector<Onset> onsets;
-    double hopMs = 0.0;
-    double firstMs = 0.0;
-    const std::vector<float> odf = pcm.channels == 1
-                                       ? onsetFunction(pcm, options, hopMs, firstMs)
-                                       : onsetFunction(toMono(pcm), options, hopMs, firstMs);
+    const OnsetFunction function =
+        pcm.channels == 1 ? onsetFunction(pcm, options) : onsetFunction(toMono(pcm), options);
+    const std::vector<float>& odf = function.values;
+    const double hopMs = function.hopMs;
+    const double firstMs = function.firstMs;
     if (odf.size() < 3 || hopMs <= 0.0) {
         return onsets;
     }

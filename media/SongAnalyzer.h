@@ -65,6 +65,14 @@ struct Onset {
     float strength = 0.0f;
 };
 
+// The onset function: one value per hop of `hopMs`; value 0 belongs to audio time `firstMs`
+// (the detector's lag already removed).
+struct OnsetFunction {
+    std::vector<float> values;
+    double hopMs = 0.0;
+    double firstMs = 0.0;
+};
+
 // Analysis frames: heights and times (times[i] = (i + 1) * stepMs), equal lengths.
 struct AnalysisFrames {
     int stepMs = 0;
@@ -87,7 +95,7 @@ public:
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder).
-    static constexpr int kVersion = 5;
+    static constexpr int kVersion = 6;
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).
@@ -97,10 +105,8 @@ public:
     // within 4096 (the built-in tables keep their own fixed steps).
     static int stepForDuration(double durationMs);
 
-    // The onset function of a mono buffer, one value per hop; `hopMs` receives the hop and
-    // `firstMs` the audio time of value 0 (lag of the detector already removed).
-    static std::vector<float> onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options,
-                                            double& hopMs, double& firstMs);
+    // The onset function of a mono buffer (empty for anything else).
+    static OnsetFunction onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options);
 
     // Peak-picked onsets of a mono buffer, ascending in time.
     static std::vector<Onset> detectOnsets(const PcmBuffer& mono, const AnalysisOptions& options);

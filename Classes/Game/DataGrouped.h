@@ -14,7 +14,7 @@ public:
     // passes 0. Engine thread; writes one debug log line per neighbour distance it measures.
     static MusicKeyVec parse(const int32_t* heights, const int32_t* times, int32_t count,
                              float sensitivity);
-    static MusicKeyVec parse(const AnalysisFrames& frames, float sensitivity) {
+    static MusicKeyVec parse(const AnalysisFramesView& frames, float sensitivity) {
         return parse(frames.heights, frames.times, frames.count, sensitivity);
     }
 };

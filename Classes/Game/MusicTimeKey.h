@@ -18,7 +18,7 @@ using MusicKeyVec = std::vector<MusicTimeKey>;
 
 // The analysis frames of one song: parallel arrays of heights and frame times (ms), both holding
 // at least `count` entries. Borrowed: the caller keeps the arrays alive while the view is used.
-struct AnalysisFrames {
+struct AnalysisFramesView {
     const int32_t* heights = nullptr;
     const int32_t* times = nullptr;
     int32_t count = 0;

@@ -65,7 +65,7 @@ TEST(DataGroupedTest, TooFewFramesGiveAnEmptyChart) {
     EXPECT_TRUE(DataGrouped::parse(h, t, 0, 0.0f).empty());
     EXPECT_TRUE(DataGrouped::parse(h, t, 1, 0.0f).empty());
     EXPECT_TRUE(DataGrouped::parse(nullptr, nullptr, 0, 0.0f).empty());
-    EXPECT_TRUE(DataGrouped::parse(AnalysisFrames{h, t, -3}, 0.0f).empty());
+    EXPECT_TRUE(DataGrouped::parse(AnalysisFramesView{h, t, -3}, 0.0f).empty());
     EXPECT_TRUE(parse(builtinLayout(std::vector<int32_t>(300, 713))).empty()) << "flat profile";
 }
 
@@ -268,7 +268,7 @@ TEST(DataGroupedTest, LeavesTheFramesUnchangedAndKeepsNoState) {
     const Frames copy = f;
     const MusicKeyVec first = parse(f);
     const MusicKeyVec second =
-        DataGrouped::parse(AnalysisFrames{f.heights.data(), f.times.data(), f.count()}, 0.0f);
+        DataGrouped::parse(AnalysisFramesView{f.heights.data(), f.times.data(), f.count()}, 0.0f);
     EXPECT_EQ(f.heights, copy.heights);
     EXPECT_EQ(f.times, copy.times);
     EXPECT_EQ(peaksOf(first), peaksOf(second));

@@ -1,11 +1,14 @@
 // Decoding of every supported format, the reduced views, and the errors for bad files.
 #include "media/AudioDecoder.h"
+#include "media/AudioSource.h"
 
 #include "AudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace media {
 namespace {
@@ -97,6 +100,37 @@ TEST_P(DecodeBadFile, ReportsAClearError) {
         test::writeText(path, "");
     } else if (name == "text.mp3" || name == "text.wav") {
         test::writeText(path, "This is a shopping list, not a song.\nEggs\nMilk\n");
+    } else if (name == "noise.mp3") {
+        std::string noise(20000, '\0');
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            noise[i] = char((i * 2654435761u) >> 13);
+        }
+        test::writeText(path, noise);
+    } else if (name == "zero-rate.wav") {
+        // A PCM header whose sample rate (and byte rate) is 0, then 1000 samples.
+        std::string wav = "RIFF";
+        auto u32 = [&](unsigned v) {
+            for (int i = 0; i < 4; ++i) {
+                wav += char((v >> (8 * i)) & 0xFF);
+            }
+        };
+        auto u16 = [&](unsigned v) {
+            wav += char(v & 0xFF);
+            wav += char((v >> 8) & 0xFF);
+        };
+        u32(36 + 2000);
+        wav += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(0);
+        u32(0);
+        u16(2);
+        u16(16);
+        wav += "data";
+        u32(2000);
+        wav += std::string(2000, '\x01');
+        test::writeText(path, wav);
     } else if (name == "long.wav") {
         ASSERT_TRUE(test::writeAudio(path, test::sine(8000, 1, 3.0, 440.0), 8000, 1));
         options.maxSeconds = 2.0;
@@ -111,11 +145,19 @@ TEST_P(DecodeBadFile, ReportsAClearError) {
         ASSERT_TRUE(test::writeAudio(path, test::sine(44100, 2, 4.0, 440.0), 44100, 2));
         test::truncateFile(path, 0.4);
     }
+    ::testing::internal::CaptureStderr();
     const DecodeResult r = AudioDecoder::decodeFile(path, options);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.pcm.empty());
     EXPECT_NE(r.error.find(GetParam().expected), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find(path), std::string::npos) << "the error names the file: " << r.error;
+    EXPECT_EQ(r.error.find(path), 0u) << "the error names the file: " << r.error;
+    EXPECT_EQ(r.error.find(path, 1), std::string::npos) << "and names it once: " << r.error;
+    EXPECT_EQ(printed, "") << "the decoders print nothing of their own";
+    // libsndfile's own wording stays out of the message.
+    for (const char* jargon : {"pipe", "SF_INFO", "struct"}) {
+        EXPECT_EQ(r.error.find(jargon), std::string::npos) << r.error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,19 +165,86 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"missing.mp3", "no such file"},
                       BadCase{"folder", "not a regular file"}, BadCase{"empty.mp3", "empty"},
                       BadCase{"text.mp3", "not an audio file"},
-                      BadCase{"text.wav", "not an audio file"}, BadCase{"long.wav", "too long"},
+                      BadCase{"text.wav", "not an audio file"},
+                      BadCase{"noise.mp3", "not an audio file"},
+                      BadCase{"zero-rate.wav", "no sample rate"}, BadCase{"long.wav", "too long"},
                       BadCase{"long.mp3", "too long"}, BadCase{"big.flac", "too large"},
                       BadCase{"truncated.wav", "truncated"}, BadCase{"truncated.flac", "truncated"},
                       BadCase{"truncated.mp3", "truncated"}, BadCase{"truncated.ogg", "truncated"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& c : n) {
-            if (c == '.') {
+            if (c == '.' || c == '-') {
                 c = '_';
             }
         }
         return n;
     });
+
+// MPEG-2 and 2.5 MP3s (the low rates) decode for play at their own rate and for analysis at the
+// reduced rate the analysis uses, a click staying at its own time in both.
+struct LowRateCase {
+    int rate;
+    int channels;
+    int analysisRate; // the quarter rate, or the nearest exact rate of at least 8 kHz
+};
+
+class LowRateMp3 : public ::testing::TestWithParam<LowRateCase> {};
+
+TEST_P(LowRateMp3, DecodesAtItsRateAndAtTheReducedRate) {
+    const LowRateCase c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("low.mp3");
+    std::vector<float> click = test::clicks(c.rate, 2.0, {500.0});
+    std::vector<float> samples;
+    for (float v : click) {
+        samples.insert(samples.end(), std::size_t(c.channels), v);
+    }
+    ASSERT_TRUE(test::writeAudio(path, samples, c.rate, c.channels));
+    DecodeOptions analysis;
+    analysis.mono = true;
+    analysis.rateDivisor = 4;
+    for (const DecodeOptions& options : {DecodeOptions{}, analysis}) {
+        const DecodeResult r = AudioDecoder::decodeFile(path, options);
+        ASSERT_TRUE(r.ok()) << r.error;
+        const int rate = options.mono ? c.analysisRate : c.rate;
+        EXPECT_EQ(r.pcm.sampleRate, rate);
+        EXPECT_EQ(r.pcm.channels, options.mono ? 1 : c.channels);
+        EXPECT_NEAR(r.pcm.durationMs(), 2000.0, 60.0);
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < r.pcm.samples.size(); ++i) {
+            if (std::abs(r.pcm.samples[i]) > 0.1f) {
+                first = i / std::size_t(r.pcm.channels);
+                break;
+            }
+        }
+        EXPECT_NEAR(1000.0 * double(first) / rate, 500.0, 3.0) << rate << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, LowRateMp3,
+    ::testing::Values(LowRateCase{8000, 1, 8000}, LowRateCase{11025, 2, 11025},
+                      LowRateCase{12000, 1, 12000}, LowRateCase{16000, 2, 8000},
+                      LowRateCase{22050, 1, 11025}, LowRateCase{24000, 2, 12000}),
+    [](const auto& info) {
+        return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.channels) + "ch";
+    });
+
+TEST(AudioDecoder, TheRateIsOnlyReducedByExactDivisorsDownTo8kHz) {
+    struct Case {
+        int rate;
+        int requested;
+        int divisor;
+    };
+    for (const Case c :
+         {Case{44100, 4, 4}, Case{48000, 4, 4}, Case{32000, 4, 4}, Case{96000, 2, 2},
+          Case{44100, 1, 1}, Case{24000, 4, 2}, Case{22050, 4, 2}, Case{16000, 4, 2},
+          Case{11025, 4, 1}, Case{8000, 4, 1}, Case{44101, 4, 1}, Case{44102, 4, 2}}) {
+        EXPECT_EQ(effectiveRateDivisor(c.rate, c.requested), c.divisor)
+            << c.rate << " Hz, " << c.requested;
+    }
+}
 
 TEST(AudioDecoder, GarbageAfterAValidStartEndsTheDecodeWithoutHanging) {
     // A real MP3 whose second half is overwritten with noise: decoding stops, reports the
