@@ -16,6 +16,7 @@
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventCustom.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerKeyboard.h"
 #include "engine/core/events/EventListenerTouchAllAtOnce.h"
 #include "engine/core/events/Touch.h"
 #include "engine/storage/UserDefault.h"
@@ -206,6 +207,17 @@ bool Game4KeyLayer::init() {
         onTouchesCancelled(t, e);
     };
     getEventDispatcher().addEventListenerWithSceneGraphPriority(m_touchListener.get(), this);
+
+    // Escape and Space pause, as the pause button does. The listener is paused with the layer,
+    // and the pause overlay takes the keys while it is open.
+    EventListenerKeyboard* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event*) {
+        if (!m_ended && (key == EventKeyboard::KeyCode::KEY_ESCAPE ||
+                         key == EventKeyboard::KeyCode::KEY_SPACE)) {
+            menuPauseCallBack(nullptr);
+        }
+    };
+    getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, this);
 
     if (gameMode == 1 || gameMode == 0) {
         MusicFileProcess* source = MusicFileProcess::getInstance();

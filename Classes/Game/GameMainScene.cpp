@@ -10,6 +10,7 @@
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "engine/base/Log.h"
 #include "engine/core/actions/Actions.h"
@@ -132,6 +133,17 @@ void GameMainScene::enterFinish() {
     MenuScreen::addTouchListener(
         MenuScreen::child(MenuScreen::child(root, "main_kuang_zuo"), "Button_down"),
         [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
+
+    // The keyboard starts on the first song; arrows reach the rows and every button.
+    if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
+            this, root,
+            {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife",
+             "main_kuang_you/Button_up", "main_kuang_zuo/Button_down"})) {
+        focus->setList(songListView, "Button");
+        if (songListView != nullptr && !songListView->getItems().empty()) {
+            focus->focus(songListView->getItems().front()->getChildByName("Button"));
+        }
+    }
 
     scheduleUpdate();
 }

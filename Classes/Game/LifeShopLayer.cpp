@@ -3,6 +3,7 @@
 
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/base/Log.h"
@@ -21,6 +22,8 @@ constexpr int kBackdropTag = 222;
 constexpr uint8_t kShopAlpha = 100;
 constexpr float kOpenTime = 0.2f;
 constexpr float kCloseTime = 0.1f;
+const Color3B kPayable(255, 255, 255);
+const Color3B kUnpayable(255, 70, 70);
 
 void bindClick(Node* node, std::function<void(Ref*)> handler) {
     if (auto* button = dynamic_cast<Widget*>(node)) {
@@ -63,10 +66,38 @@ bool LifeShopLayer::init() {
     totalPriceLabel = MenuScreen::child(buy, "totalprice");
     MenuScreen::setNumber(totalPriceLabel, kPrice);
 
+    // The keyboard: arrows over the four buttons (buy first), Return presses, Escape closes the
+    // shop and nothing under it.
+    if (Lumo_KeyFocus* focus = Lumo_KeyFocus::create()) {
+        Node* back = MenuScreen::child(panel, "back");
+        for (const char* name : {"Button_buy", "add", "decrease", "back"}) {
+            focus->addTarget(MenuScreen::child(panel, name));
+        }
+        focus->setBackHandler([this, back] { menuOverCallBack(back); });
+        focus->setModal(true);
+        addChild(focus, 10);
+    }
+
     if (panel != nullptr) {
         enterAtion(panel);
     }
+    showPayable();
+    scheduleUpdate();
     return true;
+}
+
+void LifeShopLayer::update(float) {
+    showPayable();
+}
+
+void LifeShopLayer::showPayable() {
+    if (totalPriceLabel != nullptr) {
+        totalPriceLabel->setColor(canPay() ? kPayable : kUnpayable);
+    }
+}
+
+bool LifeShopLayer::canPay() const {
+    return MenuScreen::numberOf(totalPriceLabel) <= UserData::getInstance()->getGold();
 }
 
 void LifeShopLayer::enterAtion(Node* panel) {
@@ -76,6 +107,10 @@ void LifeShopLayer::enterAtion(Node* panel) {
 }
 
 void LifeShopLayer::quiteAtion(Node* panel) {
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
     if (panel != nullptr) {
         panel->runAction(Sequence::create(
             Spawn::create(FadeOut::create(kCloseTime), ScaleTo::create(kCloseTime, 0.0f)),
@@ -97,6 +132,7 @@ void LifeShopLayer::menuAddCallBack(Ref*) {
     if (n < kMaxLives - lives) {
         MenuScreen::setNumber(numLabel, n + 1);
         MenuScreen::setNumber(totalPriceLabel, (n + 1) * kPrice);
+        showPayable();
     }
 }
 
@@ -106,6 +142,7 @@ void LifeShopLayer::menuJianCallBack(Ref*) {
     if (n > 1) {
         MenuScreen::setNumber(numLabel, n - 1);
         MenuScreen::setNumber(totalPriceLabel, (n - 1) * kPrice);
+        showPayable();
     }
 }
 
@@ -124,19 +161,23 @@ void LifeShopLayer::menuRmbCallBack(Ref*) {
     const int bought = std::clamp(n, 0, kMaxLives - lives);
     const int cost = bought == n ? total : bought * kPrice;
     if (gold < cost) {
+        // The shop stays open and says so: the player may buy fewer lives.
         log("金币不够");
-        removeFromParent();
+        showTip(kNoGoldFrame);
         return;
     }
     record->setGoldCount(gold - cost);
     record->setLifeCount(lives + bought);
+    showTip("paysucess.png");
+}
 
+void LifeShopLayer::showTip(const char* textFrame) {
     Lumo_TipSprite* tip = Lumo_TipSprite::createWithSpriteFrameName("s_bg.png");
     if (tip == nullptr) {
-        return; // the purchase stands; only its message is missing
+        return; // only the message is missing
     }
-    addChild(tip);
-    if (Sprite* text = Sprite::createWithSpriteFrameName("paysucess.png")) {
+    addChild(tip, 20);
+    if (Sprite* text = Sprite::createWithSpriteFrameName(textFrame)) {
         const Size size = tip->getContentSize();
         text->setPosition(size.width / 2, size.height / 2);
         tip->addChild(text);

@@ -5,6 +5,7 @@
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Director.h"
@@ -30,6 +31,8 @@ constexpr int kScreenRootTag = 111;
 constexpr int kTipZOrder = 999;
 constexpr const char* kTipFont = "DejaVuSans-Bold.ttf";
 constexpr float kTipFontSize = 26;
+// Above a screen's own nodes, below the transition curtain (100).
+constexpr int kKeyFocusZOrder = 90;
 } // namespace
 
 void MenuScreen::playClickSound() {
@@ -45,8 +48,27 @@ void MenuScreen::restartMenuTune() {
 }
 
 bool MenuScreen::isBackKey(EventKeyboard::KeyCode key) {
-    return key == EventKeyboard::KeyCode::KEY_BACK ||
-           key == EventKeyboard::KeyCode::KEY_BACKSPACE || key == EventKeyboard::KeyCode::KEY_ENTER;
+    return Lumo_KeyFocus::isBackKey(key);
+}
+
+Lumo_KeyFocus* MenuScreen::addKeyFocus(Node* screen, Node* root,
+                                       std::initializer_list<const char*> buttonPaths) {
+    Lumo_KeyFocus* focus = Lumo_KeyFocus::create();
+    if (focus == nullptr) {
+        return nullptr;
+    }
+    for (const char* path : buttonPaths) {
+        Node* node = root;
+        std::string rest = path;
+        while (node != nullptr && !rest.empty()) {
+            const size_t slash = rest.find('/');
+            node = child(node, rest.substr(0, slash));
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        focus->addTarget(node);
+    }
+    screen->addChild(focus, kKeyFocusZOrder);
+    return focus;
 }
 
 void MenuScreen::addKeyReleasedListener(Node* owner,

@@ -8,7 +8,10 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
+
+class Lumo_KeyFocus;
 
 namespace engine {
 class Node;
@@ -23,8 +26,13 @@ public:
     // Stops (and releases) the background music if it is playing, then plays
     // "sounds/Opening_Night.mp3" looping, so the tune starts from its beginning.
     static void restartMenuTune();
-    // Back/Escape, Backspace or Return.
+    // Back/Escape or Backspace (Return activates the highlighted button instead).
     static bool isBackKey(engine::EventKeyboard::KeyCode key);
+    // Adds to `screen` the keyboard focus over the buttons of `root` at '/'-separated name paths
+    // (missing ones left out), in that order, the first highlighted. Returns it (owned by
+    // `screen`).
+    static Lumo_KeyFocus* addKeyFocus(engine::Node* screen, engine::Node* root,
+                                      std::initializer_list<const char*> buttonPaths);
     // Registers on `owner` (scene-graph priority) a keyboard listener whose key releases go to
     // `onReleased`.
     static void

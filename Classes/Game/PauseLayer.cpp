@@ -4,6 +4,7 @@
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/audio/AudioEngine.h"
@@ -50,6 +51,7 @@ bool PauseLayer::init() {
         bind(panel, "btnresume", [this](Ref* sender) { menuContinuteCallBack(sender); });
         bind(panel, "btnrestart", [this](Ref* sender) { menuBackCallBack(sender); });
         bind(panel, "btnquit", [this](Ref* sender) { menuQuietCallBack(sender); });
+        addKeys(panel);
     }
 
     setOpacity(0);
@@ -57,7 +59,42 @@ bool PauseLayer::init() {
     return true;
 }
 
+void PauseLayer::addKeys(Node* panel) {
+    // Over the three buttons; Escape and Space resume, R restarts, Q quits, each on its press.
+    Lumo_KeyFocus* focus = Lumo_KeyFocus::create();
+    if (focus == nullptr || panel == nullptr) {
+        return;
+    }
+    Node* resume = panel->getChildByName("btnresume");
+    Node* restart = panel->getChildByName("btnrestart");
+    Node* quit = panel->getChildByName("btnquit");
+    for (Node* button : {resume, restart, quit}) {
+        focus->addTarget(button);
+    }
+    using Key = EventKeyboard::KeyCode;
+    auto press = [](Node* button) {
+        if (auto* widget = dynamic_cast<Widget*>(button)) {
+            widget->activate();
+        }
+    };
+    focus->addHotKey(Key::KEY_ESCAPE, [press, resume] { press(resume); });
+    focus->addHotKey(Key::KEY_SPACE, [press, resume] { press(resume); });
+    focus->addHotKey(Key::KEY_R, [press, restart] { press(restart); });
+    focus->addHotKey(Key::KEY_Q, [press, quit] { press(quit); });
+    focus->setModal(true);
+    addChild(focus, 2);
+    m_keys = focus;
+}
+
 void PauseLayer::menuContinuteCallBack(Ref* sender) {
+    if (m_closing) {
+        return; // already resumed; the overlay is fading out
+    }
+    m_closing = true;
+    if (m_keys != nullptr) {
+        m_keys->removeFromParent(); // the field hears the keyboard again at once
+        m_keys = nullptr;
+    }
     playClick();
     auto* button = dynamic_cast<Node*>(sender);
     Node* panel = button ? button->getParent() : nullptr;

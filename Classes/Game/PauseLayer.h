@@ -34,6 +34,11 @@ protected:
     ENGINE_ALLOW_CREATE;
 
 private:
+    // The keyboard: a focus over the three buttons with Escape, Space, R and Q.
+    void addKeys(engine::Node* panel);
     // Restart and quit: clears the record's pause flag and stops the paused song.
     void leavePausedPlay();
+
+    engine::Node* m_keys = nullptr; // child, until resume
+    bool m_closing = false;         // resumed, fading out
 };

@@ -82,6 +82,8 @@ void ResultsScene::bindButtons(Node* root) {
     listHighlight = MenuScreen::bindTouchButton(
         root, "Button_list", "m_backon",
         [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    MenuScreen::addKeyFocus(this, root,
+                            {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife"});
 }
 
 void ResultsScene::setLifeSp(int n) {

@@ -38,6 +38,7 @@ bool StartScene::init() {
     if (auto* device = dynamic_cast<Widget*>(MenuScreen::child(root, "Button_local"))) {
         device->addClickEventListener([this](Ref* sender) { menuLocalCallBack(sender); });
     }
+    MenuScreen::addKeyFocus(this, root, {"Button_app", "Button_local"});
     MenuScreen::restartMenuTune();
     MenuScreen::addKeyReleasedListener(this,
                                        [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });

@@ -140,6 +140,21 @@ void Widget::propagateToAncestors(TouchEventType type, Touch* touch) {
 
 void Widget::interceptTouchEvent(TouchEventType, Widget*, Touch*) {}
 
+bool Widget::isActivatable() const {
+    return m_touchEnabled && m_enabled && m_trackedTouch == nullptr && isVisibleInTree();
+}
+
+bool Widget::activate() {
+    if (!isActivatable()) {
+        return false;
+    }
+    RefPtr<Widget> keep(this);
+    fireTouchEvent(TouchEventType::BEGAN);
+    fireTouchEvent(TouchEventType::ENDED);
+    fireClick();
+    return true;
+}
+
 void Widget::fireTouchEvent(TouchEventType type) {
     if (m_touchCallback) {
         // The callback may drop the last other reference (e.g. by replacing the scene).

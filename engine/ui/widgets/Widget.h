@@ -52,6 +52,12 @@ public:
     // Replace the previous callback of the same kind.
     void addTouchEventListener(TouchCallback callback) { m_touchCallback = std::move(callback); }
     void addClickEventListener(ClickCallback callback) { m_clickCallback = std::move(callback); }
+    // A press from the keyboard: what a tap that began and ended inside does (BEGAN, ENDED,
+    // then the click), when the widget is touch-enabled, enabled, visible in its tree and held by
+    // no finger. True when it acted.
+    bool activate();
+    // True when activate() would act.
+    bool isActivatable() const;
 
     // True when the world (design-space) point lies in the content rectangle (edges included).
     virtual bool hitTest(const Vec2& worldPoint) const;

@@ -171,3 +171,55 @@ TEST_F(GameplayTest, TheCustomEventsPauseAndResumeAndLeavingTheStageRemovesTheir
     events.dispatchCustomEvent("gamepause_event");
     EXPECT_EQ(heard, 0) << "listeners of other objects for these names go too";
 }
+
+// The keyboard in a play: Escape or Space pause, on the overlay Escape or Space resume, R
+// restarts and Q quits, each on its press; a pause key after the end of the play does nothing.
+TEST_F(PauseTest, TheKeyboardPausesResumesRestartsAndQuits) {
+    using Key = engine::EventKeyboard::KeyCode;
+    for (Key pauseKey : {Key::KEY_ESCAPE, Key::KEY_SPACE}) {
+        Game4KeyLayer* field = startPlay({tapAt(3000), tapAt(9000)});
+        untilBegun(field);
+        fx.app().keyPressed(pauseKey);
+        ASSERT_NE(pauseOverlay(field), nullptr);
+        EXPECT_TRUE(field->isExplicitlyPaused());
+        fx.app().keyReleased(pauseKey);
+        EXPECT_TRUE(field->isExplicitlyPaused()) << "the release of the pausing key is no resume";
+        fx.frames(3);
+        fx.app().keyPressed(Key::KEY_DOWN_ARROW); // moves the overlay's highlight only
+        fx.app().keyPressed(pauseKey);
+        EXPECT_FALSE(field->isExplicitlyPaused());
+        EXPECT_FALSE(UserData::getInstance()->getPause());
+        fx.app().keyReleased(pauseKey);
+        fx.app().pressKey(pauseKey == Key::KEY_ESCAPE ? Key::KEY_SPACE : Key::KEY_ESCAPE);
+        EXPECT_TRUE(field->isExplicitlyPaused()) << "the field hears the keys again at once";
+        fx.app().pressKey(pauseKey);
+        EXPECT_FALSE(field->isExplicitlyPaused());
+        fx.advance(0.3);
+        EXPECT_EQ(pauseOverlay(field), nullptr);
+    }
+
+    Game4KeyLayer* field = startPlay({tapAt(3000), tapAt(9000)});
+    untilBegun(field);
+    fx.app().pressKey(Key::KEY_SPACE);
+    fx.app().pressKey(Key::KEY_R);
+    fx.frames(1);
+    Game4KeyLayer* restarted = runningField();
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_NE(restarted, field);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+
+    untilBegun(restarted);
+    fx.app().pressKey(Key::KEY_ESCAPE);
+    fx.app().pressKey(Key::KEY_Q);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 4);
+    EXPECT_NE(engine::Director::getInstance()->getNextScene(), nullptr);
+}
+
+TEST_F(PauseTest, ThePauseKeysDoNothingOnceThePlayHasEnded) {
+    Game4KeyLayer* field = startPlay({tapAt(3000)});
+    untilBegun(field);
+    field->gameWin();
+    fx.app().pressKey(engine::EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(pauseOverlay(field), nullptr);
+    EXPECT_FALSE(field->isExplicitlyPaused());
+}

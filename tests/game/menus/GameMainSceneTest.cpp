@@ -130,7 +130,8 @@ TEST_F(GameMainSceneTest, WithNoLifeARowOpensTheShopAndKeepsTheSong) {
     app.advance(0.5);
     EXPECT_NE(running<GameMainScene>(), nullptr);
 
-    // Short of gold, the shop (owned by the scene alone) removes itself inside its own click.
+    // Short of gold, the shop stays open and says so; Escape then closes the shop and nothing
+    // more: the song list stays, touchable again.
     UserData::getInstance()->setGoldCount(87);
     Node* panel = nullptr;
     for (Node* child : shop()->getChildren()) {
@@ -138,10 +139,14 @@ TEST_F(GameMainSceneTest, WithNoLifeARowOpensTheShopAndKeepsTheSong) {
     }
     ASSERT_NE(panel, nullptr);
     tapNode(find(panel, "Button_buy"));
+    EXPECT_NE(shop(), nullptr);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    app.advance(0.2);
     EXPECT_EQ(shop(), nullptr);
-    app.frames(2);
+    EXPECT_NE(running<GameMainScene>(), nullptr);
+    EXPECT_FALSE(app.director().isInTransition());
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 0);
-    tapNode(rowButton(0)); // the list is touchable again
+    tapNode(rowButton(0));
     EXPECT_NE(shop(), nullptr);
 }
 

@@ -133,15 +133,30 @@ TEST_F(LifeShopTest, ExactGoldBuysAndShowsTheTipInTheMiddleWhileTheShopStays) {
               Vec2(shownTip->getContentSize().width / 2, shownTip->getContentSize().height / 2));
 }
 
-TEST_F(LifeShopTest, OneGoldShortLogsAndClosesAtOnceChangingNothing) {
+TEST_F(LifeShopTest, OneGoldShortSaysSoInTheOpenShopAndChangesNothing) {
     open(3, 175);
+    const Color3B payable = shop->getTotalPriceLabel()->getColor();
     press("add");
+    EXPECT_NE(shop->getTotalPriceLabel()->getColor(), payable) << "176 cannot be paid with 175";
     log.clear();
     press("Button_buy");
     EXPECT_TRUE(log.contains("金币不够"));
-    EXPECT_EQ(shop->getParent(), nullptr);
+    EXPECT_TRUE(isOpen());
+    ASSERT_NE(tip(), nullptr);
+    auto* message = dynamic_cast<Sprite*>(tip()->getChildren().front());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getSpriteFrame(),
+              SpriteFrameCache::getInstance()->getSpriteFrameByName(LifeShopLayer::kNoGoldFrame));
     EXPECT_EQ(UserData::getInstance()->getGold(), 175);
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 3);
+
+    // One life fewer is payable: the total shows so again within a frame, and buys.
+    press("decrease");
+    app.frames(1);
+    EXPECT_EQ(shop->getTotalPriceLabel()->getColor(), payable);
+    UserData::getInstance()->setGoldCount(10);
+    app.frames(1);
+    EXPECT_NE(shop->getTotalPriceLabel()->getColor(), payable) << "follows the gold too";
 }
 
 TEST_F(LifeShopTest, BuyingWithFiveLivesChangesNothing) {
@@ -189,12 +204,12 @@ TEST_F(LifeShopTest, TheTipIsRemovedAfterOnePointSixSeconds) {
     app.advance(0.8);
     EXPECT_EQ(first->getOpacity(), 255);
     press("Button_buy"); // a second, independent tip
-    EXPECT_EQ(shop->getChildrenCount(), 4u);
+    EXPECT_EQ(shop->getChildrenCount(), 5u);
     app.advance(0.45);
     ASSERT_EQ(tip(), first);
     EXPECT_LT(first->getOpacity(), 60);
     app.advance(0.07); // 1.62 s after the first purchase
-    EXPECT_EQ(shop->getChildrenCount(), 3u);
+    EXPECT_EQ(shop->getChildrenCount(), 4u);
     EXPECT_NE(tip(), nullptr);
     app.advance(1.2);
     EXPECT_EQ(tip(), nullptr);

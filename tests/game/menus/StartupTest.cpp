@@ -188,13 +188,12 @@ TEST_F(StartSceneTest, TheMenuTuneIsStoppedAndStartedAgain) {
 TEST_F(StartSceneTest, TheBackKeyCallsTheHostAndStays) {
     show(StartScene::create());
     StartScene* scene = running<StartScene>();
-    for (auto key : {EventKeyboard::KeyCode::KEY_BACK, EventKeyboard::KeyCode::KEY_BACKSPACE,
-                     EventKeyboard::KeyCode::KEY_ENTER}) {
+    for (auto key : {EventKeyboard::KeyCode::KEY_BACK, EventKeyboard::KeyCode::KEY_BACKSPACE}) {
         app.pressKey(key);
     }
     app.pressKey(EventKeyboard::KeyCode::KEY_A);
     app.frames(2);
-    EXPECT_EQ(hostCalls("KeyBackClick"), 3);
+    EXPECT_EQ(hostCalls("KeyBackClick"), 2) << "Return is no back key";
     EXPECT_EQ(running<StartScene>(), scene);
 }
 

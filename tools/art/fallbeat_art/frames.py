@@ -18,7 +18,8 @@ GAME_FRAMES = (
     + ["key_right_%d.png" % n for n in range(1, 5)]
     + ["key_gray_%d.png" % n for n in range(1, 5)]
     + ["lenth.png", "heard.png", "nice.png", "great.png", "miss.png"]
-    + ["d.png", "c.png", "b.png", "a.png", "s.png", "s_bg.png", "paysucess.png"]
+    + ["d.png", "c.png", "b.png", "a.png", "s.png", "s_bg.png", "paysucess.png", "s_nogold.png"]
+    + ["q_panel.png", "q_title.png", "q_quit.png", "q_quit_p.png", "q_cancel.png", "q_cancel_p.png"]
 )
 
 
@@ -595,10 +596,12 @@ def frame_table():
     put(gm, "m_row_p.png", lambda: d.button(680, 78, "", d.CYAN, True, radius=20))
     put(gm, "m_list_bg.png", list_frame)
     put(gm, "m_side_bg.png", side_frame)
-    put(gm, "m_up.png", lambda: d.icon_button(84, 84, arrow_icon("up"), d.CYAN))
-    put(gm, "m_up_p.png", lambda: d.icon_button(84, 84, arrow_icon("up"), d.CYAN, True))
-    put(gm, "m_down.png", lambda: d.icon_button(84, 84, arrow_icon("down"), d.CYAN))
-    put(gm, "m_down_p.png", lambda: d.icon_button(84, 84, arrow_icon("down"), d.CYAN, True))
+    # "Button_up" scrolls to later rows, further down the list, so it shows the downward arrow;
+    # "Button_down" goes back up and shows the upward one.
+    put(gm, "m_up.png", lambda: d.icon_button(84, 84, arrow_icon("down"), d.CYAN))
+    put(gm, "m_up_p.png", lambda: d.icon_button(84, 84, arrow_icon("down"), d.CYAN, True))
+    put(gm, "m_down.png", lambda: d.icon_button(84, 84, arrow_icon("up"), d.CYAN))
+    put(gm, "m_down_p.png", lambda: d.icon_button(84, 84, arrow_icon("up"), d.CYAN, True))
     put(gm, "m_title.png", lambda: heading("SELECT A SONG", d.CYAN, 700, 80, 46))
 
     st = "startLayer.plist"
@@ -619,6 +622,12 @@ def frame_table():
                                ("btnquit", "QUIT", d.PINK)):
         put(pa, name + ".png", lambda label=label, color=color: d.button(380, 86, label, color))
         put(pa, name + "_p.png", lambda label=label, color=color: d.button(380, 86, label, color, True))
+    # The desktop's quit question, in the pause panel's style.
+    put(pa, "q_panel.png", lambda: d.panel(620, 330, d.PINK, radius=28, alpha=245))
+    put(pa, "q_title.png", lambda: heading("QUIT FALLBEAT?", d.PINK, 560, 80, 46))
+    for name, label, color in (("q_quit", "QUIT", d.PINK), ("q_cancel", "CANCEL", d.CYAN)):
+        put(pa, name + ".png", lambda label=label, color=color: d.button(240, 86, label, color))
+        put(pa, name + "_p.png", lambda label=label, color=color: d.button(240, 86, label, color, True))
 
     ge = "gameEnd.plist"
     put(ge, "gameover.png", lambda: banner("GAME OVER", d.RED))
@@ -651,4 +660,6 @@ def frame_table():
     put(sh, "s_bg.png", tip_back)
     put(sh, "paysucess.png", lambda: d.neon_text(440, 60, "PURCHASE COMPLETE", 32, d.LIME, d.WHITE,
                                                  d.LIME, 4, 1))
+    put(sh, "s_nogold.png", lambda: d.neon_text(440, 60, "NOT ENOUGH GOLD", 32, d.RED, d.WHITE,
+                                                d.RED, 4, 1))
     return sheets
