@@ -143,9 +143,16 @@ TEST_F(KeyboardTest, TheSongListStartsOnItsFirstRowScrollsToFocusedRowsAndStarts
     liveFocus()->focus(row(2));
     app.advance(0.25);
     EXPECT_TRUE(framed(row(2))) << "scrolled back into view";
+
+    // Return on a row starts its song.
+    gameMode = 0;
+    showMain();
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    EXPECT_TRUE(framed(row(2)));
     app.pressKey(Key::KEY_ENTER);
     EXPECT_EQ(builtinIndex, 2);
-    EXPECT_EQ(songURL, "/music/2.mp3");
+    EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
     EXPECT_NE(advanceUntilRunning<GameScene>(), nullptr);
 }
 
