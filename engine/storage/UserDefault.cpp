@@ -1,6 +1,7 @@
 // The settings store: typed values in memory, loaded from and flushed atomically to one XML file.
 #include "engine/storage/UserDefault.h"
 
+#include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
 
 #include <pugixml.hpp>
@@ -23,7 +24,6 @@ namespace {
 UserDefault* g_instance = nullptr;
 
 constexpr const char* kRootName = "userDefault";
-constexpr const char* kTempInfix = ".tmp-";
 
 bool hasNul(const std::string& s) {
     return s.find('\0') != std::string::npos;
@@ -91,72 +91,17 @@ bool parseValue(std::string_view type, std::string_view text, UserDefault::Value
     return false;
 }
 
-std::string utcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 // Moves an unusable store file out of the way, so that no flush overwrites it.
 void keepAside(const std::string& path, const std::string& reason) {
-    const std::string base = path + ".corrupt-" + utcStamp();
-    std::string target = base;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(target, ec) && n < 1000; ++n) {
-        target = base + "-" + std::to_string(n);
-    }
-    if (::rename(path.c_str(), target.c_str()) != 0) {
-        logError("UserDefault: %s: %s; could not keep it aside as %s (%s); starting empty",
-                 path.c_str(), reason.c_str(), target.c_str(), std::strerror(errno));
+    std::string error;
+    const std::string target = keepFileAside(path, &error);
+    if (target.empty()) {
+        logError("UserDefault: %s: %s; could not keep it aside (%s); starting empty", path.c_str(),
+                 reason.c_str(), error.c_str());
         return;
     }
     logError("UserDefault: %s: %s; kept aside as %s; starting empty", path.c_str(), reason.c_str(),
              target.c_str());
-}
-
-// Reads a whole file. Returns 0, or the errno of the failure.
-int readFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    out.clear();
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return 0;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -165,26 +110,6 @@ struct StringWriter : pugi::xml_writer {
         text.append(static_cast<const char*>(data), size);
     }
 };
-
-std::string folderOf(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-// Removes "<file>.tmp-*" left by a flush that a crash interrupted before its rename.
-void removeStaleTemps(const std::string& path) {
-    const std::filesystem::path p(path);
-    const std::string prefix = p.filename().string() + kTempInfix;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folderOf(path), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code removeError;
-            std::filesystem::remove(it->path(), removeError);
-        }
-    }
-}
 
 } // namespace
 
@@ -205,14 +130,14 @@ void UserDefault::setStorePath(const std::string& path) {
     m_values.clear();
     m_dirty = false;
     if (!m_path.empty()) {
-        removeStaleTemps(m_path);
+        removeAtomicTemps(m_path);
         load();
     }
 }
 
 void UserDefault::load() {
     std::string data;
-    const int err = readFile(m_path, data);
+    const int err = readWholeFile(m_path, data);
     if (err == ENOENT) {
         return;
     }
@@ -391,41 +316,11 @@ bool UserDefault::flush() {
     StringWriter writer;
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
 
-    const std::string temp = m_path + kTempInfix + std::to_string(::getpid());
-    const char* step = "create";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        step = "write";
-        ok = writeAll(fd, writer.text);
-    }
-    if (ok) {
-        step = "sync";
-        ok = ::fsync(fd) == 0;
-    }
-    if (fd >= 0) {
-        const int closed = ::close(fd);
-        if (ok && closed != 0) {
-            step = "close";
-            ok = false;
-        }
-    }
-    if (ok) {
-        step = "rename";
-        ok = ::rename(temp.c_str(), m_path.c_str()) == 0;
-    }
-    if (!ok) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        logError("UserDefault: cannot save %s (%s %s: %s); %zu values kept in memory",
-                 m_path.c_str(), step, temp.c_str(), std::strerror(err), m_values.size());
+    std::string error;
+    if (!writeFileAtomically(m_path, writer.text, &error)) {
+        logError("UserDefault: cannot save %s (%s); %zu values kept in memory", m_path.c_str(),
+                 error.c_str(), m_values.size());
         return false;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     m_dirty = false;
     return true;

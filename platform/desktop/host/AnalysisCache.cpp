@@ -1,14 +1,17 @@
 // JSON entries of analysis frames keyed by path, size and mtime.
 #include "platform/desktop/host/AnalysisCache.h"
 
+#include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
 #include "platform/desktop/host/DataPaths.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 namespace desktop {
@@ -42,39 +45,141 @@ std::string AnalysisCache::entryFile(const std::string& key) const {
     return folder() + "/" + name;
 }
 
+namespace {
+
+constexpr std::int64_t kMaxStepMs = 10000;
+
+// A JSON whole number within [lo, hi], without any lossy conversion on the way.
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& v, std::int64_t lo, std::int64_t hi) {
+    std::int64_t n = 0;
+    if (v.is_number_unsigned()) {
+        const std::uint64_t u = v.get<std::uint64_t>();
+        if (u > std::uint64_t(hi)) {
+            return std::nullopt;
+        }
+        n = std::int64_t(u);
+    } else if (v.is_number_integer()) {
+        n = v.get<std::int64_t>();
+    } else {
+        return std::nullopt;
+    }
+    if (n < lo || n > hi) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// An array field of whole numbers within [lo, hi]; "" or the problem.
+std::string readInts(const nlohmann::json& j, const char* name, std::int64_t lo, std::int64_t hi,
+                     std::vector<std::int32_t>& out) {
+    const auto it = j.find(name);
+    if (it == j.end() || !it->is_array()) {
+        return std::string("\"") + name + "\" is not a list";
+    }
+    out.reserve(it->size());
+    for (const nlohmann::json& v : *it) {
+        const std::optional<std::int64_t> n = wholeNumber(v, lo, hi);
+        if (!n) {
+            return std::string("\"") + name + "\" holds a value that is not a whole number from " +
+                   std::to_string(lo) + " to " + std::to_string(hi);
+        }
+        out.push_back(std::int32_t(*n));
+    }
+    return {};
+}
+
+} // namespace
+
+AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std::string& key) {
+    Parsed p;
+    const nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        p.problem = "not a JSON object";
+        return p;
+    }
+    const auto k = j.find("key");
+    if (k == j.end() || !k->is_string()) {
+        p.problem = "\"key\" is not a text";
+        return p;
+    }
+    const auto version = j.find("analysis");
+    const std::optional<std::int64_t> v =
+        version == j.end() ? std::nullopt : wholeNumber(*version, INT64_MIN, INT64_MAX);
+    if (!v) {
+        p.problem = "\"analysis\" is not a whole number";
+        return p;
+    }
+    if (k->get_ref<const std::string&>() != key) {
+        p.stale = true;
+        p.problem = "made for another file";
+        return p;
+    }
+    if (*v != media::SongAnalyzer::kVersion) {
+        p.stale = true;
+        p.problem = "made by another version of the analysis";
+        return p;
+    }
+    const auto step = j.find("stepMs");
+    const std::optional<std::int64_t> stepMs =
+        step == j.end() ? std::nullopt : wholeNumber(*step, 1, kMaxStepMs);
+    if (!stepMs) {
+        p.problem = "\"stepMs\" is not a whole number from 1 to " + std::to_string(kMaxStepMs);
+        return p;
+    }
+    media::AnalysisFrames frames;
+    frames.stepMs = int(*stepMs);
+    p.problem = readInts(j, "heights", 0, media::SongAnalyzer::kCeiling, frames.heights);
+    if (p.problem.empty()) {
+        p.problem = readInts(j, "times", 0, INT32_MAX, frames.times);
+    }
+    if (!p.problem.empty()) {
+        return p;
+    }
+    if (frames.heights.empty() || frames.heights.size() != frames.times.size()) {
+        p.problem = "\"heights\" and \"times\" are empty or of different lengths";
+        return p;
+    }
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        if (frames.times[i] <= frames.times[i - 1]) {
+            p.problem = "\"times\" do not rise at frame " + std::to_string(i);
+            return p;
+        }
+    }
+    p.frames = std::move(frames);
+    return p;
+}
+
 std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path) const {
     const std::string key = keyFor(path);
     if (key.empty()) {
         return std::nullopt;
     }
-    std::ifstream in(entryFile(key));
-    if (!in) {
+    const std::string file = entryFile(key);
+    std::string text;
+    const int err = engine::readWholeFile(file, text);
+    if (err == ENOENT) {
         return std::nullopt;
     }
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || j.value("key", "") != key ||
-        j.value("analysis", 0) != media::SongAnalyzer::kVersion) {
-        if (j.is_discarded() || !j.is_object()) {
-            engine::logWarning("desktop host: analysis cache entry for %s is corrupt, analysing "
-                               "again",
-                               path.c_str());
-        }
+    Parsed parsed;
+    if (err != 0) {
+        parsed.problem = std::string("cannot read it: ") + std::strerror(err);
+    } else {
+        parsed = parseEntry(text, key);
+    }
+    if (parsed.frames) {
+        return std::move(parsed.frames);
+    }
+    if (parsed.stale) {
+        engine::log("desktop host: analysis store entry %s for %s was %s; analysing again",
+                    file.c_str(), path.c_str(), parsed.problem.c_str());
         return std::nullopt;
     }
-    media::AnalysisFrames frames;
-    try {
-        frames.stepMs = j.at("stepMs").get<int>();
-        frames.heights = j.at("heights").get<std::vector<std::int32_t>>();
-        frames.times = j.at("times").get<std::vector<std::int32_t>>();
-    } catch (const nlohmann::json::exception&) {
-        engine::logWarning("desktop host: analysis cache entry for %s is corrupt, analysing again",
-                           path.c_str());
-        return std::nullopt;
-    }
-    if (frames.heights.size() != frames.times.size() || frames.heights.empty()) {
-        return std::nullopt;
-    }
-    return frames;
+    std::error_code ec;
+    fs::remove(file, ec);
+    engine::logWarning("desktop host: analysis store entry %s for %s is unusable (%s); removed, "
+                       "analysing again",
+                       file.c_str(), path.c_str(), parsed.problem.c_str());
+    return std::nullopt;
 }
 
 bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& frames) const {
@@ -88,22 +193,11 @@ bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& 
                               {"heights", frames.heights},
                               {"times", frames.times}};
     const std::string file = entryFile(key);
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << j.dump();
-        if (!out.flush()) {
-            engine::logError("desktop host: cannot write %s", temp.c_str());
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        engine::logError("desktop host: cannot write %s: %s", file.c_str(), ec.message().c_str());
-        fs::remove(temp, ec);
+    std::string error;
+    const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!engine::writeFileAtomically(file, text, &error)) {
+        engine::logError("desktop host: cannot store the analysis of %s in %s (%s)", path.c_str(),
+                         file.c_str(), error.c_str());
         return false;
     }
     return true;

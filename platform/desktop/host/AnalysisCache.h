@@ -5,13 +5,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace desktop {
 
 // One JSON file per song in `<dataDir>/analysis/`, named by a hash of the song's path, size and
 // modification time and holding that key too (a changed file or a hash collision is a miss),
 // and the analysis version (an entry made by another version of the analysis is a miss).
-// Unreadable or corrupt entries are misses, logged, and overwritten by the next store.
+// An entry that does not validate (not JSON, a field of the wrong type, a number out of range,
+// times that do not rise, heights outside 0..713) is logged, removed and a miss, so the song is
+// analysed and stored again.
 class AnalysisCache {
 public:
     explicit AnalysisCache(std::string dataDir);
@@ -20,7 +23,19 @@ public:
     static std::string keyFor(const std::string& path);
 
     std::optional<media::AnalysisFrames> find(const std::string& path) const;
-    // Written to a temporary file and renamed, so a crash never leaves half an entry.
+
+    // One entry's text read against the key it must hold. `frames` is set for a usable entry;
+    // otherwise `problem` says in plain words what is wrong, and `stale` marks an entry that is
+    // sound but of another song or analysis version.
+    struct Parsed {
+        std::optional<media::AnalysisFrames> frames;
+        std::string problem;
+        bool stale = false;
+    };
+    static Parsed parseEntry(std::string_view text, const std::string& key);
+
+    // Written atomically (a unique temporary file, synced and renamed), so a crash never leaves
+    // half an entry. False, logged, when it cannot be written.
     bool store(const std::string& path, const media::AnalysisFrames& frames) const;
 
     std::string folder() const { return m_dataDir + "/analysis"; }

@@ -1,16 +1,19 @@
 // Local leaderboard file.
 #include "platform/desktop/host/Leaderboard.h"
 
+#include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
 #include "platform/desktop/host/DataPaths.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 namespace desktop {
 
@@ -27,51 +30,102 @@ std::string Leaderboard::today() {
     return text;
 }
 
-std::vector<Leaderboard::Entry> Leaderboard::entries() const {
-    std::vector<Entry> out;
-    std::ifstream in(file());
-    if (!in) {
-        return out;
+bool Leaderboard::parse(std::string_view text, std::vector<Entry>& entries,
+                        std::vector<std::string>& unusable) {
+    const nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        return false;
     }
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
-        engine::logError("desktop host: leaderboard %s is corrupt; kept as %s.corrupt",
-                         file().c_str(), file().c_str());
-        std::error_code ec;
-        fs::rename(file(), file() + ".corrupt", ec);
-        return out;
+    const auto list = j.find("entries");
+    if (list == j.end() || !list->is_array()) {
+        return false;
     }
-    for (const nlohmann::json& e : j["entries"]) {
-        if (e.is_object() && e.contains("total") && e["total"].is_number_integer()) {
-            out.push_back({e["total"].get<std::int64_t>(), e.value("date", "")});
+    for (const nlohmann::json& e : *list) {
+        const auto total = e.is_object() ? e.find("total") : e.end();
+        const auto date = e.is_object() ? e.find("date") : e.end();
+        if (e.is_object() && total != e.end() && total->is_number_integer() &&
+            !(total->is_number_unsigned() &&
+              total->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) &&
+            (date == e.end() || date->is_string())) {
+            entries.push_back({total->get<std::int64_t>(),
+                               date == e.end() ? std::string() : date->get<std::string>()});
+        } else {
+            unusable.push_back(e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
     }
+    return true;
+}
+
+Leaderboard::Load Leaderboard::load(std::vector<Entry>& entries,
+                                    std::vector<std::string>& unusable) const {
+    const std::string path = file();
+    std::string text;
+    const int err = engine::readWholeFile(path, text);
+    if (err == ENOENT) {
+        return Load::Missing;
+    }
+    if (err != 0) {
+        engine::logError("desktop host: cannot read the leaderboard %s (%s); it is left as it is",
+                         path.c_str(), std::strerror(err));
+        return Load::Unreadable;
+    }
+    if (parse(text, entries, unusable)) {
+        if (!unusable.empty()) {
+            engine::logWarning("desktop host: leaderboard %s: %zu entries without a whole-number "
+                               "total are left out of the board and kept in the file",
+                               path.c_str(), unusable.size());
+        }
+        return Load::Ok;
+    }
+    entries.clear();
+    unusable.clear();
+    std::string error;
+    const std::string aside = engine::keepFileAside(path, &error);
+    if (aside.empty()) {
+        engine::logError("desktop host: leaderboard %s is not a leaderboard file and cannot be "
+                         "kept aside (%s); it is left as it is",
+                         path.c_str(), error.c_str());
+        return Load::Unreadable;
+    }
+    engine::logError("desktop host: leaderboard %s is corrupt; kept aside as %s, starting a new "
+                     "board",
+                     path.c_str(), aside.c_str());
+    return Load::KeptAside;
+}
+
+std::vector<Leaderboard::Entry> Leaderboard::entries() const {
+    std::vector<Entry> out;
+    std::vector<std::string> unusable;
+    load(out, unusable);
     return out;
 }
 
 bool Leaderboard::record(std::int64_t total, const std::string& date) {
-    std::vector<Entry> all = entries();
+    std::vector<Entry> all;
+    std::vector<std::string> unusable;
+    if (load(all, unusable) == Load::Unreadable) {
+        engine::logError("desktop host: total %lld not recorded: the leaderboard %s cannot be read",
+                         (long long)total, file().c_str());
+        return false;
+    }
     all.push_back({total, date.empty() ? today() : date});
     nlohmann::json list = nlohmann::json::array();
     for (const Entry& e : all) {
         list.push_back({{"total", e.total}, {"date", e.date}});
     }
+    for (const std::string& raw : unusable) {
+        list.push_back(nlohmann::json::parse(raw, nullptr, false));
+    }
     if (!DataPaths::ensureDir(m_dataDir)) {
         return false;
     }
-    const std::string temp = file() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << nlohmann::json{{"entries", list}}.dump(1) << "\n";
-        if (!out.flush()) {
-            engine::logError("desktop host: cannot write %s", temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file(), ec);
-    if (ec) {
-        engine::logError("desktop host: cannot write %s: %s", file().c_str(), ec.message().c_str());
+    const std::string text = nlohmann::json{{"entries", list}}.dump(
+                                 1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    std::string error;
+    if (!engine::writeFileAtomically(file(), text, &error)) {
+        engine::logError("desktop host: total %lld not recorded in %s (%s)", (long long)total,
+                         file().c_str(), error.c_str());
         return false;
     }
     return true;

@@ -3,13 +3,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace desktop {
 
 // A JSON file `<dataDir>/leaderboard.json`: {"entries": [{"total": 1234, "date": "2026-12-23"}]}.
-// A missing file is an empty board; a corrupt one is logged, kept aside as ".corrupt" and the
-// board starts empty. Writes go through a temporary file and a rename. Main thread.
+// A missing file is an empty board. A file that is not such an object is logged and kept aside
+// as "<file>.corrupt-<UTC time>" (never overwriting an earlier one), and the board starts empty;
+// a file that exists but cannot be read is never replaced. An entry without a whole-number total
+// is logged, left out of the board and written back as it stands, so nothing is dropped. Writes
+// are atomic (a unique temporary file, synced and renamed). Main thread; two games recording at
+// once each write a whole file.
 class Leaderboard {
 public:
     struct Entry {
@@ -33,7 +38,16 @@ public:
 
     static std::string today();
 
+    // The file's text read as a board: usable entries in `entries`, the entries it cannot use,
+    // as they stand, in `unusable`. False when the text is not a board at all.
+    static bool parse(std::string_view text, std::vector<Entry>& entries,
+                      std::vector<std::string>& unusable);
+
 private:
+    enum class Load { Ok, Missing, Unreadable, KeptAside };
+    // Reads the file; keeps a corrupt one aside. `unusable` gets the raw entries it cannot use.
+    Load load(std::vector<Entry>& entries, std::vector<std::string>& unusable) const;
+
     std::string m_dataDir;
 };
 

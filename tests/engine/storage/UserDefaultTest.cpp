@@ -192,6 +192,22 @@ TEST_F(UserDefaultTest, FlushReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(reopen()->getIntegerForKey("a"), 2);
 }
 
+// A crash in the middle of a flush must leave the old store whole: the new file is written
+// beside it and renamed over it, never written into it.
+TEST_F(UserDefaultTest, AReaderOfTheOldFileStillSeesItWholeAfterAFlush) {
+    UserDefault* store = reopen();
+    store->setIntegerForKey("lifeCount", 5);
+    ASSERT_TRUE(store->flush());
+    const std::string before = readText(m_file);
+    std::ifstream reader(m_file, std::ios::binary);
+
+    store->setIntegerForKey("lifeCount", 4);
+    store->setStringForKey("long", std::string(100000, 'x'));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), before);
+    EXPECT_EQ(reopen()->getIntegerForKey("lifeCount"), 4);
+}
+
 TEST_F(UserDefaultTest, StaleTemporaryFilesOfACrashedFlushAreRemoved) {
     {
         UserDefault* store = reopen();

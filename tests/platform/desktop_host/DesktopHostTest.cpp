@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -211,6 +213,95 @@ TEST_F(DesktopHostTest, AFileThatCannotBeDecodedYieldsNoFramesAndALogLine) {
     EXPECT_EQ(call("getPixNumFrames", "()I")->toInt(), 0);
 }
 
+// Damaged analysis-store entries: each is refused with its cause, never a crash or a
+// conversion out of range, and none yields frames.
+TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
+    const std::string key = "/m/a.wav|10|20";
+    const std::string head =
+        R"({"key":"/m/a.wav|10|20","analysis":)" + std::to_string(media::SongAnalyzer::kVersion);
+    const struct {
+        std::string text;
+        const char* problem;
+        bool stale;
+    } cases[] = {
+        {head + R"(,"stepMs":50,"heights":[0,713,5],"times":[50,100,150]})", "", false},
+        {"{ not json", "not a JSON object", false},
+        {"[1,2]", "not a JSON object", false},
+        {R"({"key":5})", "\"key\" is not a text", false},
+        {R"({"key":{}})", "\"key\" is not a text", false},
+        {R"({"key":"/m/a.wav|10|20","analysis":"5"})", "\"analysis\" is not a whole number", false},
+        {R"({"key":"/m/b.wav|10|20","analysis":5})", "made for another file", true},
+        {R"({"key":"/m/a.wav|10|20","analysis":1})", "made by another version", true},
+        {head + R"(,"stepMs":1e300,"heights":[1],"times":[1]})", "\"stepMs\" is not", false},
+        {head + R"(,"stepMs":99999999999999999999,"heights":[1],"times":[1]})", "\"stepMs\" is not",
+         false},
+        {head + R"(,"stepMs":"50","heights":[1],"times":[1]})", "\"stepMs\" is not", false},
+        {head + R"(,"stepMs":50,"heights":[1e30],"times":[1]})", "\"heights\" holds", false},
+        {head + R"(,"stepMs":50,"heights":[714],"times":[1]})", "\"heights\" holds", false},
+        {head + R"(,"stepMs":50,"heights":[-1],"times":[1]})", "\"heights\" holds", false},
+        {head + R"(,"stepMs":50,"heights":[1],"times":[4294967296]})", "\"times\" holds", false},
+        {head + R"(,"stepMs":50,"heights":{},"times":[1]})", "\"heights\" is not a list", false},
+        {head + R"(,"stepMs":50,"heights":[1,2],"times":[50]})", "different lengths", false},
+        {head + R"(,"stepMs":50,"heights":[],"times":[]})", "empty", false},
+        {head + R"(,"stepMs":50,"heights":[1,2,3],"times":[50,100,100]})",
+         "\"times\" do not rise at frame 2", false},
+    };
+    for (const auto& c : cases) {
+        const desktop::AnalysisCache::Parsed p = desktop::AnalysisCache::parseEntry(c.text, key);
+        EXPECT_EQ(p.frames.has_value(), std::string(c.problem).empty()) << c.text;
+        EXPECT_NE(p.problem.find(c.problem), std::string::npos) << c.text << "\n" << p.problem;
+        EXPECT_EQ(p.stale, c.stale) << c.text;
+    }
+    const auto good = desktop::AnalysisCache::parseEntry(cases[0].text, key);
+    ASSERT_TRUE(good.frames);
+    EXPECT_EQ(good.frames->stepMs, 50);
+    EXPECT_EQ(good.frames->heights, (std::vector<int32_t>{0, 713, 5}));
+}
+
+TEST_F(DesktopHostTest, AnUnusableStoreEntryIsLoggedRemovedAndMadeAgain) {
+    using namespace media::test;
+    const std::string song = music.file("clicks.wav");
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 3.0, {1000, 2000}), 44100, 1));
+    process(song);
+    const std::vector<int32_t> heights = ints("getPixHeight");
+    ASSERT_FALSE(heights.empty());
+    const std::string folder = host->config().dataDir + "/analysis";
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        entries.push_back(e.path().string());
+    }
+    ASSERT_EQ(entries.size(), 1u);
+
+    for (const char* damage : {R"({"key": 5})", R"({"analysis": "5"})", R"({"key": {}})"}) {
+        writeText(entries[0], damage);
+        testing_support::LogCapture log;
+        desktop::DesktopHost fresh(mixer, host->config());
+        fresh.processMusicFile(song);
+        EXPECT_EQ(fresh.analysesRun(), 1) << damage;
+        EXPECT_EQ(fresh.pixHeight(), heights) << damage;
+        EXPECT_TRUE(has(log, "is unusable")) << joined(log);
+        desktop::DesktopHost again(mixer, host->config());
+        again.processMusicFile(song);
+        EXPECT_EQ(again.analysesRun(), 0) << "made again and stored: " << damage;
+    }
+}
+
+// The key holds the modification time: a new recording of the same length is analysed again.
+TEST_F(DesktopHostTest, ANewModificationTimeAloneIsAStoreMiss) {
+    using namespace media::test;
+    const std::string song = music.file("same-size.wav");
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 3.0, {1000}), 44100, 1));
+    process(song);
+    const auto size = std::filesystem::file_size(song);
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 3.0, {2000}), 44100, 1));
+    ASSERT_EQ(std::filesystem::file_size(song), size);
+    std::filesystem::last_write_time(song, std::filesystem::last_write_time(song) +
+                                               std::chrono::seconds(3));
+    desktop::DesktopHost fresh(mixer, host->config());
+    fresh.processMusicFile(song);
+    EXPECT_EQ(fresh.analysesRun(), 1);
+}
+
 TEST_F(DesktopHostTest, LeaderboardIsWrittenReadBackAndShowsTheBestTen) {
     for (int total : {500, 1200, 300, 900, 1200, 50, 60, 70, 80, 90, 100, 110}) {
         call("UpdateLeaderboards", "(I)V", {HostValue::ofInt(total)});
@@ -230,14 +321,63 @@ TEST_F(DesktopHostTest, LeaderboardIsWrittenReadBackAndShowsTheBestTen) {
     EXPECT_NE(shown.find("1200"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(" 60 "), std::string::npos) << "only the best ten:\n" << shown;
 
-    // A corrupt file is set aside, never lost silently, and the board starts again.
-    { std::ofstream(board.file()) << "{ not json"; }
+    // A corrupt file is set aside, never lost silently, and the board starts again; a second
+    // corrupt file is kept beside the first.
     testing_support::LogCapture log;
-    EXPECT_TRUE(board.entries().empty());
-    EXPECT_TRUE(std::filesystem::exists(board.file() + ".corrupt"));
-    EXPECT_TRUE(has(log, "corrupt"));
-    EXPECT_TRUE(board.record(42, "2026-01-01"));
-    EXPECT_EQ(board.table().find("No scores"), std::string::npos);
+    for (const char* damage : {"{ not json", "{\"entries\": 5}"}) {
+        { std::ofstream(board.file()) << damage; }
+        EXPECT_TRUE(board.entries().empty());
+        EXPECT_TRUE(has(log, "corrupt"));
+        EXPECT_TRUE(board.record(42, "2026-01-01"));
+        EXPECT_EQ(board.table().find("No scores"), std::string::npos);
+    }
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(data.file("fallbeat"))) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("leaderboard.json.corrupt-", 0) == 0) {
+            std::ifstream in(e.path());
+            aside.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        }
+    }
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{"{ not json", "{\"entries\": 5}"}));
+}
+
+// An entry the board cannot use is left out of it but written back, with a log line.
+TEST_F(DesktopHostTest, LeaderboardEntriesWithoutAWholeNumberTotalAreKept) {
+    desktop::Leaderboard board(data.file("fallbeat"));
+    std::filesystem::create_directories(data.file("fallbeat"));
+    media::test::writeText(board.file(), R"({"entries": [{"total": "lots", "date": "2026-01-02"},)"
+                                         R"( {"total": 7, "date": "2026-01-03"}, 12]})");
+    testing_support::LogCapture log;
+    ASSERT_TRUE(board.record(9, "2026-01-04"));
+    EXPECT_TRUE(has(log, "2 entries without a whole-number total")) << joined(log);
+    ASSERT_EQ(board.entries().size(), 2u);
+    EXPECT_EQ(board.best()[0].total, 9);
+    std::ifstream in(board.file());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"lots\""), std::string::npos) << text;
+    EXPECT_NE(text.find("12"), std::string::npos) << text;
+}
+
+// A board that cannot be written keeps its file and leaves no temporary file behind.
+TEST_F(DesktopHostTest, ALeaderboardThatCannotBeWrittenIsReportedAndLeftWhole) {
+    desktop::Leaderboard board(data.file("fallbeat"));
+    ASSERT_TRUE(board.record(5, "2026-01-01"));
+    // A folder where the temporary file's name would be renamed to makes the rename fail.
+    const std::string file = board.file();
+    std::filesystem::rename(file, file + ".keep");
+    std::filesystem::create_directories(file + "/blocked");
+    testing_support::LogCapture log;
+    EXPECT_FALSE(board.record(6, "2026-01-02"));
+    EXPECT_TRUE(has(log, "not recorded")) << joined(log);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data.file("fallbeat"))) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"leaderboard.json", "leaderboard.json.keep"}));
 }
 
 TEST_F(DesktopHostTest, SongPlayerRunsOnTheMixerClock) {

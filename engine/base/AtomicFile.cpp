@@ -1,0 +1,182 @@
+// Atomic whole-file replacement through a unique temporary file, fsync and rename.
+#include "engine/base/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool writeAll(int fd, std::string_view data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// rename() that fails with EEXIST instead of replacing `to`.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP) {
+        return errno;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(to, ec)) {
+        return EEXIST;
+    }
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int readWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            out.clear();
+            return err;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+std::string keepFileAside(const std::string& path, std::string* error) {
+    const std::string base = path + ".corrupt-" + utcStamp();
+    std::string target = base;
+    int err = 0;
+    for (int n = 2; n < 10000; ++n) {
+        err = renameNoReplace(path.c_str(), target.c_str());
+        if (err != EEXIST) {
+            break;
+        }
+        target = base + "-" + std::to_string(n);
+    }
+    if (err != 0) {
+        if (error != nullptr) {
+            *error = "cannot rename it to " + target + ": " + std::strerror(err);
+        }
+        return {};
+    }
+    return target;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+    std::string temp = path + kAtomicTempInfix + "XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    const char* step = "create";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    temp.assign(name.data());
+    bool ok = fd >= 0;
+    int err = ok ? 0 : errno;
+    // mkostemp makes the file private; the file it replaces is as readable as a saved file.
+    if (ok && (::fchmod(fd, 0644) != 0 || !writeAll(fd, data))) {
+        step = "write";
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        step = "sync";
+        ok = false;
+        err = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        step = "close";
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        step = "rename";
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        if (fd >= 0) {
+            ::unlink(temp.c_str());
+        }
+        if (error != nullptr) {
+            *error = std::string("cannot ") + step + " " + (fd >= 0 ? temp : path + ".tmp-*") +
+                     ": " + std::strerror(err);
+        }
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void removeAtomicTemps(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string prefix = p.filename().string() + kAtomicTempInfix;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folderOf(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code removeError;
+            std::filesystem::remove(it->path(), removeError);
+        }
+    }
+}
+
+} // namespace engine
