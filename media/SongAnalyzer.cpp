@@ -130,6 +130,15 @@ public:
 
     std::size_t frames() const { return m_total / std::size_t(m_hop) + 1; }
 
+    // The sum of the squared window: a windowed frame's energy over this is the mean square.
+    double windowPower() const {
+        double sum = 0.0;
+        for (float w : m_window) {
+            sum += double(w) * w;
+        }
+        return sum;
+    }
+
     // Windows frame k into the transform's input and returns it.
     const float* frame(std::size_t k) {
         float* in = m_fft.input();
@@ -235,6 +244,33 @@ private:
     std::vector<std::vector<float>> m_history;
     std::vector<float> m_widened;
 };
+
+// Removes the onsets where nothing is audible: the loudest of the windows from just before the
+// onset to a few hops after it (where the attack builds up) lies below the song's loud level by
+// more than the audible range, or below the absolute floor.
+void dropInaudible(std::vector<Onset>& onsets, const OnsetFunction& function,
+                   const AnalysisOptions& options) {
+    const std::vector<float>& levels = function.levels;
+    if (onsets.empty() || levels.empty()) {
+        return;
+    }
+    const double loud = percentile(levels, 0.95);
+    const double gate = std::max(loud * std::pow(10.0, -options.audibleRangeDb / 10.0),
+                                 std::pow(10.0, options.audibleFloorDbfs / 10.0));
+    const auto last = std::ptrdiff_t(levels.size()) - 1;
+    auto audible = [&](const Onset& o) {
+        const auto k = std::ptrdiff_t(std::floor((o.timeMs - function.firstMs) / function.hopMs));
+        float peak = 0.0f;
+        for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, k - 1); j <= std::min(last, k + 3);
+             ++j) {
+            peak = std::max(peak, levels[std::size_t(j)]);
+        }
+        return double(peak) >= gate;
+    };
+    onsets.erase(
+        std::remove_if(onsets.begin(), onsets.end(), [&](const Onset& o) { return !audible(o); }),
+        onsets.end());
+}
 
 // How early (ms) each measure's peaks come before the true onset, measured on the click track
 // of tests/media (SongAnalyzerTest, ClickTrack).
@@ -414,15 +450,22 @@ OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisO
     FrameReader reader(mono, n, hop);
     const std::size_t frames = reader.frames();
     result.values.resize(frames, 0.0f);
+    result.levels.resize(frames, 0.0f);
+    const double windowPower = reader.windowPower();
+    // The windowed frame's energy, and from it the mean square of the audio under the window.
+    auto energy = [&](std::size_t k, const float* in) {
+        double e = 0.0;
+        for (int i = 0; i < n; ++i) {
+            e += double(in[i]) * in[i];
+        }
+        result.levels[k] = float(e / windowPower);
+        return e;
+    };
     const OnsetMeasure measure = options.measure;
     if (measure == OnsetMeasure::Energy) {
         double prevEnergy = 0.0;
         for (std::size_t k = 0; k < frames; ++k) {
-            const float* in = reader.frame(k);
-            double e = 0.0;
-            for (int i = 0; i < n; ++i) {
-                e += double(in[i]) * in[i];
-            }
+            const double e = energy(k, reader.frame(k));
             const double le = std::log10(1e-9 + e);
             result.values[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
             prevEnergy = le;
@@ -432,7 +475,7 @@ OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisO
     }
     SpectralFlux flux(measure, n, rate, options);
     for (std::size_t k = 0; k < frames; ++k) {
-        reader.frame(k);
+        energy(k, reader.frame(k));
         const float value = flux.next(reader.transform());
         result.values[k] = k >= std::size_t(flux.lag()) ? value : 0.0f;
     }
@@ -498,6 +541,7 @@ std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
         const double frac = den < 0.0f ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
         onsets.push_back({firstMs + (double(i) + frac) * hopMs, strength});
     }
+    dropInaudible(onsets, function, options);
     // Thin out onsets closer than the minimum gap, keeping the stronger.
     std::vector<Onset> kept;
     for (const Onset& o : onsets) {

@@ -53,6 +53,12 @@ struct AnalysisOptions {
     // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than
     // 26 ms off, so only the longer steps of long songs lose onsets. 0 keeps every onset.
     float maxSnapErrorMs = 30.0f;
+    // Nothing audible makes no key: an onset counts only where the sound around it (the RMS
+    // level of its analysis windows) is within this many dB of the song's loud level (the 95th
+    // percentile of the windows' levels) and above an absolute floor in dB of full scale. A
+    // song that never rises above the floor (dither, hiss, a silent recording) has no onsets.
+    float audibleRangeDb = 60.0f;
+    float audibleFloorDbfs = -70.0f;
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;
@@ -69,6 +75,8 @@ struct Onset {
 // (the detector's lag already removed).
 struct OnsetFunction {
     std::vector<float> values;
+    // The mean square of the audio in each hop's window (1 for a full-scale square wave).
+    std::vector<float> levels;
     double hopMs = 0.0;
     double firstMs = 0.0;
 };
@@ -95,7 +103,7 @@ public:
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder).
-    static constexpr int kVersion = 6;
+    static constexpr int kVersion = 7;
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).

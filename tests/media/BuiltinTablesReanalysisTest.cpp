@@ -54,7 +54,7 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
         int version;
         std::uint64_t checksum;
     };
-    const Recorded recorded{6, 0xed131705d04603d8ull};
+    const Recorded recorded{7, 0xed131705d04603d8ull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
     EXPECT_EQ(hash, recorded.checksum)
         << std::hex << "tables checksum 0x" << hash

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace media {
 namespace {
@@ -60,6 +61,48 @@ INSTANTIATE_TEST_SUITE_P(Measures, ClickTrack,
                          [](const auto& info) {
                              return std::string(onsetMeasureName(info.param));
                          });
+
+// Detection does not depend on the level while the sound is audible; nothing audible (clicks
+// at -70 dBFS, 16-bit dither, a passage 65 dB below the rest of the song) gives no onset.
+TEST(SongAnalyzer, OnsetsComeOnlyFromAudibleSound) {
+    std::vector<int> frames;
+    const std::vector<double> times = clickTimes(frames);
+    struct Case {
+        const char* name;
+        float gain;
+        std::size_t onsets;
+    };
+    for (const Case c : {Case{"full scale", 1.0f, times.size()},
+                         Case{"-40 dB", 0.01f, times.size()}, Case{"-70 dB", 3.2e-4f, 0}}) {
+        PcmBuffer pcm = clickBuffer(times, 14.0);
+        for (float& v : pcm.samples) {
+            v *= c.gain;
+        }
+        EXPECT_EQ(SongAnalyzer::detectOnsets(pcm, {}).size(), c.onsets) << c.name;
+    }
+
+    PcmBuffer dither;
+    dither.sampleRate = 44100;
+    dither.channels = 2;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 44100 * 2 * 10; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        dither.samples.push_back(float(int(seed >> 30) - 1) / 32768.0f); // -1, 0, 1 or 2 LSB
+    }
+    EXPECT_TRUE(SongAnalyzer::detectOnsets(dither, {}).empty());
+
+    // The second half 65 dB below the first: only the first half's clicks are onsets.
+    PcmBuffer quietEnd = clickBuffer(times, 14.0);
+    const std::size_t half = std::size_t(6.0 * quietEnd.sampleRate);
+    for (std::size_t i = half; i < quietEnd.samples.size(); ++i) {
+        quietEnd.samples[i] *= 5.6e-4f;
+    }
+    const std::vector<Onset> onsets = SongAnalyzer::detectOnsets(quietEnd, {});
+    const auto loud =
+        std::size_t(std::count_if(times.begin(), times.end(), [](double t) { return t < 6000.0; }));
+    ASSERT_EQ(onsets.size(), loud);
+    EXPECT_LT(onsets.back().timeMs, 6000.0);
+}
 
 TEST(SongAnalyzer, EveryClickIsAOneFrameRiseAtItsAlignedFrame) {
     std::vector<int> frames;
