@@ -13,6 +13,7 @@
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "engine/base/Log.h"
+#include "engine/base/PrintableText.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
@@ -191,7 +192,8 @@ void GameMainScene::initListView(int count) {
         button->addClickEventListener([this](Ref* sender) { menuStartCallBack(sender); });
         if (index < static_cast<int>(musicList.size())) {
             MenuScreen::setText(button->getChildByName("num"), numberedRow(index + 1));
-            MenuScreen::setText(button->getChildByName("song"), musicList[index].title);
+            MenuScreen::setText(button->getChildByName("song"),
+                                engine::printableText(musicList[index].title));
         } else {
             // An empty library: the first row says so and starts nothing.
             MenuScreen::setText(button->getChildByName("num"), "");

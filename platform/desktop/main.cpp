@@ -58,9 +58,20 @@ int main(int argc, char** argv) {
                    "$XDG_DATA_HOME/fallbeat or ~/.local/share/fallbeat)");
     app.add_option("--music-dir", options.musicDir,
                    "the device songs (default: $XDG_MUSIC_DIR or ~/Music)");
-    CLI::Option* offset = app.add_option(
-        "--audio-offset", offsetMs,
-        "extra output delay to calibrate the song clock, ms (kept in the settings store)");
+    CLI::Option* offset =
+        app.add_option("--audio-offset", offsetMs,
+                       "extra output delay to calibrate the song clock, ms, from -500 to 500 "
+                       "(kept in the settings store)")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    double v = 0.0;
+                    if (!CLI::detail::lexical_cast(text, v) ||
+                        !desktop::DesktopOptions::isAudioOffsetValid(v)) {
+                        return text + " is not a number of milliseconds from -500 to 500";
+                    }
+                    return {};
+                },
+                "MS", "audio offset"));
     app.add_option("--root", options.packageRoot,
                    "the game package holding res/ (default: $FALLBEAT_ROOT or the source tree)");
     app.add_flag("--quiet", quiet, "silence the engine log (standard error)");

@@ -95,7 +95,13 @@ bool DesktopGame::setUp() {
         store->setDoubleForKey(DesktopOptions::kAudioOffsetKey, *m_options.audioOffsetMs);
         store->flush();
     }
-    const double offsetMs = store->getDoubleForKey(DesktopOptions::kAudioOffsetKey, 0.0);
+    double offsetMs = store->getDoubleForKey(DesktopOptions::kAudioOffsetKey, 0.0);
+    if (!DesktopOptions::isAudioOffsetValid(offsetMs)) {
+        engine::logWarning("desktop: the stored audio offset %g ms in %s is not from -500 to 500 "
+                           "ms; ignored (set it again with --audio-offset)",
+                           offsetMs, store->getStorePath().c_str());
+        offsetMs = 0.0;
+    }
 
     if (!m_options.headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

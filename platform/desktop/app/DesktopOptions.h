@@ -1,6 +1,7 @@
 // What the `fallbeat` command line asks of a run.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,11 @@ struct DesktopOptions {
     bool json = false;
 
     static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
+    // The calibration range: more than half a second of delay is no sound device's.
+    static constexpr double kAudioOffsetLimitMs = 500.0;
+    static bool isAudioOffsetValid(double ms) {
+        return std::isfinite(ms) && ms >= -kAudioOffsetLimitMs && ms <= kAudioOffsetLimitMs;
+    }
 };
 
 // The outcome of one play.

@@ -2,6 +2,7 @@
 #include "platform/desktop/host/MusicLibrary.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/PrintableText.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -73,7 +74,8 @@ std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
         if (title.empty()) {
             title = entry.path().stem().string();
         }
-        tracks.push_back({title, path});
+        // Titles are shown on one line: a file name may hold a newline or bytes of no text.
+        tracks.push_back({engine::printableText(title), path});
     }
     if (ec) {
         engine::logWarning("desktop host: music scan of %s stopped: %s", dir.c_str(),

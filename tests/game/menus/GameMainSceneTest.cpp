@@ -203,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"One", "Two", "Three"},
                                  {"/m/1.mp3", "/m/2.mp3"},
                                  {"One", "Two"}},
-                      DeviceCase{"MorePathsThanNames", {"One"}, {"/m/1.mp3", "/m/2.mp3"}, {"One"}}),
+                      DeviceCase{"MorePathsThanNames", {"One"}, {"/m/1.mp3", "/m/2.mp3"}, {"One"}},
+                      DeviceCase{"ControlCharactersInTitles",
+                                 {"two\nlines", "bell\a\x1b[31mred"},
+                                 {"/m/1.mp3", "/m/2.mp3"},
+                                 {"two lines", "bell\uFFFD\uFFFD[31mred"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing) {

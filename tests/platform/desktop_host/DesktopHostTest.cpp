@@ -130,6 +130,16 @@ TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) 
     EXPECT_EQ(strings("getMusicName").size(), 2u);
 }
 
+TEST_F(DesktopHostTest, TitlesFromFileNamesAreListedWithoutControlCharacters) {
+    using namespace media::test;
+    ASSERT_TRUE(
+        writeAudio(music.file("two\nlines\x1b[2J.wav"), sine(44100, 1, 1.0, 440.0), 44100, 1));
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName"), std::vector<std::string>{"two lines\uFFFD[2J"});
+    EXPECT_EQ(strings("getMusicURL"), std::vector<std::string>{music.file("two\nlines\x1b[2J.wav")})
+        << "the path stays the file's";
+}
+
 TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) {
     using namespace media::test;
     const std::vector<double> clicksMs = {1000, 1600, 2300, 3000, 3700, 4400};

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -216,6 +217,37 @@ TEST_F(FallbeatCommand, AudioOffsetIsKeptInTheSettingsStoreBesideTheRecord) {
     EXPECT_NE(xml.find("fallbeat.audioOffsetMs"), std::string::npos) << xml;
     EXPECT_NE(xml.find("35.5"), std::string::npos) << xml;
     EXPECT_NE(xml.find("lifeCount"), std::string::npos) << "the record is there too:\n" << xml;
+}
+
+TEST_F(FallbeatCommand, BadAudioOffsetsAreRefusedAndAStoredOneIsIgnored) {
+    for (const char* value : {"nan", "inf", "-5000", "500.5", "soon"}) {
+        const CommandRun r = run(exe() + " --quiet --headless --frames 1 --audio-offset " + value +
+                                     " --data-dir " + dir.file("data"),
+                                 dir.file("err.txt"));
+        EXPECT_NE(r.status, 0) << value;
+        std::ifstream err(dir.file("err.txt"));
+        const std::string text((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_NE(
+            text.find(std::string(value) + " is not a number of milliseconds from -500 to 500"),
+            std::string::npos)
+            << text;
+        EXPECT_FALSE(std::ifstream(dir.file("data/UserDefault.xml")).good())
+            << "nothing stored for " << value;
+    }
+    for (const char* stored : {"nan", "-5000"}) {
+        std::filesystem::create_directories(dir.file("data"));
+        media::test::writeText(dir.file("data/UserDefault.xml"),
+                               std::string("<userDefault version=\"1\"><double "
+                                           "key=\"fallbeat.audioOffsetMs\" value=\"") +
+                                   stored + "\"/></userDefault>");
+        const CommandRun r = run(exe() + " --headless --frames 1 --data-dir " + dir.file("data"),
+                                 dir.file("err.txt"));
+        EXPECT_EQ(r.status, 0) << stored;
+        std::ifstream err(dir.file("err.txt"));
+        const std::string text((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_NE(text.find("the stored audio offset"), std::string::npos) << text;
+        EXPECT_NE(text.find("ignored"), std::string::npos) << text;
+    }
 }
 
 } // namespace
