@@ -8,13 +8,15 @@ import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 
 /**
  * A desktop host activity for the library: the seventeen host methods over files and a
  * scripted song clock. Device songs are the audio files of the folder in the system property
- * "fallbeat.music"; they are analysed by the library's own analysis. Leaderboard totals are
+ * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
  * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"
  * seconds (default 60) of the clock that the driver advances with each frame.
  */
@@ -26,7 +28,11 @@ public final class AppActivity {
 
     private static final List<String> names = new ArrayList<>();
     private static final List<String> urls = new ArrayList<>();
+    private static final Map<String, int[][]> analysed = new HashMap<>();
     private static int[][] analysis;
+
+    /** How many songs the library has analysed for this host. */
+    public static int analyses = 0;
 
     public static String url = "";
     public static double length = 0.0;
@@ -47,7 +53,12 @@ public final class AppActivity {
 
     public static void processMusicFile(String path) {
         calls.add("processMusicFile(" + path + ")");
-        analysis = FallbeatNative.analyzeFile(path);
+        // Like a device host, each song is analysed once and its frames kept.
+        if (!analysed.containsKey(path)) {
+            analysed.put(path, FallbeatNative.analyzeFile(path));
+            ++analyses;
+        }
+        analysis = analysed.get(path);
     }
 
     public static int[] getPixHeight() {

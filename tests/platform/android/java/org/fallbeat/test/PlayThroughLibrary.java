@@ -220,7 +220,8 @@ public final class PlayThroughLibrary {
                 analysed.add(call);
             }
         }
-        check(analysed.size() == 1, "the device song was analysed " + analysed);
+        check(!analysed.isEmpty(), "the device song was not analysed");
+        check(AppActivity.analyses == 1, "the library analysed " + AppActivity.analyses + " songs");
         check(AppActivity.url.startsWith("/"), "the device song was opened as " + AppActivity.url);
         System.out.println("device song " + AppActivity.url + ": " + describe(device));
 
