@@ -2,6 +2,7 @@
 #include "Classes/Game/Game4KeyLayer.h"
 
 #include "Classes/Game/ChangerLayer.h"
+#include "Classes/Game/CountUp.h"
 #include "Classes/Game/GameOverLayer.h"
 #include "Classes/Game/GameWinLayer.h"
 #include "Classes/Game/MusicFileProcess.h"
@@ -255,6 +256,7 @@ void Game4KeyLayer::onExit() {
 // --- Per-frame step and spawning -----------------------------------------------------------
 
 void Game4KeyLayer::update(float) {
+    rules.nextFrame();
     const int curMs = wholeMs(Lumo_MusicManager::getMusicCurTimes());
     const int totalMs = wholeMs(Lumo_MusicManager::getMusicTimes());
 
@@ -455,7 +457,7 @@ void Game4KeyLayer::removeKeyMiss(Node* node) {
     }
     RefPtr<Node> keep(node);
     node->removeFromParent();
-    showCombo(4);
+    showCombo(Judgement::Miss);
     const int lane = laneOfKeyTag(node->getTag());
     if (lane == 0) {
         return;
@@ -541,23 +543,9 @@ int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
     if (!key) {
         return 0;
     }
-    const float y = key->getPositionY();
-    const double h = key->getContentSize().height;
-    const float top = hitBand.getMaxY();
-    const float bottom = hitBand.getMinY();
-    const float lowLoose = static_cast<float>(bottom - h / 2);
-    const float highNice = static_cast<float>(top + h / 2);
-    const float highGreat = static_cast<float>(top + h / 1.5);
-
-    int code = 0;
-    if (bottom <= y && y <= top) {
-        code = 1;
-    } else if (lowLoose <= y && y <= highNice) {
-        code = 2;
-    } else if (lowLoose <= y && y <= highGreat) {
-        code = 3;
-    }
-    if (code == 0) {
+    const Judgement judgement = PlayRules::judge(key->getPositionY(), key->getContentSize().height,
+                                                 hitBand.getMinY(), hitBand.getMaxY());
+    if (judgement == Judgement::None) {
         touchesEffect(1, touch, convertToNodeSpace(touch->getLocation()));
         return 0;
     }
@@ -568,65 +556,27 @@ int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
     }
     keyLeghtTouch(key, touch);
     removeKey(key);
-    return code;
+    return codeOf(judgement);
 }
 
-void Game4KeyLayer::showCombo(int code) {
-    if (code < 1 || code > 4) {
+void Game4KeyLayer::showCombo(Judgement judgement) {
+    if (judgement == Judgement::None) {
         return;
     }
     if (Node* previous = getChildByName(kPraiseName)) {
         previous->removeFromParent();
     }
-
-    switch (code) {
-    case 1:
-        ++perfectCount;
-        ++perfectStreak;
-        score += stormActive ? 300 : 150;
-        if (!stormActive) {
-            power = power + 0.3;
-        }
-        break;
-    case 2:
-        ++niceCount;
-        ++niceStreak;
-        if (stormActive) {
-            score += 200;
-        } else {
-            power = power + 0.2;
-        }
-        break;
-    case 3:
-        ++greatCount;
-        ++greatStreak;
-        if (stormActive) {
-            score += 100;
-        } else {
-            power = power + 0.1;
-        }
-        break;
-    default:
-        ++missCount;
-        perfectStreak = 0;
-        niceStreak = 0;
-        greatStreak = 0;
-        life -= 10;
-        if (life < 0) {
-            life = 0;
-        }
-        break;
-    }
+    rules.record(judgement);
 
     Node* picture = nullptr;
-    switch (code) {
-    case 1:
+    switch (judgement) {
+    case Judgement::Perfect:
         picture = makeEffect("effect/perfect/perfect.ExportJson", "perfect");
         break;
-    case 2:
+    case Judgement::Nice:
         picture = Sprite::createWithSpriteFrameName("nice.png");
         break;
-    case 3:
+    case Judgement::Great:
         picture = Sprite::createWithSpriteFrameName("great.png");
         break;
     default:
@@ -644,22 +594,22 @@ void Game4KeyLayer::showCombo(int code) {
                                            FadeIn::create(0.1f), ScaleTo::create(0.1f, 1.0f)),
                              FadeTo::create(0.3f, 100), RemoveSelf::create()));
 
-        if (code <= 3) {
+        if (judgement != Judgement::Miss) {
             static constexpr const char* kDigitMaps[] = {
                 "", "digit/perfectdigit.png", "digit/nicedigit.png", "digit/greatdigit.png"};
-            const int streak = code == 1 ? perfectStreak : (code == 2 ? niceStreak : greatStreak);
+            const bool perfect = judgement == Judgement::Perfect;
             const Vec2 offset =
-                code == 1 ? Vec2(0, -90) : Vec2(picture->getContentSize().width / 2, -80);
-            const float rise = code == 1 ? 20.0f : 25.0f;
-            if (TextAtlas* number =
-                    TextAtlas::create(formatInt(streak), kDigitMaps[code], 61, 56, ".")) {
+                perfect ? Vec2(0, -90) : Vec2(picture->getContentSize().width / 2, -80);
+            const float rise = perfect ? 20.0f : 25.0f;
+            if (TextAtlas* number = TextAtlas::create(formatInt(rules.streak(judgement)),
+                                                      kDigitMaps[codeOf(judgement)], 61, 56, ".")) {
                 number->setPosition(offset);
                 number->runAction(MoveTo::create(0.15f, offset + Vec2(0, rise)));
                 picture->addChild(number);
             }
         }
     }
-    if (code == 4) {
+    if (judgement == Judgement::Miss) {
         shakeAtion(keyboard);
     }
 }
@@ -720,14 +670,7 @@ void Game4KeyLayer::resetKeyState() {
 }
 
 std::string Game4KeyLayer::changeDigit(int shown, int target) {
-    const int64_t d = static_cast<int64_t>(target) - shown;
-    int64_t next = target;
-    if (std::llabs(d) > 10) {
-        next = shown + d / 10;
-    } else if (std::llabs(d) > 2) {
-        next = d > 0 ? shown + 1 : shown - 1;
-    }
-    return formatInt(static_cast<int>(next));
+    return countUpStep(shown, target);
 }
 
 // --- Hold keys -----------------------------------------------------------------------------
@@ -803,9 +746,11 @@ void Game4KeyLayer::key4LeghtSpUpdate(float) {
 
 void Game4KeyLayer::laneLeghtSpUpdate(int lane) {
     Node* body = getChildByTag(heldBodyTag(lane));
-    const bool onScreen = body && body->getPositionY() + body->getContentSize().height > 0;
-    if (body && laneBox[lane].containsPoint(laneTouchPoint[lane]) && onScreen) {
-        showCombo(1);
+    const PlayRules::HoldStep step = PlayRules::holdStep(
+        body != nullptr, laneBox[lane].containsPoint(laneTouchPoint[lane]),
+        body ? body->getPositionY() + body->getContentSize().height : 0.0f, 0.0f);
+    if (step == PlayRules::HoldStep::GoesOn) {
+        showCombo(Judgement::Perfect);
         return;
     }
     laneTouchPoint[lane] = kReleased;
@@ -814,8 +759,8 @@ void Game4KeyLayer::laneLeghtSpUpdate(int lane) {
     if (Node* glow = getChildByTag(glowTag(lane))) {
         glow->removeFromParent();
     }
-    if (onScreen) {
-        showCombo(4);
+    if (step == PlayRules::HoldStep::EndsWithMiss) {
+        showCombo(Judgement::Miss);
         if (auto* sprite = dynamic_cast<Scale9Sprite*>(body)) {
             sprite->setState(Scale9Sprite::State::GRAY);
         }
@@ -869,28 +814,24 @@ void Game4KeyLayer::gameBegin() {
 }
 
 void Game4KeyLayer::powerUpdate(float) {
-    if (stormActive) {
-        power = static_cast<float>(static_cast<double>(power) - 0.1);
-    }
+    rules.drainPower();
     setPowerProgress(power);
 }
 
 void Game4KeyLayer::setLifeProgress(float value) {
-    if (value < 0) {
-        value = 0;
-    }
     if (lifeBar) {
-        lifeBar->setPercent(value);
+        lifeBar->setPercent(PlayRules::lifeShown(value));
     }
-    if (value < 0.0001f) {
+    if (PlayRules::lifeRunsOut(value)) {
         gameOver();
     }
 }
 
 void Game4KeyLayer::setPowerProgress(float value) {
-    const float shown = std::clamp(value, 0.0f, 100.0f);
+    const PlayRules::PowerStep step =
+        rules.powerProgress(value, stormMarkOn[0] && stormMarkOn[0]->isVisible());
     if (powerBar) {
-        powerBar->setPercent(shown);
+        powerBar->setPercent(step.shown);
     }
     auto setMarkers = [this](bool storm) {
         for (Node* marker : stormMarkOff) {
@@ -904,23 +845,13 @@ void Game4KeyLayer::setPowerProgress(float value) {
             }
         }
     };
-    const bool onShown = stormMarkOn[0] && stormMarkOn[0]->isVisible();
-    if (stormActive && !onShown) {
+    if (step.showStorm) {
         setMarkers(true);
         blinkEffect(stormMarkOn[0]);
         blinkEffect(stormMarkOn[1]);
-        ++stormCount;
     }
-    const int whole = static_cast<int>(shown);
-    if (whole == 100) {
-        stormActive = true;
-        return;
-    }
-    if (whole == 0) {
-        if (!stormActive && stormMarkOn[0] && stormMarkOn[0]->isVisible()) {
-            setMarkers(false);
-        }
-        stormActive = false;
+    if (step.showCalm) {
+        setMarkers(false);
     }
 }
 

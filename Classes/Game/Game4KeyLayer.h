@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classes/Game/MusicTimeKey.h"
+#include "Classes/Game/PlayRules.h"
 #include "engine/core/memory/RefPtr.h"
 #include "engine/core/nodes/Layer.h"
 
@@ -74,10 +75,12 @@ public:
     // --- Touches and judgement --------------------------------------------------------------
     // Lane (1..4) whose touch box holds the touch, or 0; the overlap 640..650 is lane 2's.
     int containsTouchLocation(engine::Touch* touch) const;
-    // Judgement code of `key` for `touch`: 1 perfect, 2 nice, 3 great, 0 none.
+    // Judgement code of `key` for `touch`: 1 perfect, 2 nice, 3 great, 0 none (Judgement's codes).
     int checkScore(engine::Sprite* key, engine::Touch* touch);
-    // Records a judgement (0 none, 1 perfect, 2 nice, 3 great, 4 miss) and shows its picture.
-    void showCombo(int code);
+    // Records a judgement with the play's rules and shows its picture.
+    void showCombo(Judgement judgement);
+    // The same by code (0 none, 1 perfect, 2 nice, 3 great, 4 miss); other codes do nothing.
+    void showCombo(int code) { showCombo(judgementOfCode(code)); }
     // Touch effect: 1 click (follows the finger), 2 hit outside a storm, 3 hit during a storm.
     void touchesEffect(int kind, engine::Touch* touch, const engine::Vec2& position);
     // Takes a judged key off its lane at once and lets it vanish over 0.1 s.
@@ -116,6 +119,8 @@ public:
     void pauseKeyAtion();
     void resumeKeyAtion();
     void saveData();
+    // True once the play is won or lost.
+    bool hasEnded() const { return m_ended; }
 
     // --- State of the play ------------------------------------------------------------------
     engine::Size visibleSize;
@@ -142,18 +147,20 @@ public:
     std::array<engine::Node*, 2> stormMarkOff{};
     float fallTime = 1.1f; // seconds from lane start to lane end
     int spawnOffsetMs = 0; // extra lead of every spawn, ms; set by the resume event
-    float power = 0.0f;    // shown as percent on the power bar, unbounded here
-    int score = 0;
-    int life = 100;
-    bool stormActive = false;
-    int perfectCount = 0;
-    int niceCount = 0;
-    int greatCount = 0;
-    int missCount = 0;
-    int stormCount = 0;
-    int perfectStreak = 0;
-    int niceStreak = 0;
-    int greatStreak = 0;
+    // The play's rules and their state; the names below are that state, kept as the field's.
+    PlayRules rules;
+    float& power = rules.power;
+    int& score = rules.score;
+    int& life = rules.life;
+    bool& stormActive = rules.stormActive;
+    int& perfectCount = rules.perfectCount;
+    int& niceCount = rules.niceCount;
+    int& greatCount = rules.greatCount;
+    int& missCount = rules.missCount;
+    int& stormCount = rules.stormCount;
+    int& perfectStreak = rules.perfectStreak;
+    int& niceStreak = rules.niceStreak;
+    int& greatStreak = rules.greatStreak;
     MusicKeyVec chart;
     std::size_t nextEntry = 0; // index into chart of the next entry to spawn
     int chartSize = 0;

@@ -1,6 +1,8 @@
 // The results scenes' shared set-up, buttons and life shop.
 #include "Classes/Game/ResultsScene.h"
 
+#include "Classes/Game/CountUp.h"
+
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
@@ -148,18 +150,5 @@ void ResultsScene::checkLevel() {
 }
 
 std::string ResultsScene::changeDigit(int shown, int target) {
-    const int64_t d = static_cast<int64_t>(target) - shown;
-    int64_t result;
-    if (d > 10 || d < -10) {
-        result = shown + d / 10;
-    } else if (d >= 3) {
-        result = shown + 1;
-    } else if (d <= -3) {
-        result = shown - 1;
-    } else {
-        result = target;
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", clamp32(result));
-    return text;
+    return countUpStep(shown, target);
 }

@@ -12,6 +12,7 @@
 #include "engine/storage/UserDefault.h"
 
 #include <set>
+#include <vector>
 
 using namespace gameplay_test;
 using engine::Node;
@@ -27,6 +28,23 @@ T* childOf(Node* parent) {
     }
     return nullptr;
 }
+
+// The keys seen during a play, each counted once. Every key seen is held, so that its address
+// cannot be given to a later key while it is counted (a plain build reuses freed addresses at
+// once).
+class SeenKeys {
+public:
+    void add(Node* key) {
+        if (m_addresses.insert(key).second) {
+            m_held.emplace_back(key);
+        }
+    }
+    std::size_t size() const { return m_held.size(); }
+
+private:
+    std::set<Node*> m_addresses;
+    std::vector<engine::RefPtr<Node>> m_held;
+};
 
 } // namespace
 
@@ -100,12 +118,12 @@ TEST_F(GameplayTest, AnAutoplayedChartIsWonWithEveryKeyJudgedAndTheBestScoreKept
     Game4KeyLayer* field = startPlay(chart);
     AutoPlayer bot;
     fx.setAutoPlayer(&bot);
-    std::set<Node*> seen;
+    SeenKeys seen;
     ASSERT_TRUE(fx.advanceUntil(
         [&] {
             for (Node* child : field->getChildren()) {
                 if (child->getTag() >= 110 && child->getTag() <= 240 && child->getTag() % 100) {
-                    seen.insert(child);
+                    seen.add(child);
                 }
             }
             return childOf<GameWinLayer>(field) != nullptr;
@@ -146,7 +164,7 @@ TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
     fx.app().runScene(scene);
     AutoPlayer bot;
     fx.setAutoPlayer(&bot);
-    std::set<Node*> seen;
+    SeenKeys seen;
     int spawnable = 0;
     for (const MusicTimeKey& entry : chart) {
         spawnable += entry.time > 1100 ? 1 : 0;
@@ -156,7 +174,7 @@ TEST_F(GameplayTest, BuiltInSongZeroIsAutoplayedToTheWinResultsWithNoMiss) {
             for (Node* child : field->getChildren()) {
                 const int tag = child->getTag();
                 if ((tag >= 110 && tag <= 140) || (tag >= 210 && tag <= 240)) {
-                    seen.insert(child);
+                    seen.add(child);
                 }
             }
             return childOf<GameWinLayer>(field) != nullptr;

@@ -61,7 +61,7 @@ TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
             EXPECT_EQ(after[code - 1] - before[code - 1], code == w.code ? 1 : 0) << w.where;
         }
         if (w.code == 0) {
-            EXPECT_EQ(field->laneKeys[2].size(), 1u) << w.where << ": the key falls on";
+            ASSERT_EQ(field->laneKeys[2].size(), 1u) << w.where << ": the key falls on";
             Node* click = field->getChildByTag(touchId + 1000);
             ASSERT_NE(click, nullptr) << w.where;
             EXPECT_EQ(click->getName(), "finger");
@@ -223,17 +223,7 @@ TEST_F(GameplayTest, TheJudgementPictureGrowsInRisesFadesAndCarriesItsRisingStre
 }
 
 TEST_F(GameplayTest, TheScoreDisplayCountsUpATenthOfTheGapThenByOnes) {
-    EXPECT_EQ(Game4KeyLayer::changeDigit(0, 1000), "100");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(100, 1000), "190");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(190, 1000), "271");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(989, 1000), "990");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(990, 1000), "991");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(997, 1000), "998");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(998, 1000), "1000");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(1000, 0), "900");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(5, 0), "4");
-    EXPECT_EQ(Game4KeyLayer::changeDigit(2, 0), "0");
-
+    // The steps themselves are in the results scenes' table (ChangeDigitTest).
     Game4KeyLayer* field = startPlay({tapAt(60000)});
     untilBegun(field);
     field->score = 1000;

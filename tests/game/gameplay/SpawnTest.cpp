@@ -120,7 +120,7 @@ TEST_F(GameplayTest, TapKeysOfEveryTypeFallAlongTheirLaneAndMissAtItsEnd) {
         EXPECT_EQ(key->getScale(), 0.0f);
     }
     field->creatKey1Sp(tapAt(0, 7)); // any other type makes nothing
-    EXPECT_EQ(field->laneKeys[1].size(), 1u);
+    ASSERT_EQ(field->laneKeys[1].size(), 1u);
 
     fx.frames(33); // half the fall
     engine::Sprite* key = field->laneKeys[1][0].get();

@@ -1,5 +1,6 @@
 // Both results scenes: experience, level and total from the play, the grade table and its
 // letters, the score count-up, the labels, the buttons, the retry and the back key.
+#include "Classes/Game/Game4KeyLayer.h"
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameScene.h"
@@ -145,6 +146,7 @@ TEST(GradeRankTest, TheFirstRowThatHoldsGivesTheRank) {
     }
 }
 
+// The play field's score and the results scenes count up by the same steps.
 TEST(ChangeDigitTest, ClosesATenthOfTheGapThenCountsByOneThenSnaps) {
     struct Case {
         int shown, target;
@@ -162,6 +164,8 @@ TEST(ChangeDigitTest, ClosesATenthOfTheGapThenCountsByOneThenSnaps) {
                                            {5, 0, "4"},
                                            {2, 0, "0"}}) {
         EXPECT_EQ(GameWinScoreScene::changeDigit(c.shown, c.target), c.expected)
+            << c.shown << " -> " << c.target;
+        EXPECT_EQ(Game4KeyLayer::changeDigit(c.shown, c.target), c.expected)
             << c.shown << " -> " << c.target;
     }
 }

@@ -1,0 +1,100 @@
+// The rules of one play, apart from its pictures: the judgement windows, what each judgement
+// does to the counters, streaks, score, power and life, the storm, the end of a hold, and a
+// hash of the play that shows two plays judged alike.
+#pragma once
+
+#include <cstdint>
+
+// A judgement of the play field. The numbers are the field's codes (checkScore, showCombo).
+enum class Judgement : int {
+    None = 0,
+    Perfect = 1,
+    Nice = 2,
+    Great = 3,
+    Miss = 4,
+};
+
+// The judgement of a code 0..4; None for any other number.
+Judgement judgementOfCode(int code);
+inline int codeOf(Judgement judgement) {
+    return static_cast<int>(judgement);
+}
+
+// Plain state and rules of one play; no engine objects. The play field owns one and shows what
+// it says. Engine thread only, like the field.
+class PlayRules {
+public:
+    // --- Windows ----------------------------------------------------------------------------
+    // The window of a key whose centre is at `y` and whose unscaled frame height is `h`,
+    // against the judgement band [bottom, top]; all bounds included. The bounds with `h` are
+    // computed in double precision and rounded to single precision before comparing.
+    static Judgement judge(float y, double h, float bottom, float top);
+    // True when a key at `y` has fallen below every window: no touch can judge it any more.
+    static bool pastWindows(float y, double h, float bottom);
+
+    // --- Bookkeeping ------------------------------------------------------------------------
+    // Counters, streaks, score, power and life for one judgement; None changes nothing. Every
+    // other judgement is folded into the play's hash with the frame and the new score.
+    void record(Judgement judgement);
+    // The streak shown under the picture of `judgement` (0 for None and Miss).
+    int streak(Judgement judgement) const;
+
+    // --- Bars and storm ---------------------------------------------------------------------
+    // The power step of one frame: a storm drains 0.1 (in double precision, stored as float).
+    void drainPower();
+    // The life bar's value: negative values show as 0.
+    static float lifeShown(float value);
+    // True when the life bar's value ends the play.
+    static bool lifeRunsOut(float value);
+
+    // What the power bar shows for `value` and how the storm markers change, given whether
+    // the storm markers are shown now. Starts and ends storms; counts each storm once, when its
+    // markers are first switched on.
+    struct PowerStep {
+        float shown = 0;        // clamped to [0, 100]
+        bool showStorm = false; // switch to the storm markers (and let them blink)
+        bool showCalm = false;  // switch back to the calm markers
+    };
+    PowerStep powerProgress(float value, bool stormMarkersShown);
+
+    // --- Holds ------------------------------------------------------------------------------
+    // One hold step of a lane. The hold goes on (one perfect) while its body is held, the
+    // finger is in the lane and the drawn upper end of the body is above the screen's lower
+    // edge. Otherwise it ends; letting go is a miss only while the drawn upper end is still
+    // above the judgement band's top, that is before the tail has reached the hit line.
+    enum class HoldStep {
+        GoesOn,
+        Ends,
+        EndsWithMiss,
+    };
+    static HoldStep holdStep(bool bodyHeld, bool fingerInLane, float drawnTopY, float bandTop);
+
+    // --- Frames and hash --------------------------------------------------------------------
+    // The field's per-frame step calls this once per frame of the play.
+    void nextFrame() { ++m_frame; }
+    int frame() const { return m_frame; }
+    // FNV-1a (64 bits) over (frame, judgement code, score) of every recorded judgement, each as
+    // 4, 1 and 4 bytes, least significant first. Equal plays give equal hashes on every host.
+    std::uint64_t hash() const { return m_hash; }
+
+    // --- State of the play ------------------------------------------------------------------
+    float power = 0.0f; // shown as percent on the power bar, unbounded here
+    int score = 0;
+    int life = 100;
+    bool stormActive = false;
+    int perfectCount = 0;
+    int niceCount = 0;
+    int greatCount = 0;
+    int missCount = 0;
+    int stormCount = 0;
+    int perfectStreak = 0;
+    int niceStreak = 0;
+    int greatStreak = 0;
+
+private:
+    void fold(std::uint32_t value, int bytes);
+
+    static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+    int m_frame = 0;
+    std::uint64_t m_hash = kFnvOffset;
+};
