@@ -56,7 +56,9 @@ bool hasKeys(const std::string& path) {
     if (!source->musicKeyVec.empty()) {
         return true;
     }
-    logWarning("song list: %s cannot be played: its analysis gives no keys", path.c_str());
+    if (source->pixNum > 0) { // with no frames at all, the host has said why
+        logWarning("song list: %s cannot be played: its analysis gives no keys", path.c_str());
+    }
     return false;
 }
 

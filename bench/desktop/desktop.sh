@@ -15,12 +15,12 @@ first_frame() { # prints the ms of the "first frame drawn" log line
 
 echo "== start to first drawn frame, headless (5 runs, ms)"
 for i in 1 2 3 4 5; do
-    "$exe" --headless --frames 1 --data-dir "$data" 2>&1 >/dev/null | first_frame
+    "$exe" --verbose --headless --frames 1 --data-dir "$data" 2>&1 >/dev/null | first_frame
 done
 if command -v xvfb-run >/dev/null 2>&1; then
     echo "== start to first drawn frame, window under Xvfb (5 runs, ms)"
     for i in 1 2 3 4 5; do
-        xvfb-run -a -s '-screen 0 1280x720x24' "$exe" --frames 1 --data-dir "$data" 2>&1 \
+        xvfb-run -a -s '-screen 0 1280x720x24' "$exe" --verbose --frames 1 --data-dir "$data" 2>&1 \
             >/dev/null | first_frame
     done
 fi

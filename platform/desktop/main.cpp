@@ -74,7 +74,10 @@ int main(int argc, char** argv) {
                 "MS", "audio offset"));
     app.add_option("--root", options.packageRoot,
                    "the game package holding res/ (default: $FALLBEAT_ROOT or the source tree)");
+    bool verbose = false;
     app.add_flag("--quiet", quiet, "silence the engine log (standard error)");
+    app.add_flag("--verbose", verbose,
+                 "the engine log's info lines too (by default only warnings and errors)");
 
     std::string song;
     CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
     if (quiet) {
         engine::setLogSink([](engine::LogLevel, std::string_view) {});
     }
+    // Every host call logs a line or two: a player sees only what went wrong.
+    engine::setLogLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
     if (offset->count() > 0) {
         options.audioOffsetMs = offsetMs;
     }

@@ -169,7 +169,10 @@ void DesktopGame::tearDown() {
     engine::Application::getInstance().setDelegate(nullptr);
     engine::View::setFactory(nullptr);
     m_window = nullptr;
-    engine::UserDefault::getInstance()->flush();
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    if (!store->getStorePath().empty()) { // a run refused before set-up has nothing to save
+        store->flush();
+    }
     m_host.reset();
     engine::AudioEngine::end(); // the backend refers to the mixer
     m_device.reset();
@@ -449,18 +452,17 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
     // A song whose analysis gives no keys is refused before anything of the play is set up:
     // its play field would wait for keys that never fall.
     MusicFileProcess* source = MusicFileProcess::getInstance();
+    m_host->setLogsAnalysisErrors(false); // the refusal below names the cause
     if (builtin) {
         source->processBuiltin(index);
     } else {
         source->process(path);
     }
+    m_host->setLogsAnalysisErrors(true);
     if (source->musicKeyVec.empty()) {
-        std::string cause = builtin || m_host->analysisError().empty()
-                                ? std::string("its analysis gives no keys")
-                                : m_host->analysisError();
-        if (cause.compare(0, path.size() + 2, path + ": ") == 0) {
-            cause.erase(0, path.size() + 2); // the decoder names the file too
-        }
+        const std::string cause = builtin || m_host->analysisError().empty()
+                                      ? std::string("its analysis gives no keys")
+                                      : m_host->analysisError();
         result.error = (builtin ? "built-in song " + song : path) + " cannot be played: " + cause;
         std::fprintf(stderr, "fallbeat: %s\n", result.error.c_str());
         return 1;

@@ -38,7 +38,9 @@ void DesktopHost::processMusicFile(const std::string& path) {
     const std::string file = resolveSongPath(path);
     if (file.empty()) {
         m_analysisError = "no such file";
-        engine::logError("desktop host: cannot analyse %s: no such file", path.c_str());
+        if (m_logsAnalysisErrors) {
+            engine::logError("desktop host: cannot analyse %s: no such file", path.c_str());
+        }
         return;
     }
     // The game asks twice for a song it starts (the song list checks that it gives keys): the
@@ -60,8 +62,13 @@ void DesktopHost::processMusicFile(const std::string& path) {
     media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
     if (!analysis.ok() || analysis.frames.count() == 0) {
         m_analysisError = analysis.ok() ? "no frames" : analysis.error;
-        engine::logError("desktop host: cannot analyse %s: %s", file.c_str(),
-                         m_analysisError.c_str());
+        if (m_analysisError.compare(0, file.size() + 2, file + ": ") == 0) {
+            m_analysisError.erase(0, file.size() + 2); // the decoder names the file too
+        }
+        if (m_logsAnalysisErrors) {
+            engine::logError("desktop host: cannot analyse %s: %s", file.c_str(),
+                             m_analysisError.c_str());
+        }
         return;
     }
     m_frames = std::move(analysis.frames);

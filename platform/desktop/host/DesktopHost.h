@@ -74,8 +74,12 @@ public:
     // names a file, else the file lookup's result; "" when neither finds it.
     static std::string resolveSongPath(const std::string& url);
 
-    // Why the last "processMusicFile" gave no frames, in plain words; "" when it gave some.
+    // Why the last "processMusicFile" gave no frames, in plain words (without the file name);
+    // "" when it gave some.
     const std::string& analysisError() const { return m_analysisError; }
+    // Whether a song that cannot be analysed is logged (the default). A caller that reports the
+    // refusal itself turns it off, so the cause is told once.
+    void setLogsAnalysisErrors(bool on) { m_logsAnalysisErrors = on; }
     // Analyses actually run (cache hits not counted).
     int analysesRun() const { return m_analysesRun; }
     const Leaderboard& leaderboard() const { return m_leaderboard; }
@@ -89,6 +93,7 @@ private:
     std::vector<MusicLibrary::Track> m_tracks;
     media::AnalysisFrames m_frames;
     std::string m_analysisError;
+    bool m_logsAnalysisErrors = true;
     // The last analysis that gave frames, under its store key (path, size, mtime).
     std::string m_lastKey;
     media::AnalysisFrames m_lastFrames;

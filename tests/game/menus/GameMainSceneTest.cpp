@@ -235,15 +235,20 @@ TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing)
 }
 
 // A device song is analysed when its row is touched: one whose analysis gives no keys shows a
-// tip and leaves the player on the list; one with keys starts its play.
+// tip and leaves the player on the list; one with keys starts its play. Silence gives frames
+// without a rise, a file the host cannot decode gives none (the host logs why).
 TEST_F(GameMainSceneTest, ADeviceSongWithoutKeysShowsATipAndStaysOnTheList) {
     gameMode = 1;
-    setDeviceLibrary({"Silence", "Song"}, {"/m/silence.wav", "/m/song.mp3"});
+    setDeviceLibrary({"Silence", "Noise", "Song"},
+                     {"/m/silence.wav", "/m/noise.mp3", "/m/song.mp3"});
     host.defineHandler("processMusicFile", "(Ljava/lang/String;)V", [this](auto args) {
-        const bool song = *args[0].string() == "/m/song.mp3";
-        const int n = song ? builtinFrameCounts[0] : 0;
-        host.define("getPixHeight", "()[I",
-                    HostValue::ofIntArray({builtinHeights[0], builtinHeights[0] + n}));
+        const std::string path = *args[0].string();
+        const int n = path == "/m/noise.mp3" ? 0 : builtinFrameCounts[0];
+        std::vector<int32_t> heights(builtinHeights[0], builtinHeights[0] + n);
+        if (path == "/m/silence.wav") {
+            heights.assign(heights.size(), 0);
+        }
+        host.define("getPixHeight", "()[I", HostValue::ofIntArray(heights));
         host.define("getPixHeightMillTimes", "()[I",
                     HostValue::ofIntArray({builtinTimes[0], builtinTimes[0] + n}));
         host.define("getPixNumFrames", "()I", HostValue::ofInt(n));
@@ -275,7 +280,14 @@ TEST_F(GameMainSceneTest, ADeviceSongWithoutKeysShowsATipAndStaysOnTheList) {
     EXPECT_EQ(tipText(), ""); // the tip has removed itself
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
 
+    log.clear();
     tapNode(rowButton(1));
+    EXPECT_EQ(tipText(), "This song cannot be played");
+    EXPECT_TRUE(log.contains("proces data error!"));
+    EXPECT_EQ(songURL, "null");
+    app.advance(1.7);
+
+    tapNode(rowButton(2));
     EXPECT_EQ(tipText(), "");
     EXPECT_EQ(songURL, "/m/song.mp3");
     EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);

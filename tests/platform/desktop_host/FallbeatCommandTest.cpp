@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +248,39 @@ TEST_F(FallbeatCommand, BadAudioOffsetsAreRefusedAndAStoredOneIsIgnored) {
         const std::string text((std::istreambuf_iterator<char>(err)), {});
         EXPECT_NE(text.find("the stored audio offset"), std::string::npos) << text;
         EXPECT_NE(text.find("ignored"), std::string::npos) << text;
+    }
+}
+
+// By default the log shows warnings and errors only, and a refusal is one line naming the file
+// and the cause; --verbose adds the info lines.
+TEST_F(FallbeatCommand, ARefusalIsOneLineAndInfoLinesNeedVerbose) {
+    auto errText = [this] {
+        std::ifstream err(dir.file("err.txt"));
+        return std::string((std::istreambuf_iterator<char>(err)), {});
+    };
+    const std::string data = " --headless --data-dir " + dir.file("data");
+    run(exe() + data + " --frames 3", dir.file("err.txt"));
+    EXPECT_EQ(errText().find("[info]"), std::string::npos) << errText();
+    run(exe() + data + " --frames 3 --verbose", dir.file("err.txt"));
+    EXPECT_NE(errText().find("[info] desktop: first frame drawn"), std::string::npos) << errText();
+
+    const std::string noise = dir.file("noise.mp3");
+    media::test::writeText(noise, std::string(5000, 'x'));
+    const struct {
+        std::string song;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"no-such-file.mp3", 2,
+         "fallbeat: no such song: no-such-file.mp3 (a built-in index 0-14 or an audio file)\n"},
+        {noise, 1, "fallbeat: " + noise + " cannot be played: not an audio file"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun r = run(exe() + data + " play " + c.song, dir.file("err.txt"));
+        EXPECT_EQ(r.status, c.status) << c.song;
+        const std::string text = errText();
+        EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
 }
 
