@@ -65,6 +65,15 @@ public:
         const off_t declared = mpg123_length(mh);
         m_declared = declared > 0 ? (long long)declared : 0;
         m_slack = 2 * kFrameSamples;
+        // Without an encoder's Info tag (which low-bitrate MPEG-2 frames have no room for) the
+        // length is estimated from the file size and may be off by a frame in two hundred; a
+        // cut-off copy of such a file cannot be told from a whole one.
+        long encoderDelay = -1;
+        double unused = 0.0;
+        if (mpg123_getstate(mh, MPG123_ENC_DELAY, &encoderDelay, &unused) != MPG123_OK ||
+            encoderDelay < 0) {
+            m_slack += m_declared / 50;
+        }
         return true;
     }
 

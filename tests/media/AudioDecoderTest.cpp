@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.channels) + "ch";
     });
+
+// Low-bitrate MPEG-2 frames have no room for the encoder's Info tag, so the length the stream
+// declares is an estimate from the file size (here 0.5 % long): a whole file is not truncated.
+TEST(AudioDecoder, AnUntaggedMp3IsNotTakenForTruncated) {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "CTest sets FALLBEAT_SOURCE_DIR to the repository root";
+    // 50 s of a 440 Hz tone, 11025 Hz mono at 8 kbps, written by lame -t (no Info tag).
+    const std::string path = std::string(root) + "/tests/media/files/tone-11025-untagged.mp3";
+    const DecodeResult r = AudioDecoder::decodeFile(path);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.pcm.sampleRate, 11025);
+    EXPECT_NEAR(r.pcm.durationMs(), 50000.0, 200.0);
+}
 
 TEST(AudioDecoder, TheRateIsOnlyReducedByExactDivisorsDownTo8kHz) {
     struct Case {
