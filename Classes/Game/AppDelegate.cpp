@@ -2,8 +2,10 @@
 #include "Classes/Game/AppDelegate.h"
 
 #include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
+#include "engine/base/Lifetime.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/ResolutionPolicy.h"
 #include "engine/core/director/View.h"
@@ -45,6 +47,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     FileUtils::getInstance()->addSearchPath("res");
     setResourceSearchResolution();
+
+    // The selection of this run goes with the engine's shutdown: a later launch in the same
+    // process starts with the values of a fresh load.
+    Lifetime::remove("SelectionGlobals");
+    Lifetime::add("SelectionGlobals", [] {
+        gameMode = 0;
+        songURL.clear();
+        builtinIndex = 0;
+    });
 
     Scene* first = GameLoadingScene::scene();
     if (first == nullptr) {

@@ -5,13 +5,23 @@
 #include "Classes/Game/DataGrouped.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
 #include <optional>
 
 MusicFileProcess* MusicFileProcess::getInstance() {
+    // Never destroyed (callers keep the pointer); engine::shutdown empties it instead.
     static MusicFileProcess* instance = new MusicFileProcess();
+    static bool live = false;
+    if (!live) {
+        live = true;
+        engine::Lifetime::add("MusicFileProcess", [] {
+            *instance = MusicFileProcess();
+            live = false;
+        });
+    }
     return instance;
 }
 

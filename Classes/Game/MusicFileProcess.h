@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// Process-wide singleton, made on first use and never destroyed; engine thread only.
+// Process-wide singleton, made on first use and never destroyed; engine::shutdown() empties it
+// (no frames, no chart). Engine thread only.
 class MusicFileProcess {
 public:
     static MusicFileProcess* getInstance();

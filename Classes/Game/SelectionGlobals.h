@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Process-wide, live for the whole process; engine thread only, no locks.
+// Process-wide, live for the whole process; a launch of the game hands them to engine::shutdown(),
+// which sets them back to their values at load. Engine thread only, no locks.
 // 0 built-in songs, 1 the device's music (the only two values ever written).
 extern int32_t gameMode;
 // Path of the chosen song; also the settings-store key of its best score. Empty at load.

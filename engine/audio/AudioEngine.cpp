@@ -2,6 +2,7 @@
 #include "engine/audio/AudioEngine.h"
 
 #include "engine/audio/SilentAudioBackend.h"
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 
@@ -23,11 +24,13 @@ AudioEngine* AudioEngine::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         slot.reset(new AudioEngine());
+        Lifetime::add("AudioEngine", [] { instanceSlot().reset(); });
     }
     return slot.get();
 }
 
 void AudioEngine::end() {
+    Lifetime::remove("AudioEngine");
     instanceSlot().reset();
 }
 

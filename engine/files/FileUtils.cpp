@@ -1,6 +1,7 @@
 // File lookup over search paths and sub-folders.
 #include "engine/files/FileUtils.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -29,11 +30,13 @@ FileUtils* FileUtils::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         slot.reset(new FileUtils());
+        Lifetime::add("FileUtils", [] { instanceSlot().reset(); });
     }
     return slot.get();
 }
 
 void FileUtils::destroyInstance() {
+    Lifetime::remove("FileUtils");
     instanceSlot().reset();
 }
 

@@ -2,6 +2,7 @@
 #include "engine/storage/UserDefault.h"
 
 #include "engine/base/AtomicFile.h"
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 
 #include <pugixml.hpp>
@@ -22,6 +23,7 @@ namespace engine {
 namespace {
 
 UserDefault* g_instance = nullptr;
+constexpr const char* kServiceName = "UserDefault";
 
 constexpr const char* kRootName = "userDefault";
 
@@ -116,11 +118,20 @@ struct StringWriter : pugi::xml_writer {
 UserDefault* UserDefault::getInstance() {
     if (g_instance == nullptr) {
         g_instance = new UserDefault();
+        // At shutdown pending values are written first: a shutdown loses nothing.
+        Lifetime::add(kServiceName, [] {
+            if (!g_instance->m_path.empty()) {
+                g_instance->flush();
+            }
+            delete g_instance;
+            g_instance = nullptr;
+        });
     }
     return g_instance;
 }
 
 void UserDefault::destroyInstance() {
+    Lifetime::remove(kServiceName);
     delete g_instance;
     g_instance = nullptr;
 }

@@ -1,8 +1,11 @@
 // The package contract: every scene file loads, every node the game looks up is there with the
 // kind and parent it expects, every sprite frame the game names is in one of the sixteen
 // sheets, every armature has its "play" animation, and every file the game opens resolves.
+#include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/GameLoadingScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/armature/ArmatureData.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
@@ -33,29 +36,12 @@
 
 namespace {
 
-const char* const kSubFolders[] = {"sounds",    "effect",     "pauseLayer", "digit",
-                                   "gameLayer", "gameMain",   "startLayer", "changeLayer",
-                                   "gameEnd",   "scoreLayer", "shop",       "fonts"};
-
-const char* const kSheets[] = {
-    "gameLayer.plist",  "GameMainLayer.plist", "gameEnd.plist",   "changeLayer.plist",
-    "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
-    "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
-    "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
+constexpr const auto& kSubFolders = AppDelegate::kResourceFolders;
+constexpr const auto& kSheets = GameLoadingScene::kSheets;
 
 std::string packageRoot() {
     const char* dir = std::getenv("FALLBEAT_SOURCE_DIR");
     return dir != nullptr ? dir : ".";
-}
-
-void resetEngine() {
-    engine::Director::getInstance()->reset();
-    engine::ArmatureDataManager::destroyInstance();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::TextRasterizer::setInstance(nullptr);
-    engine::BMFontConfiguration::purgeCache();
-    engine::FileUtils::destroyInstance();
 }
 
 // What kind of node the game expects at a path.
@@ -236,7 +222,7 @@ void forEachNode(engine::Node* node, const std::function<void(engine::Node*)>& f
 class AssetContract : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetEngine();
+        engine::shutdown();
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setDefaultResourceRootPath(packageRoot());
         files->addSearchPath("res");
@@ -245,7 +231,7 @@ protected:
             sheetsLoaded &= engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
         }
     }
-    void TearDown() override { resetEngine(); }
+    void TearDown() override { engine::shutdown(); }
 
     bool sheetsLoaded = true;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/ResolutionPolicy.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/core/director/View.h"
 #include "engine/core/nodes/Scene.h"
 
@@ -17,8 +18,8 @@ using engine::TouchPoint;
 using engine::Vec2;
 
 HeadlessApp::HeadlessApp(engine::Size frameSize, Rendering rendering) {
+    engine::shutdown(); // every run starts with the engine of a fresh process
     Director* director = Director::getInstance();
-    director->reset();
     engine::View* view = engine::View::create("Fallbeat", frameSize);
     assert(view != nullptr);
     view->setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::SHOW_ALL);
@@ -27,10 +28,7 @@ HeadlessApp::HeadlessApp(engine::Size frameSize, Rendering rendering) {
 }
 
 HeadlessApp::~HeadlessApp() {
-    Director::getInstance()->reset();
-    if (m_delegateInstalled) {
-        engine::Application::getInstance().setDelegate(nullptr);
-    }
+    engine::shutdown();
 }
 
 Director& HeadlessApp::director() const {
@@ -48,7 +46,6 @@ void HeadlessApp::runScene(engine::Scene* scene) {
 
 bool HeadlessApp::launch(engine::ApplicationDelegate& delegate) {
     engine::Application::getInstance().setDelegate(&delegate);
-    m_delegateInstalled = true;
     return engine::Application::getInstance().launch();
 }
 

@@ -1,4 +1,5 @@
-// The headless application for tests: resets and owns the Director for the test's lifetime,
+// The headless application for tests: starts from a shut-down engine (engine::shutdown) and
+// shuts it down again at the end, owning the Director for the test's lifetime,
 // installs a 1280x720 view with the game's design resolution (show all) and a recording
 // renderer, advances frames on a virtual clock and injects touches and keys.
 // Positions are design points (origin lower left) unless a name says screen pixels.
@@ -37,7 +38,7 @@ public:
                          Rendering rendering = Rendering::Recording);
     explicit HeadlessApp(Rendering rendering)
         : HeadlessApp({DESIGN_WIDTH, DESIGN_HEIGHT}, rendering) {}
-    // Resets the Director and removes an application delegate installed by launch().
+    // Shuts the engine down: scenes, the delegate installed by launch(), every service.
     ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;
@@ -101,7 +102,6 @@ private:
     RecordingRenderer m_renderer;
     double m_time = 0.0;
     int m_frames = 0;
-    bool m_delegateInstalled = false;
 };
 
 } // namespace testing_support

@@ -2,7 +2,7 @@
 // Renders a scene file of the package (a bare name found through the lookup, or a path), one of
 // the demo previews or one of the game's scenes into a 1280x720 PNG without any display.
 #include "engine/base/Log.h"
-#include "engine/core/director/Director.h"
+#include "engine/core/director/Shutdown.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "tools/render/game/GameScenes.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     ScenePreview::render(scene, *target, seconds);
     const bool saved = target->savePng(out);
-    engine::Director::getInstance()->reset();
+    engine::shutdown();
     if (!saved) {
         std::fprintf(stderr, "fallbeat-render: cannot write %s\n", out.c_str());
         return 1;

@@ -21,6 +21,11 @@ public:
     void enterBackground();
     void enterForeground();
     bool isInBackground() const { return m_background; }
+    // Back to the shell of a fresh process: no delegate, in the foreground (engine::shutdown).
+    void reset() {
+        m_delegate = nullptr;
+        m_background = false;
+    }
 
 private:
     Application() = default;

@@ -1,6 +1,7 @@
 // Armature data cache.
 #include "engine/ui/armature/ArmatureDataManager.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
@@ -18,11 +19,13 @@ ArmatureDataManager* ArmatureDataManager::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         slot.reset(new ArmatureDataManager());
+        Lifetime::add("ArmatureDataManager", [] { instanceSlot().reset(); });
     }
     return slot.get();
 }
 
 void ArmatureDataManager::destroyInstance() {
+    Lifetime::remove("ArmatureDataManager");
     instanceSlot().reset();
 }
 

@@ -1,6 +1,7 @@
 // AngelCode BMFont text format parsing.
 #include "engine/ui/labels/BMFontConfiguration.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 
@@ -74,6 +75,8 @@ bool toInt(const std::map<std::string, std::string>& kv, const char* key, int& o
     out = static_cast<int>(v);
     return true;
 }
+
+constexpr const char* kServiceName = "BMFontConfiguration";
 
 std::map<std::string, std::shared_ptr<const BMFontConfiguration>>& cache() {
     static std::map<std::string, std::shared_ptr<const BMFontConfiguration>> c;
@@ -179,11 +182,15 @@ std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::load(const std::
         return nullptr;
     }
     auto shared = std::make_shared<const BMFontConfiguration>(std::move(*parsed));
+    if (cache().empty()) {
+        Lifetime::add(kServiceName, [] { cache().clear(); });
+    }
     cache()[path] = shared;
     return shared;
 }
 
 void BMFontConfiguration::purgeCache() {
+    Lifetime::remove(kServiceName);
     cache().clear();
 }
 

@@ -1,6 +1,7 @@
 // The text rasterizer service and its headless default.
 #include "engine/ui/labels/TextRasterizer.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 
 #include <algorithm>
@@ -13,18 +14,32 @@ std::unique_ptr<TextRasterizer>& slot() {
     return instance;
 }
 unsigned generation = 0;
+constexpr const char* kServiceName = "TextRasterizer";
+
+void install(std::unique_ptr<TextRasterizer> rasterizer) {
+    const bool had = slot() != nullptr;
+    slot() = std::move(rasterizer);
+    ++generation;
+    if (had && !slot()) {
+        Lifetime::remove(kServiceName);
+    } else if (!had && slot()) {
+        Lifetime::add(kServiceName, [] {
+            slot().reset();
+            ++generation;
+        });
+    }
+}
 } // namespace
 
 TextRasterizer* TextRasterizer::getInstance() {
     if (!slot()) {
-        slot() = std::make_unique<ApproximateTextRasterizer>();
+        install(std::make_unique<ApproximateTextRasterizer>());
     }
     return slot().get();
 }
 
 void TextRasterizer::setInstance(std::unique_ptr<TextRasterizer> rasterizer) {
-    slot() = std::move(rasterizer);
-    ++generation;
+    install(std::move(rasterizer));
 }
 
 unsigned TextRasterizer::getGeneration() {

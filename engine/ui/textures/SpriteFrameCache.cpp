@@ -1,6 +1,7 @@
 // Property-list sprite sheets into the sprite-frame cache.
 #include "engine/ui/textures/SpriteFrameCache.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/textures/PlistValue.h"
@@ -30,11 +31,13 @@ SpriteFrameCache* SpriteFrameCache::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         slot.reset(new SpriteFrameCache());
+        Lifetime::add("SpriteFrameCache", [] { instanceSlot().reset(); });
     }
     return slot.get();
 }
 
 void SpriteFrameCache::destroyInstance() {
+    Lifetime::remove("SpriteFrameCache");
     instanceSlot().reset();
 }
 

@@ -1,6 +1,7 @@
 // Texture cache over Image decoding.
 #include "engine/ui/textures/TextureCache.h"
 
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/textures/Image.h"
@@ -20,11 +21,13 @@ TextureCache* TextureCache::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
         slot.reset(new TextureCache());
+        Lifetime::add("TextureCache", [] { instanceSlot().reset(); });
     }
     return slot.get();
 }
 
 void TextureCache::destroyInstance() {
+    Lifetime::remove("TextureCache");
     instanceSlot().reset();
 }
 

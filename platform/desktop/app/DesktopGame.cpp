@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/core/director/View.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/nodes/Scene.h"
@@ -165,19 +166,14 @@ void DesktopGame::tearDown() {
         m_device->stop();
     }
     m_bot.reset();
-    engine::Director::getInstance()->reset(); // scenes and the view (the window) go here
-    engine::Application::getInstance().setDelegate(nullptr);
-    engine::View::setFactory(nullptr);
+    // Scenes and the view (the window) first, while the host still answers; then every service,
+    // newest first: the store is flushed, the audio backend (it refers to the mixer) and the
+    // text service (it needs SDL) go.
+    engine::shutdown();
     m_window = nullptr;
-    engine::UserDefault* store = engine::UserDefault::getInstance();
-    if (!store->getStorePath().empty()) { // a run refused before set-up has nothing to save
-        store->flush();
-    }
     m_host.reset();
-    engine::AudioEngine::end(); // the backend refers to the mixer
     m_device.reset();
     m_mixer.reset();
-    engine::TextRasterizer::setInstance(nullptr);
     if (m_sdlVideo) {
         // SDL_Quit also closes SDL's session-bus connection, which subsystem shutdown leaves.
         SDL_Quit();

@@ -2,6 +2,8 @@
 // keeping an unreadable file aside.
 #include "engine/storage/UserDefault.h"
 
+#include "engine/base/Lifetime.h"
+
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +344,23 @@ TEST_F(UserDefaultTest, TwoCorruptFilesInOneSecondAreBothKept) {
     std::vector<std::string> contents = {readText(m_dir / names[0]), readText(m_dir / names[1])};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first <<<", "second <<<"}));
+}
+
+TEST_F(UserDefaultTest, TheEnginesShutdownWritesPendingValuesAndEndsTheStore) {
+    UserDefault* store = reopen();
+    store->setIntegerForKey("lifeCount", 4);
+    ASSERT_EQ(engine::Lifetime::live(), (std::vector<std::string>{"UserDefault"}));
+    engine::Lifetime::tearDownAll();
+    EXPECT_TRUE(engine::Lifetime::live().empty());
+    EXPECT_EQ(UserDefault::getInstance()->getStorePath(), "") << "a fresh, path-less store";
+    EXPECT_EQ(reopen()->getIntegerForKey("lifeCount"), 4) << "nothing lost";
+
+    // A store that was never given a path has nothing to write and goes quietly.
+    testing_support::LogCapture log;
+    UserDefault::destroyInstance();
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    engine::Lifetime::tearDownAll();
+    EXPECT_TRUE(log.lines().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Background music and effects: file resolution and the backend calls in order.
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
 
 #include "UiTestFiles.h"
@@ -16,7 +17,7 @@ namespace {
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui_test::resetEngine();
+        engine::shutdown();
         auto* files = engine::FileUtils::getInstance();
         files->setDefaultResourceRootPath(dir.path());
         files->addSearchPath("res");
@@ -27,7 +28,7 @@ protected:
         recorder = backend.get();
         AudioEngine::getInstance()->setBackend(std::move(backend));
     }
-    void TearDown() override { ui_test::resetEngine(); }
+    void TearDown() override { engine::shutdown(); }
 
     ui_test::TempDir dir;
     std::string tune, click;
@@ -95,7 +96,7 @@ TEST_F(AudioEngineTest, EffectParametersAreClampedToTheirRanges) {
 }
 
 TEST(AudioEngineDefault, IsSilentButKeepsState) {
-    ui_test::resetEngine();
+    engine::shutdown();
     ui_test::TempDir dir;
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(dir.path());
     dir.write("m.mp3", "x");
@@ -103,7 +104,7 @@ TEST(AudioEngineDefault, IsSilentButKeepsState) {
     EXPECT_TRUE(AudioEngine::getInstance()->isBackgroundMusicPlaying());
     AudioEngine::getInstance()->stopBackgroundMusic();
     EXPECT_FALSE(AudioEngine::getInstance()->isBackgroundMusicPlaying());
-    ui_test::resetEngine();
+    engine::shutdown();
 }
 
 } // namespace

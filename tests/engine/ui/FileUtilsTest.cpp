@@ -1,5 +1,6 @@
 // File lookup: search paths, the sub-folder order, names with folders, reads, writable path.
 #include "engine/files/FileUtils.h"
+#include "engine/core/director/Shutdown.h"
 
 #include "UiTestFiles.h"
 #include "tests/support/LogCapture.h"
@@ -19,13 +20,13 @@ const std::vector<std::string> kGameFolders = {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui_test::resetEngine();
+        engine::shutdown();
         files = FileUtils::getInstance();
         files->setDefaultResourceRootPath(dir.path());
         files->addSearchPath("res");
         files->setSearchResolutionsOrder(kGameFolders);
     }
-    void TearDown() override { ui_test::resetEngine(); }
+    void TearDown() override { engine::shutdown(); }
 
     ui_test::TempDir dir;
     FileUtils* files = nullptr;

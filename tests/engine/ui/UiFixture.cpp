@@ -1,12 +1,13 @@
 // The engine/ui test fixture.
 #include "UiFixture.h"
 
+#include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
 
 namespace ui_test {
 
 void UiFixture::SetUp() {
-    resetEngine();
+    engine::shutdown();
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(dir.path());
     engine::Director::getInstance()->setRenderer(&recorder);
     // Entered now, so that nodes a test creates are not drained by this first tick.
@@ -15,7 +16,7 @@ void UiFixture::SetUp() {
 
 void UiFixture::TearDown() {
     engine::Director::getInstance()->setRenderer(nullptr);
-    resetEngine();
+    engine::shutdown();
 }
 
 std::string UiFixture::writePng(const std::string& relative, int w, int h,

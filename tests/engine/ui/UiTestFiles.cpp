@@ -1,15 +1,6 @@
 // Temporary folders and generated image fixtures for the engine/ui tests.
 #include "UiTestFiles.h"
 
-#include "engine/audio/AudioEngine.h"
-#include "engine/core/director/Director.h"
-#include "engine/files/FileUtils.h"
-#include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/labels/BMFontConfiguration.h"
-#include "engine/ui/labels/TextRasterizer.h"
-#include "engine/ui/textures/SpriteFrameCache.h"
-#include "engine/ui/textures/TextureCache.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,17 +75,6 @@ std::string encodeJpeg(int w, int h, const std::function<Rgba(int, int)>& pixel)
     auto px = pixels(w, h, pixel);
     stbi_write_jpg_to_func(appendBytes, &out, w, h, 4, px.data(), 95);
     return out;
-}
-
-void resetEngine() {
-    engine::Director::getInstance()->reset();
-    engine::ArmatureDataManager::destroyInstance();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::TextRasterizer::setInstance(nullptr);
-    engine::AudioEngine::end();
-    engine::BMFontConfiguration::purgeCache();
-    engine::FileUtils::destroyInstance();
 }
 
 } // namespace ui_test

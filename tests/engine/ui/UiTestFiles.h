@@ -32,7 +32,4 @@ struct Rgba {
 std::string encodePng(int w, int h, const std::function<Rgba(int, int)>& pixel);
 std::string encodeJpeg(int w, int h, const std::function<Rgba(int, int)>& pixel);
 
-// Resets the engine singletons the ui tests touch (files, caches, audio, director).
-void resetEngine();
-
 } // namespace ui_test

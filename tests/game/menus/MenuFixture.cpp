@@ -8,6 +8,7 @@
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/core/nodes/Node.h"
 #include "engine/files/FileUtils.h"
 #include "engine/storage/UserDefault.h"
@@ -32,9 +33,9 @@ std::string packageRoot() {
     return testing_support::GameFixture::sourceDir();
 }
 
-// The lookup the game installs at launch, over the source tree as the package root.
+// The lookup the game installs at launch, over the source tree as the package root, into the
+// engine the fixture's HeadlessApp started afresh.
 void installLookup() {
-    FileUtils::destroyInstance();
     FileUtils* files = FileUtils::getInstance();
     files->setDefaultResourceRootPath(packageRoot());
     files->addSearchPath("res");
@@ -55,7 +56,6 @@ void MenuFixture::SetUp() {
 
     installLookup();
     FileUtils::getInstance()->setWritablePath(m_dir.string());
-    UserDefault::destroyInstance();
     UserDefault::getInstance()->setStorePath((m_dir / UserDefault::kDefaultFileName).string());
 
     auto backend = std::make_unique<RecordingAudioBackend>();
@@ -72,10 +72,8 @@ void MenuFixture::SetUp() {
 }
 
 void MenuFixture::TearDown() {
-    app.director().reset();
-    AudioEngine::end();
+    engine::shutdown();
     LocalClock::setSource(nullptr);
-    UserDefault::destroyInstance();
     std::error_code ec;
     fs::remove_all(m_dir, ec);
     if (m_savedTz) {

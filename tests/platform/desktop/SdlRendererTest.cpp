@@ -3,6 +3,7 @@
 // file.
 #include "platform/desktop/render/SdlRenderer.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/nodes/LayerColor.h"
 #include "engine/core/nodes/Scene.h"
@@ -38,16 +39,6 @@ namespace {
 using desktop::OffscreenTarget;
 using fallbeat_render::ScenePreview;
 
-void resetEngine() {
-    engine::Director::getInstance()->reset();
-    engine::ArmatureDataManager::destroyInstance();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::TextRasterizer::setInstance(nullptr);
-    engine::BMFontConfiguration::purgeCache();
-    engine::FileUtils::destroyInstance();
-}
-
 engine::Texture2D* solidTexture(int w, int h, engine::Color4B c) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
@@ -78,14 +69,14 @@ std::string show(engine::Color4B c) {
 class SdlRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetEngine();
+        engine::shutdown();
         target = OffscreenTarget::create(1280, 720);
         ASSERT_NE(target, nullptr);
         scene = engine::Scene::create();
     }
     void TearDown() override {
         scene.reset();
-        resetEngine();
+        engine::shutdown();
         target.reset();
     }
 

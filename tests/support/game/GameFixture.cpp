@@ -2,7 +2,9 @@
 // scripted song player on the fake host.
 #include "tests/support/game/GameFixture.h"
 
+#include "Classes/Game/AppDelegate.h"
 #include "Classes/Game/AutoPlayer.h"
+#include "Classes/Game/GameLoadingScene.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
@@ -21,12 +23,6 @@
 namespace testing_support {
 
 using engine::HostValue;
-
-const char* const GameFixture::kSheets[16] = {
-    "gameLayer.plist",  "GameMainLayer.plist", "gameEnd.plist",   "changeLayer.plist",
-    "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
-    "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
-    "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
 
 void SongClock::advance(double dt) {
     if (!playing || ended) {
@@ -60,14 +56,13 @@ GameFixture::GameFixture(Options options)
       m_host(kLumoHostActivityClassPath) {
     m_song.length = options.songSeconds;
 
-    // Asset lookup as the shell installs it at launch.
-    engine::FileUtils::destroyInstance();
+    // The HeadlessApp started from a shut-down engine. Asset lookup as the shell installs it
+    // at launch.
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(sourceDir());
     files->addSearchPath("res");
-    files->setSearchResolutionsOrder({"sounds", "effect", "pauseLayer", "digit", "gameLayer",
-                                      "gameMain", "startLayer", "changeLayer", "gameEnd",
-                                      "scoreLayer", "shop", "fonts"});
+    files->setSearchResolutionsOrder(
+        {AppDelegate::kResourceFolders.begin(), AppDelegate::kResourceFolders.end()});
 
     std::error_code error;
     std::filesystem::path base = std::filesystem::temp_directory_path(error);
@@ -76,17 +71,15 @@ GameFixture::GameFixture(Options options)
         m_writable = std::string(made) + "/";
     }
     files->setWritablePath(m_writable);
-    engine::UserDefault::destroyInstance();
     engine::UserDefault::getInstance()->setStorePath(m_writable +
                                                      engine::UserDefault::kDefaultFileName);
 
-    engine::AudioEngine::end();
     auto backend = std::make_unique<engine::RecordingAudioBackend>();
     m_audio = backend.get();
     engine::AudioEngine::getInstance()->setBackend(std::move(backend));
 
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
-    for (const char* sheet : kSheets) {
+    for (const char* sheet : GameLoadingScene::kSheets) {
         if (!frames->isSpriteFramesWithFileLoaded(sheet)) {
             frames->addSpriteFramesWithFile(sheet);
         }
@@ -101,9 +94,7 @@ GameFixture::GameFixture(Options options)
 
 GameFixture::~GameFixture() {
     engine::Director::getInstance()->getScheduler().unscheduleUpdate(&m_song);
-    m_app.reset();
-    engine::AudioEngine::end();
-    engine::UserDefault::destroyInstance();
+    m_app.reset(); // shuts the engine down, the store flushed into the writable folder
     if (!m_writable.empty()) {
         std::error_code error;
         std::filesystem::remove_all(m_writable, error);

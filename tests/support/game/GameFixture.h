@@ -77,8 +77,6 @@ public:
 
     // The repository root (FALLBEAT_SOURCE_DIR, else the source tree this was built from).
     static std::string sourceDir();
-    // The sixteen sheets, in the order the loading scene loads them.
-    static const char* const kSheets[16];
 
 private:
     void defineHost();

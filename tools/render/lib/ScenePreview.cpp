@@ -1,6 +1,8 @@
 // Package set-up and off-screen rendering of scenes for previews and tests.
 #include "tools/render/lib/ScenePreview.h"
 
+#include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/GameLoadingScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/View.h"
@@ -17,24 +19,15 @@
 
 namespace fallbeat_render {
 
-const std::array<const char*, 12> ScenePreview::kSubFolders = {
-    "sounds",     "effect",      "pauseLayer", "digit",      "gameLayer", "gameMain",
-    "startLayer", "changeLayer", "gameEnd",    "scoreLayer", "shop",      "fonts"};
-
-const std::array<const char*, 16> ScenePreview::kSheets = {
-    "gameLayer.plist",  "GameMainLayer.plist", "gameEnd.plist",   "changeLayer.plist",
-    "pauseLayer.plist", "scoreLayer.plist",    "shopLayer.plist", "startLayer.plist",
-    "right0.plist",     "right1.plist",        "click0.plist",    "electricize0.plist",
-    "music0.plist",     "perfect0.plist",      "shansuo.plist",   "score0.plist"};
-
 bool ScenePreview::installPackage(const std::string& packageRoot) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(packageRoot);
     files->addSearchPath("res");
-    files->setSearchResolutionsOrder({kSubFolders.begin(), kSubFolders.end()});
+    files->setSearchResolutionsOrder(
+        {AppDelegate::kResourceFolders.begin(), AppDelegate::kResourceFolders.end()});
     engine::TextRasterizer::setInstance(std::make_unique<desktop::SdlTextRasterizer>());
     bool allLoaded = true;
-    for (const char* sheet : kSheets) {
+    for (const char* sheet : GameLoadingScene::kSheets) {
         if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet)) {
             engine::log("ScenePreview: sheet %s did not load", sheet);
             allLoaded = false;

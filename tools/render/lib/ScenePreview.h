@@ -1,11 +1,10 @@
-// Sets the package up as the game does (search path "res", the twelve sub-folders, the
+// Sets the package up as the game does (search path "res", the game's twelve sub-folders and
 // sixteen sprite sheets, the SDL2_ttf text service) and renders scenes off screen.
 // Main thread only; uses the engine's singletons (Director, FileUtils, caches).
 #pragma once
 
 #include "engine/core/nodes/Scene.h"
 
-#include <array>
 #include <string>
 
 namespace desktop {
@@ -18,8 +17,6 @@ class ScenePreview {
 public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
-    static const std::array<const char*, 12> kSubFolders;
-    static const std::array<const char*, 16> kSheets;
 
     // Points the file lookup at `packageRoot` (search path "res" after it, the twelve
     // sub-folders), installs the SDL2_ttf text service and loads the sixteen sheets.

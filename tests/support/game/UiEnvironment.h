@@ -1,6 +1,7 @@
-// engine/ui state for one test: the asset lookup rooted at the repository (the application
-// package), a recording audio backend, a temporary writable path and clean ui caches.
-// Everything is undone on destruction. Main thread only; one at a time.
+// Engine state for one test over the game's package: the asset lookup rooted at the repository
+// (the application package) with the game's sub-folders, a recording audio backend, a temporary
+// writable path, and a freshly started engine. Everything is undone on destruction (the engine
+// is shut down). Main thread only; one at a time.
 #pragma once
 
 #include "engine/audio/RecordingAudioBackend.h"
@@ -30,8 +31,6 @@ public:
     const std::string& writablePath() const { return m_writable; }
 
 private:
-    static void resetUi();
-
     engine::RecordingAudioBackend* m_audio = nullptr; // owned by the AudioEngine
     std::string m_writable;
 };

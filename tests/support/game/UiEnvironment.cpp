@@ -1,13 +1,11 @@
-// engine/ui state for tests.
-#include "tests/support/ui/UiEnvironment.h"
+// Engine state for tests over the game's package.
+#include "tests/support/game/UiEnvironment.h"
+
+#include "Classes/Game/AppDelegate.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
-#include "engine/ui/armature/ArmatureDataManager.h"
-#include "engine/ui/labels/BMFontConfiguration.h"
-#include "engine/ui/labels/TextRasterizer.h"
-#include "engine/ui/textures/SpriteFrameCache.h"
-#include "engine/ui/textures/TextureCache.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +17,8 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 const std::vector<std::string>& UiEnvironment::gameSubFolders() {
-    static const std::vector<std::string> folders = {
-        "sounds",     "effect",      "pauseLayer", "digit",      "gameLayer", "gameMain",
-        "startLayer", "changeLayer", "gameEnd",    "scoreLayer", "shop",      "fonts"};
+    static const std::vector<std::string> folders(AppDelegate::kResourceFolders.begin(),
+                                                  AppDelegate::kResourceFolders.end());
     return folders;
 }
 
@@ -30,18 +27,8 @@ std::string UiEnvironment::sourceDir() {
     return dir && *dir ? std::string(dir) : fs::current_path().string();
 }
 
-void UiEnvironment::resetUi() {
-    engine::AudioEngine::end();
-    engine::ArmatureDataManager::destroyInstance();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::BMFontConfiguration::purgeCache();
-    engine::TextRasterizer::setInstance(nullptr);
-    engine::FileUtils::destroyInstance();
-}
-
 UiEnvironment::UiEnvironment(bool withGameLookup, const std::string& root) {
-    resetUi();
+    engine::shutdown();
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(root);
     if (withGameLookup) {
@@ -62,7 +49,7 @@ UiEnvironment::UiEnvironment(bool withGameLookup, const std::string& root) {
 }
 
 UiEnvironment::~UiEnvironment() {
-    resetUi();
+    engine::shutdown();
     std::error_code ec;
     fs::remove_all(m_writable, ec);
 }

@@ -1,20 +1,49 @@
 // The test environment sets up and undoes the package lookup, audio recording and writable path.
-#include "tests/support/ui/UiEnvironment.h"
+#include "tests/support/game/UiEnvironment.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
-
-#include "UiTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A package root of the test's own, removed with its contents at the end.
+class TempRoot {
+public:
+    TempRoot() {
+        std::string pattern = (fs::temp_directory_path() / "fallbeat-env-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern + "/";
+        }
+    }
+    ~TempRoot() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const std::string& path() const { return m_path; }
+    void write(const std::string& relative, const std::string& content) const {
+        const fs::path full = fs::path(m_path) / relative;
+        fs::create_directories(full.parent_path());
+        std::ofstream(full, std::ios::binary) << content;
+    }
+
+private:
+    std::string m_path;
+};
+
 TEST(UiEnvironment, InstallsTheGameLookupRecordingAudioAndAWritableFolder) {
-    ui_test::resetEngine();
-    ui_test::TempDir root;
+    engine::shutdown();
+    TempRoot root;
+    ASSERT_FALSE(root.path().empty());
     root.write("res/sounds/buttonEff.mp3", "click");
     std::string writable;
     {
@@ -33,7 +62,7 @@ TEST(UiEnvironment, InstallsTheGameLookupRecordingAudioAndAWritableFolder) {
     EXPECT_FALSE(std::filesystem::exists(writable));
     EXPECT_EQ(engine::FileUtils::getInstance()->getWritablePath(), "");
     EXPECT_EQ(engine::FileUtils::getInstance()->fullPathForFilename("buttonEff.mp3"), "");
-    ui_test::resetEngine();
+    engine::shutdown();
 }
 
 } // namespace
