@@ -1,10 +1,6 @@
-// Temporary folders and generated image fixtures for the engine/ui tests.
+// Generated image fixtures for the engine/ui tests.
 #include "UiTestFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -15,31 +11,6 @@
 #pragma GCC diagnostic pop
 
 namespace ui_test {
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fallbeat-ui-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = std::string(buf.data()) + "/";
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
-std::string TempDir::write(const std::string& relative, const std::string& content) const {
-    fs::path full = fs::path(m_path) / relative;
-    fs::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return full.string();
-}
 
 namespace {
 void appendBytes(void* context, void* data, int size) {

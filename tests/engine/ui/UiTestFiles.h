@@ -1,28 +1,15 @@
 // Temporary folders and generated image fixtures for the engine/ui tests.
 #pragma once
 
+#include "tests/support/TempDir.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace ui_test {
 
-// A fresh folder under the system temp dir, removed with everything in it on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // The folder, ending in '/'.
-    const std::string& path() const { return m_path; }
-    // Writes `content` to path()/relative, creating folders; returns the full path.
-    std::string write(const std::string& relative, const std::string& content) const;
-
-private:
-    std::string m_path;
-};
+using TempDir = testing_support::TempDir;
 
 struct Rgba {
     uint8_t r, g, b, a;

@@ -4,8 +4,8 @@
 #include "engine/core/director/Shutdown.h"
 #include "engine/files/FileUtils.h"
 
-#include "UiTestFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override { engine::shutdown(); }
 
-    ui_test::TempDir dir;
+    testing_support::TempDir dir;
     std::string tune, click;
     RecordingAudioBackend* recorder = nullptr;
 };
@@ -97,7 +97,7 @@ TEST_F(AudioEngineTest, EffectParametersAreClampedToTheirRanges) {
 
 TEST(AudioEngineDefault, IsSilentButKeepsState) {
     engine::shutdown();
-    ui_test::TempDir dir;
+    testing_support::TempDir dir;
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(dir.path());
     dir.write("m.mp3", "x");
     AudioEngine::getInstance()->playBackgroundMusic("m.mp3", false);

@@ -2,8 +2,8 @@
 #include "engine/files/FileUtils.h"
 #include "engine/core/director/Shutdown.h"
 
-#include "UiTestFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override { engine::shutdown(); }
 
-    ui_test::TempDir dir;
+    testing_support::TempDir dir;
     FileUtils* files = nullptr;
 };
 
