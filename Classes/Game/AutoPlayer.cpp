@@ -82,9 +82,12 @@ void AutoPlayer::step() {
                 lift(lane);
             } else {
                 Node* body = finger.body.get();
-                const float top = body->getParent() ? toWorld.apply(body->getPosition()).y +
-                                                          body->getContentSize().height
-                                                    : 0.0f;
+                // The drawn upper end: the body is scaled and rotated about its lower end.
+                const engine::Size size = body->getContentSize();
+                const float top =
+                    body->getParent()
+                        ? body->getNodeToWorldTransform().apply(Vec2(size.width / 2, size.height)).y
+                        : 0.0f;
                 if (top <= 0.0f) {
                     lift(lane);
                 }

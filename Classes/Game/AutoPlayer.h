@@ -17,8 +17,8 @@ class Scene;
 // (100 + 10N tap key, 200 + 10N hold head, 400 + 10N held body of lane N). Each lane has one
 // finger, touch id N. A key is touched on the frame its centre is nearest the middle of the
 // judgement band (the bounds of "key_1_black"); a tap finger lifts on the next step, a hold
-// finger stays down until the upper end of the held body has gone below the screen's lower edge.
-// Does nothing while the field is paused. Call step() once after every frame; engine thread
+// finger stays down until the drawn upper end of the held body has gone below the screen's lower
+// edge. Does nothing while the field is paused. Call step() once after every frame; engine thread
 // only.
 class AutoPlayer {
 public:

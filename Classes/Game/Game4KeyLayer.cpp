@@ -48,6 +48,7 @@ constexpr const char* kFingerName = "finger";
 constexpr int kOverlayZ = 999;
 constexpr int kEffectZ = 100;
 constexpr float kHoldStep = 0.15f;
+constexpr float kHoldBodyScale = 1.2f; // a body's scale at the end of its growth
 const Vec2 kReleased(-1.0f, -1.0f);
 
 constexpr int tapTag(int lane) {
@@ -378,18 +379,20 @@ void Game4KeyLayer::creatLaneKeySp(int lane, const MusicTimeKey& entry) {
             body->addChild(cap);
         }
 
+        // The body ends its move when its drawn upper end (scale 1.2, rotated) reaches the lane
+        // end, below the screen.
         const float slope = (start.y - end.y) / (start.x - end.x);
         Vec2 target;
-        target.y = end.y - holdLength;
+        target.y = end.y - holdLength * kHoldBodyScale * std::cos(std::atan2(dx, dy));
         target.x = start.x - (start.y - target.y) / slope;
         const float duration = target.distance(start) / start.distance(end) * fallTime;
-        body->runAction(Sequence::create(
-            Spawn::create(MoveTo::create(duration, target), ScaleTo::create(fallTime, 1.2f)),
-            CallFuncN::create([this, lane](Node* node) {
-                RefPtr<Node> keep(node);
-                eraseFromList(laneHoldBodies[lane], node);
-                node->removeFromParent();
-            })));
+        body->runAction(Sequence::create(Spawn::create(MoveTo::create(duration, target),
+                                                       ScaleTo::create(fallTime, kHoldBodyScale)),
+                                         CallFuncN::create([this, lane](Node* node) {
+                                             RefPtr<Node> keep(node);
+                                             eraseFromList(laneHoldBodies[lane], node);
+                                             node->removeFromParent();
+                                         })));
     }
     makeFallingKey(lane, headTag(lane));
 }
@@ -440,6 +443,11 @@ bool Game4KeyLayer::checkLaneEable(int lane) {
     }
     laneFree[lane] = free;
     return free;
+}
+
+float Game4KeyLayer::drawnTopY(const Node* body) {
+    const Size size = body->getContentSize();
+    return body->getNodeToParentTransform().apply(Vec2(size.width / 2, size.height)).y;
 }
 
 int Game4KeyLayer::laneOfKeyTag(int tag) {
@@ -495,7 +503,7 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         }
         if (!laneKeys[lane].empty()) {
             laneTouchPoint[lane] = location;
-            RefPtr<Sprite> oldest = laneKeys[lane].front();
+            RefPtr<Sprite> oldest = oldestJudgeableKey(lane);
             showCombo(checkScore(oldest.get(), touch));
         }
     }
@@ -537,6 +545,18 @@ void Game4KeyLayer::onTouchesCancelled(const std::vector<Touch*>& touches, Event
         engine::log("canceID =  %d", touch->getID());
     }
     onTouchesEnded(touches, event);
+}
+
+Sprite* Game4KeyLayer::oldestJudgeableKey(int lane) const {
+    // A key that fell below every window can no longer be judged; it falls on to its lane end
+    // and must not take the touch meant for the key behind it.
+    for (const auto& key : laneKeys[lane]) {
+        if (!PlayRules::pastWindows(key->getPositionY(), key->getContentSize().height,
+                                    hitBand.getMinY())) {
+            return key.get();
+        }
+    }
+    return laneKeys[lane].empty() ? nullptr : laneKeys[lane].front().get();
 }
 
 int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
@@ -746,9 +766,9 @@ void Game4KeyLayer::key4LeghtSpUpdate(float) {
 
 void Game4KeyLayer::laneLeghtSpUpdate(int lane) {
     Node* body = getChildByTag(heldBodyTag(lane));
-    const PlayRules::HoldStep step = PlayRules::holdStep(
-        body != nullptr, laneBox[lane].containsPoint(laneTouchPoint[lane]),
-        body ? body->getPositionY() + body->getContentSize().height : 0.0f, 0.0f);
+    const PlayRules::HoldStep step =
+        PlayRules::holdStep(body != nullptr, laneBox[lane].containsPoint(laneTouchPoint[lane]),
+                            body ? drawnTopY(body) : 0.0f, hitBand.getMaxY());
     if (step == PlayRules::HoldStep::GoesOn) {
         showCombo(Judgement::Perfect);
         return;

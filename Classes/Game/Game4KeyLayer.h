@@ -93,7 +93,12 @@ public:
     // --- Hold keys --------------------------------------------------------------------------
     // Starts a hold when `key` is a judged hold head whose lane holds the touch.
     void keyLeghtTouch(engine::Sprite* key, engine::Touch* touch);
-    // The hold step of each lane, every 0.15 s while it is held; the argument is unused.
+    // The y of the drawn upper end of a hold body (scaled and rotated about its lower end), in
+    // the coordinates of the body's parent.
+    static float drawnTopY(const engine::Node* body);
+    // The hold step of each lane, every 0.15 s while it is held; the argument is unused. A hold
+    // goes on while the finger stays in the lane and the drawn upper end of its body is on
+    // screen; letting go is a miss until that end has reached the judgement band's top.
     void key1LeghtSpUpdate(float dt);
     void key2LeghtSpUpdate(float dt);
     void key3LeghtSpUpdate(float dt);
@@ -175,6 +180,9 @@ private:
     bool checkLaneEable(int lane);
     void laneLeghtSpUpdate(int lane);
     engine::Sprite* makeFallingKey(int lane, int tag);
+    // The oldest key of the lane still above its last window, else the oldest key (null when
+    // the lane has none).
+    engine::Sprite* oldestJudgeableKey(int lane) const;
     static int laneOfKeyTag(int tag);
 
     engine::RefPtr<engine::EventListenerTouchAllAtOnce> m_touchListener;

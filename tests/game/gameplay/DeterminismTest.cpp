@@ -17,8 +17,8 @@ using namespace gameplay_test;
 
 namespace {
 
-constexpr std::uint64_t kBotPlayHash = 0x51d1f1ec86877077;
-constexpr std::uint64_t kUnevenPlayHash = 0xeae2ba57e48b6997;
+constexpr std::uint64_t kBotPlayHash = 0x45c76c2fe5a3cd61;
+constexpr std::uint64_t kUnevenPlayHash = 0x45964d8d86044e50;
 
 // Taps in steady runs and close pairs (0.22 s and 0.25 s apart, the gaps that leave a passed key
 // in front of the next one), and holds of several lengths.

@@ -168,3 +168,27 @@ TEST_F(HoldTest, AFingerIsFollowedInItsNewHoldWhateverItHeldBefore) {
         ++id;
     }
 }
+
+TEST_F(HoldTest, WhatIsScoredFollowsTheDrawnBodyInEveryLane) {
+    // The body is drawn at scale 1.2 and leans with its lane: letting go as its drawn tail
+    // reaches the hit line is no miss, and it leaves the screen before it is removed.
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    for (int lane = 1; lane <= 4; ++lane) {
+        auto body = holdIn(field, lane, lane, 500);
+        const int misses = field->missCount;
+        ASSERT_TRUE(fx.advanceUntil(
+            [&] { return Game4KeyLayer::drawnTopY(body.get()) <= field->hitBand.getMidY(); }, 2.0));
+        EXPECT_EQ(field->missCount, misses) << lane << ": held to the hit line";
+        fx.app().touchEnded(lane, {kLaneX[lane], 100});
+        float lastTop = Game4KeyLayer::drawnTopY(body.get());
+        for (int frame = 0; frame < 120 && body->getParent(); ++frame) {
+            lastTop = Game4KeyLayer::drawnTopY(body.get());
+            fx.frames(1);
+        }
+        EXPECT_EQ(body->getParent(), nullptr) << lane;
+        EXPECT_LE(lastTop, 0) << lane << ": removed with its drawn end still on screen";
+        EXPECT_EQ(field->missCount, misses) << lane;
+        EXPECT_FALSE(body->isGrey()) << lane;
+    }
+}

@@ -303,3 +303,40 @@ TEST_F(GameplayTest, TheBestScoreIsStoredOnlyWhenBeaten) {
     store->setStorePath(fx.writablePath() + engine::UserDefault::kDefaultFileName);
     EXPECT_EQ(store->getIntegerForKey(songURL), 450);
 }
+
+TEST_F(GameplayTest, AKeyPastEveryWindowDoesNotTakeTheTouchMeantForTheNextKey) {
+    // Two keys 0.22 s and 0.25 s apart: the first has fallen below its last window when the
+    // second reaches the band.
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    struct Case {
+        float dead, next;
+        int perfect, nice;
+    };
+    int id = 0;
+    for (const Case& c : {Case{-24.1f, 135.9f, 1, 0}, Case{-30.0f, 160.5f, 0, 1}}) {
+        field->creatKey1Sp(tapAt(0));
+        field->creatKey1Sp(tapAt(0));
+        ASSERT_EQ(field->laneKeys[1].size(), 2u);
+        engine::RefPtr<engine::Sprite> dead = field->laneKeys[1][0];
+        freezeAt(dead.get(), c.dead);
+        freezeAt(field->laneKeys[1][1].get(), c.next);
+        const int perfect = field->perfectCount;
+        const int nice = field->niceCount;
+        fx.app().touchBegan(id, {175, 100});
+        EXPECT_EQ(field->perfectCount - perfect, c.perfect) << c.next;
+        EXPECT_EQ(field->niceCount - nice, c.nice) << c.next;
+        ASSERT_EQ(field->laneKeys[1].size(), 1u) << c.next;
+        EXPECT_EQ(field->laneKeys[1][0], dead) << "the passed key falls on to its lane end";
+        fx.app().touchEnded(id++, {175, 100});
+        dead->removeFromParent();
+        field->laneKeys[1].clear();
+    }
+    // With only a passed key in the lane, a touch judges nothing.
+    field->creatKey1Sp(tapAt(0));
+    freezeAt(field->laneKeys[1][0].get(), -24.1f);
+    fx.app().touchBegan(id, {175, 100});
+    EXPECT_EQ(field->laneKeys[1].size(), 1u);
+    EXPECT_EQ(field->perfectCount + field->niceCount + field->greatCount, 1 + 1);
+    EXPECT_NE(field->getChildByTag(id + 1000), nullptr) << "a click";
+}

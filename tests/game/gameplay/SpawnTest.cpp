@@ -160,12 +160,12 @@ TEST_F(GameplayTest, AHoldKeyIsABodyAlongTheLaneUnderItsHeadAndBlocksTheLaneUnti
     ASSERT_TRUE(fx.advanceUntil([&] { return body->getPositionY() + 500 <= 612; }, 2.0));
     field->checkKeyEable();
     EXPECT_EQ(field->freeLanes[1], 1);
-    // The body moves on until its top reaches the lane end, then removes itself.
+    // The body moves on until its drawn top reaches the lane end, then removes itself.
     fx.advance(0.7);
     EXPECT_EQ(field->missCount, 1) << "the untouched head";
     EXPECT_TRUE(body->getState() == engine::Scale9Sprite::State::GRAY);
     EXPECT_EQ(field->laneTouchPoint[1], engine::Vec2(-1, -1));
     ASSERT_TRUE(fx.advanceUntil([&] { return field->laneHoldBodies[1].empty(); }, 1.5));
     EXPECT_EQ(body->getParent(), nullptr);
-    EXPECT_NEAR(body->getPositionY() + 500, field->laneEnd[1].y, 13);
+    EXPECT_NEAR(Game4KeyLayer::drawnTopY(body.get()), field->laneEnd[1].y, 13);
 }
