@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet", quiet, "silence the engine log (standard error)");
     app.add_flag("--verbose", verbose,
                  "the engine log's info lines too (by default only warnings and errors)");
+    app.add_option("--input", options.inputFile,
+                   "feed timed keys and touches from FILE (format: docs/desktop.md)");
+    app.add_option("--record", options.recordFile, "write the keys and touches of the run to FILE");
 
     std::string song;
     CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");

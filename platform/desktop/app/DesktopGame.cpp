@@ -2,11 +2,15 @@
 #include "platform/desktop/app/DesktopGame.h"
 
 #include "Classes/Game/AutoPlayer.h"
+#include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
+#include "Classes/Game/PauseLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -24,6 +28,7 @@
 #include "engine/ui/labels/TextRasterizer.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
+#include "platform/desktop/app/QuitQuestion.h"
 #include "platform/desktop/app/SdlWindowView.h"
 #include "platform/desktop/audio/AudioDevice.h"
 #include "platform/desktop/audio/NullAudioDevice.h"
@@ -104,6 +109,25 @@ bool DesktopGame::setUp() {
         offsetMs = 0.0;
     }
 
+    if (!m_options.inputFile.empty()) {
+        std::string error;
+        auto script = InputScript::load(m_options.inputFile, error);
+        if (!script) {
+            std::fprintf(stderr, "fallbeat: --input %s\n", error.c_str());
+            return false;
+        }
+        m_script = std::move(*script);
+    }
+    if (!m_options.recordFile.empty()) {
+        m_record.open(m_options.recordFile, std::ios::binary | std::ios::trunc);
+        if (!m_record) {
+            std::fprintf(stderr, "fallbeat: cannot write --record %s\n",
+                         m_options.recordFile.c_str());
+            return false;
+        }
+        m_record << "# fallbeat input: ms key down|up NAME, ms touch down|move|up ID X Y\n";
+    }
+
     if (!m_options.headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr,
@@ -136,8 +160,10 @@ bool DesktopGame::setUp() {
     config.dataDir = dataDir;
     config.musicDir = DataPaths::musicDir(m_options.musicDir);
     config.quit = [this] { m_quit = true; };
+    // The quit question is the game's own dialog, in the window and headless alike (an input
+    // script answers it there); it quits later, when the player confirms.
+    config.confirmQuit = [this] { return confirmQuit(); };
     if (!m_options.headless) {
-        config.confirmQuit = [this] { return confirmQuit(); };
         config.showLeaderboards = [this](const std::string& t) { showLeaderboards(t); };
     } else if (m_options.json) {
         // Standard output carries the one JSON object; the table goes to the log's stream.
@@ -200,6 +226,19 @@ void DesktopGame::dispatch(const InputAction& action) {
     if (!action.design && m_window != nullptr) {
         p.x *= m_window->pixelRatioX();
         p.y *= m_window->pixelRatioY();
+    }
+    if (!action.design && m_record.is_open() && director->getView() != nullptr) {
+        // Mouse and fingers are written at design points; lane keys are written as their keys.
+        const engine::Vec2 at = director->getView()->convertScreenToDesign({p.x, p.y});
+        ScriptEvent e;
+        e.ms = m_clockMs;
+        e.kind = action.kind == Kind::TouchBegan   ? ScriptEvent::Kind::TouchDown
+                 : action.kind == Kind::TouchMoved ? ScriptEvent::Kind::TouchMove
+                                                   : ScriptEvent::Kind::TouchUp;
+        e.id = p.id;
+        e.x = at.x;
+        e.y = at.y;
+        record(e);
     }
     const std::span<const engine::TouchPoint> one(&p, 1);
     engine::View* view = director->getView();
@@ -289,6 +328,16 @@ void DesktopGame::pollEvents() {
             }
             continue;
         }
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0) {
+            ScriptEvent e;
+            e.ms = m_clockMs;
+            e.kind =
+                event.type == SDL_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+            e.key = event.key.keysym.sym;
+            if (!InputScript::keyName(e.key).empty()) {
+                record(e);
+            }
+        }
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(m_window->window(), &w, &h);
@@ -298,8 +347,90 @@ void DesktopGame::pollEvents() {
     }
 }
 
+std::string DesktopGame::screenName() {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director->getRunningScene();
+    if (scene == nullptr || director->isInTransition()) {
+        return "";
+    }
+    std::string name;
+    if (dynamic_cast<GameLoadingScene*>(scene) != nullptr) {
+        name = "GameLoadingScene";
+    } else if (dynamic_cast<StartScene*>(scene) != nullptr) {
+        name = "StartScene";
+    } else if (dynamic_cast<GameMainScene*>(scene) != nullptr) {
+        name = "GameMainScene";
+    } else if (dynamic_cast<GameScene*>(scene) != nullptr) {
+        name = "GameScene";
+    } else if (dynamic_cast<GameWinScoreScene*>(scene) != nullptr) {
+        name = "GameWinScoreScene";
+    } else if (dynamic_cast<GameOverScoreScene*>(scene) != nullptr) {
+        name = "GameOverScoreScene";
+    } else {
+        name = "Scene";
+    }
+    // The dialog on top, if any: the quit question, the shop or the pause overlay.
+    std::function<std::string(engine::Node*)> dialog = [&](engine::Node* node) -> std::string {
+        for (engine::Node* child : node->getChildren()) {
+            if (dynamic_cast<QuitQuestion*>(child) != nullptr) {
+                return "QuitQuestion";
+            }
+            if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
+                return "LifeShopLayer";
+            }
+            if (dynamic_cast<PauseLayer*>(child) != nullptr) {
+                return "PauseLayer";
+            }
+        }
+        for (engine::Node* child : node->getChildren()) {
+            if (std::string found = dialog(child); !found.empty()) {
+                return found;
+            }
+        }
+        return "";
+    };
+    if (QuitQuestion::on(scene) != nullptr) {
+        return name + " + QuitQuestion";
+    }
+    const std::string top = dialog(scene);
+    return top.empty() ? name : name + " + " + top;
+}
+
+void DesktopGame::record(const ScriptEvent& event) {
+    if (m_record.is_open()) {
+        m_record << InputScript::format(event) << '\n';
+        m_record.flush();
+    }
+}
+
+void DesktopGame::feedScript() {
+    while (m_scriptNext < m_script.size() && m_script[m_scriptNext].ms <= m_clockMs) {
+        const ScriptEvent& e = m_script[m_scriptNext++];
+        using SK = ScriptEvent::Kind;
+        if (e.kind == SK::KeyDown || e.kind == SK::KeyUp) {
+            SDL_Event event{};
+            event.type = e.kind == SK::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.keysym.sym = e.key;
+            for (const InputAction& a : m_input.translate(event, 0, 0)) {
+                dispatch(a);
+            }
+            continue;
+        }
+        InputAction a;
+        a.kind = e.kind == SK::TouchDown   ? InputAction::Kind::TouchBegan
+                 : e.kind == SK::TouchMove ? InputAction::Kind::TouchMoved
+                                           : InputAction::Kind::TouchEnded;
+        a.touch = {e.id, e.x, e.y};
+        a.design = true;
+        dispatch(a);
+    }
+}
+
 void DesktopGame::frame(double dt) {
     engine::Director* director = engine::Director::getInstance();
+    // Input due by now goes in before the frame that starts at its time, as the window's does.
+    feedScript();
+    m_clockMs += dt * 1000.0;
     m_device->advance(dt);
     if (m_window != nullptr) {
         director->setRenderer(&m_window->renderer());
@@ -311,6 +442,11 @@ void DesktopGame::frame(double dt) {
     }
     if (drew && m_window != nullptr) {
         m_window->present();
+    }
+    // Each screen reached, for scripts and their tests.
+    if (const std::string screen = screenName(); !screen.empty() && screen != m_screen) {
+        m_screen = screen;
+        engine::log("desktop: screen %s at %.0f ms", screen.c_str(), m_clockMs);
     }
     ++m_frames;
     if (m_frames == 1) {
@@ -392,24 +528,12 @@ bool DesktopGame::writeScreenshot() {
 }
 
 bool DesktopGame::confirmQuit() {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
-    };
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.window = m_window != nullptr ? m_window->window() : nullptr;
-    data.title = "Fallbeat";
-    data.message = "Quit Fallbeat?";
-    data.numbuttons = 2;
-    data.buttons = buttons;
-    int chosen = 0;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
-        engine::logWarning("desktop: cannot ask before quitting (%s); quitting", SDL_GetError());
-        return true;
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (scene == nullptr) {
+        return true; // nothing to ask over
     }
-    m_lastFrame = Clock::now(); // the dialog's time is no frame time
-    return chosen == 1;
+    QuitQuestion::showOn(scene, [this] { m_quit = true; });
+    return false;
 }
 
 void DesktopGame::showLeaderboards(const std::string& table) {

@@ -5,8 +5,10 @@
 #include "Classes/Game/AppDelegate.h"
 #include "platform/desktop/app/DesktopOptions.h"
 #include "platform/desktop/input/InputMapper.h"
+#include "platform/desktop/input/InputScript.h"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,8 +55,17 @@ private:
     void frame(double dt);
     void pollEvents();
     void dispatch(const InputAction& action);
+    // The script's events due before this frame (time <= the clock), through the same keyboard
+    // mapping as the window's keys.
+    void feedScript();
+    void record(const ScriptEvent& event);
+    // The running scene and the dialog over it ("GameMainScene + LifeShopLayer"); "" while a
+    // transition runs.
+    static std::string screenName();
     void background(bool on);
     bool writeScreenshot();
+    // "KeyBackClick": puts the quit question over the running scene; false (its answer comes
+    // later), or true when there is no scene to ask over.
     bool confirmQuit();
     void showLeaderboards(const std::string& table);
 
@@ -74,6 +85,12 @@ private:
     bool m_inBackground = false;
     int m_frames = 0;
     Clock::time_point m_lastFrame;
+    // The game's clock in ms: the frame times given to the engine so far.
+    double m_clockMs = 0.0;
+    std::vector<ScriptEvent> m_script;
+    std::size_t m_scriptNext = 0;
+    std::ofstream m_record;
+    std::string m_screen; // last logged by screenName()
 };
 
 } // namespace desktop

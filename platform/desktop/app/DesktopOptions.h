@@ -23,6 +23,10 @@ struct DesktopOptions {
     std::string packageRoot;
     // Calibration: extra output delay in ms; stored under kAudioOffsetKey when given.
     std::optional<double> audioOffsetMs;
+    // Timed input fed to the game (`--input`), and where the real input is written (`--record`);
+    // empty for none. Format: docs/desktop.md.
+    std::string inputFile;
+    std::string recordFile;
     // Print results as one JSON object (play); the engine log goes to stderr anyway.
     bool json = false;
 

@@ -26,8 +26,8 @@ struct DesktopHostConfig {
     // Resolved folders (DataPaths). The data folder holds the analysis cache and leaderboard.
     std::string dataDir;
     std::string musicDir;
-    // "KeyBackClick": asks the player whether to quit (true: quit). Null quits without asking,
-    // as a headless run does.
+    // "KeyBackClick": asks the player whether to quit (true: quit now; false: not now, the asker
+    // may quit later through `quit`). Null quits without asking.
     std::function<bool()> confirmQuit;
     // Ends the game (the platform stops its loop). Null does nothing.
     std::function<void()> quit;

@@ -285,3 +285,78 @@ TEST_F(FallbeatCommand, ARefusalIsOneLineAndInfoLinesNeedVerbose) {
 }
 
 } // namespace
+
+namespace {
+
+// Every screen from the keyboard alone, headless on an input script: the title, the song list,
+// a play paused, resumed, paused and restarted, paused and quit, the shop, the title again, the
+// quit question cancelled and then confirmed. The screens reached are the log's "screen" lines.
+TEST_F(FallbeatCommand, AnInputScriptDrivesEveryScreenFromTheKeyboard) {
+    const std::string script = dir.file("flow.txt");
+    std::ofstream(script) << "# ms key down|up NAME\n"
+                             "3000 key down Return\n3050 key up Return\n"    // built-in songs
+                             "5000 key down Return\n5050 key up Return\n"    // row 1: a play
+                             "8000 key down Escape\n8050 key up Escape\n"    // pause
+                             "9000 key down Space\n9050 key up Space\n"      // resume
+                             "10000 key down Escape\n10050 key up Escape\n"  // pause
+                             "10100 key down R\n10150 key up R\n"            // restart
+                             "13000 key down Space\n13050 key up Space\n"    // pause
+                             "13100 key down Q\n13150 key up Q\n"            // quit: 4 lives
+                             "15000 key down Up\n15050 key up Up\n"          // to the buy button
+                             "15100 key down Return\n15150 key up Return\n"  // the shop
+                             "16000 key down Escape\n16050 key up Escape\n"  // closes the shop
+                             "17000 key down Escape\n17050 key up Escape\n"  // the title
+                             "18000 key down Escape\n18050 key up Escape\n"  // the quit question
+                             "19000 key down Escape\n19050 key up Escape\n"  // cancelled
+                             "20000 key down Escape\n20050 key up Escape\n"  // asked again
+                             "21000 key down Return\n21050 key up Return\n"; // quit
+    const std::string err = dir.file("err.txt");
+    const CommandRun r = run(exe() + " --headless --data-dir " + dir.file("data") + " --input " +
+                                 script + " --frames 3000",
+                             err);
+    EXPECT_EQ(r.status, 0);
+    std::ifstream log(err);
+    std::vector<std::string> screens;
+    double lastMs = 0;
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find("desktop: screen ");
+        if (at != std::string::npos) {
+            const std::string rest = line.substr(at + 16);
+            screens.push_back(rest.substr(0, rest.find(" at ")));
+            lastMs = std::atof(rest.substr(rest.find(" at ") + 4).c_str());
+        }
+    }
+    const std::vector<std::string> expected = {"StartScene",
+                                               "GameMainScene",
+                                               "GameScene",
+                                               "GameScene + PauseLayer",
+                                               "GameScene",
+                                               "GameScene + PauseLayer",
+                                               "GameScene",
+                                               "GameScene + PauseLayer",
+                                               "GameMainScene",
+                                               "GameMainScene + LifeShopLayer",
+                                               "GameMainScene",
+                                               "StartScene",
+                                               "StartScene + QuitQuestion",
+                                               "StartScene",
+                                               "StartScene + QuitQuestion"};
+    ASSERT_FALSE(screens.empty());
+    screens.erase(screens.begin()); // the loading scene
+    EXPECT_EQ(screens, expected);
+    EXPECT_LT(lastMs, 21000) << "the game quit on the confirmation, before the frame limit";
+}
+
+TEST_F(FallbeatCommand, ABadInputScriptIsRefusedWithItsLine) {
+    const std::string script = dir.file("bad.txt");
+    std::ofstream(script) << "100 key down Escape\n50 key up Escape\n";
+    const std::string err = dir.file("err.txt");
+    const CommandRun r = run(
+        exe() + " --headless --quiet --data-dir " + dir.file("data") + " --input " + script, err);
+    EXPECT_EQ(r.status, 1);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("line 2: the time goes backwards"), std::string::npos) << text;
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// Parsing and writing of input scripts.
+#include "platform/desktop/input/InputScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace desktop {
+
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) {
+        return "";
+    }
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool number(const std::string& word, double& out) {
+    if (word.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    out = std::strtod(word.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite(out);
+}
+
+} // namespace
+
+std::string InputScript::keyName(SDL_Keycode key) {
+    const char* name = SDL_GetKeyName(key);
+    return name != nullptr ? name : "";
+}
+
+SDL_Keycode InputScript::keyFromName(const std::string& name) {
+    return name.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
+}
+
+std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& text,
+                                                           std::string& error) {
+    std::vector<ScriptEvent> events;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(lineNo) + ": " + why;
+        return std::nullopt;
+    };
+    while (std::getline(lines, line)) {
+        ++lineNo;
+        const size_t hash = line.find('#');
+        line = trim(hash == std::string::npos ? line : line.substr(0, hash));
+        if (line.empty()) {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string timeWord, device, action;
+        words >> timeWord >> device >> action;
+        ScriptEvent e;
+        if (!number(timeWord, e.ms) || e.ms < 0) {
+            return fail("a time in ms (0 or more) comes first, not \"" + timeWord + "\"");
+        }
+        if (!events.empty() && e.ms < events.back().ms) {
+            return fail("the time goes backwards");
+        }
+        if (device == "key") {
+            if (action != "down" && action != "up") {
+                return fail("a key goes \"down\" or \"up\"");
+            }
+            e.kind = action == "down" ? Kind::KeyDown : Kind::KeyUp;
+            std::string name;
+            std::getline(words, name);
+            name = trim(name);
+            e.key = keyFromName(name);
+            if (e.key == SDLK_UNKNOWN) {
+                return fail("unknown key \"" + name + "\"");
+            }
+        } else if (device == "touch") {
+            if (action == "down") {
+                e.kind = Kind::TouchDown;
+            } else if (action == "move") {
+                e.kind = Kind::TouchMove;
+            } else if (action == "up") {
+                e.kind = Kind::TouchUp;
+            } else {
+                return fail("a touch goes \"down\", \"move\" or \"up\"");
+            }
+            std::string id, x, y, extra;
+            words >> id >> x >> y >> extra;
+            double vid = 0, vx = 0, vy = 0;
+            if (!number(id, vid) || vid < 0 || vid != std::floor(vid) || vid > 1e6 ||
+                !number(x, vx) || !number(y, vy) || !extra.empty()) {
+                return fail("a touch needs an id (0 or more) and x y in design points");
+            }
+            e.id = int(vid);
+            e.x = float(vx);
+            e.y = float(vy);
+        } else {
+            return fail("\"key\" or \"touch\" follows the time, not \"" + device + "\"");
+        }
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::optional<std::vector<ScriptEvent>> InputScript::load(const std::string& path,
+                                                          std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto events = parse(text.str(), error);
+    if (!events) {
+        error = path + ": " + error;
+    }
+    return events;
+}
+
+std::string InputScript::format(const ScriptEvent& e) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", e.ms);
+    // Whole milliseconds are written without decimals.
+    std::string t = time;
+    while (t.back() == '0') {
+        t.pop_back();
+    }
+    if (t.back() == '.') {
+        t.pop_back();
+    }
+    char rest[96];
+    switch (e.kind) {
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+        return t + " key " + (e.kind == Kind::KeyDown ? "down " : "up ") + keyName(e.key);
+    case Kind::TouchDown:
+    case Kind::TouchMove:
+    case Kind::TouchUp:
+        std::snprintf(rest, sizeof rest, " %d %.2f %.2f", e.id, double(e.x), double(e.y));
+        return t + " touch " +
+               (e.kind == Kind::TouchDown   ? "down"
+                : e.kind == Kind::TouchMove ? "move"
+                                            : "up") +
+               rest;
+    }
+    return t;
+}
+
+} // namespace desktop

@@ -1,0 +1,82 @@
+// Input scripts: what parses, what is refused with its line, and that written lines read back.
+#include "platform/desktop/input/InputScript.h"
+
+#include <gtest/gtest.h>
+
+using desktop::InputScript;
+using desktop::ScriptEvent;
+using Kind = ScriptEvent::Kind;
+
+namespace {
+
+TEST(InputScript, ParsesKeysByNameAndTouchesAtDesignPoints) {
+    std::string error;
+    const auto events = InputScript::parse("# a comment\n"
+                                           "\n"
+                                           "0 key down Escape\n"
+                                           "16.5 key up escape   # names in any case\n"
+                                           "20 key down D\n"
+                                           "20 key down Left Shift\n"
+                                           "33 touch down 3 175 100.5\n"
+                                           "40 touch move 3 180 -2\n"
+                                           "50 touch up 3 180 -2\n",
+                                           error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 7u);
+    EXPECT_EQ((*events)[0], (ScriptEvent{0, Kind::KeyDown, SDLK_ESCAPE, 0, 0, 0}));
+    EXPECT_EQ((*events)[1], (ScriptEvent{16.5, Kind::KeyUp, SDLK_ESCAPE, 0, 0, 0}));
+    EXPECT_EQ((*events)[2].key, SDLK_d);
+    EXPECT_EQ((*events)[3].key, SDLK_LSHIFT);
+    EXPECT_EQ((*events)[4], (ScriptEvent{33, Kind::TouchDown, SDLK_UNKNOWN, 3, 175, 100.5f}));
+    EXPECT_EQ((*events)[6].kind, Kind::TouchUp);
+}
+
+TEST(InputScript, RefusesFaultsWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{"x key down A", "line 1: a time"},
+             Case{"-1 key down A", "line 1: a time"},
+             Case{"5 key down A\n4 key up A", "line 2: the time goes backwards"},
+             Case{"5 key press A", "line 1: a key goes"},
+             Case{"5 key down NoSuchKey", "line 1: unknown key \"NoSuchKey\""},
+             Case{"5 key down", "line 1: unknown key"},
+             Case{"5 touch down 1 2", "line 1: a touch needs"},
+             Case{"5 touch down -1 2 3", "line 1: a touch needs"},
+             Case{"5 touch down 1.5 2 3", "line 1: a touch needs"},
+             Case{"5 touch down 1 2 3 4", "line 1: a touch needs"},
+             Case{"5 touch tap 1 2 3", "line 1: a touch goes"},
+             Case{"5 mouse down 1 2 3", "line 1: \"key\" or \"touch\""},
+         }) {
+        std::string error;
+        EXPECT_FALSE(InputScript::parse(c.text, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(InputScript::load("/nonexistent/script.txt", error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
+    const std::vector<ScriptEvent> events = {
+        {0, Kind::KeyDown, SDLK_SPACE, 0, 0, 0},
+        {16.667, Kind::KeyUp, SDLK_SPACE, 0, 0, 0},
+        {1000, Kind::KeyDown, SDLK_RETURN, 0, 0, 0},
+        {1200.5, Kind::TouchDown, SDLK_UNKNOWN, 0, 640.25f, 360.5f},
+        {1300, Kind::TouchMove, SDLK_UNKNOWN, 0, 700, 100},
+        {1400, Kind::TouchUp, SDLK_UNKNOWN, 0, 700, 100},
+    };
+    std::string text;
+    for (const ScriptEvent& e : events) {
+        text += InputScript::format(e) + "\n";
+    }
+    EXPECT_EQ(InputScript::format(events[2]), "1000 key down Return");
+    std::string error;
+    const auto back = InputScript::parse(text, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, events);
+}
+
+} // namespace
