@@ -311,8 +311,8 @@ TEST_F(FallbeatCommand, AnInputScriptDrivesEveryScreenFromTheKeyboard) {
                              "20000 key down Escape\n20050 key up Escape\n"  // asked again
                              "21000 key down Return\n21050 key up Return\n"; // quit
     const std::string err = dir.file("err.txt");
-    const CommandRun r = run(exe() + " --headless --data-dir " + dir.file("data") + " --input " +
-                                 script + " --frames 3000",
+    const CommandRun r = run(exe() + " --headless --verbose --data-dir " + dir.file("data") +
+                                 " --input " + script + " --frames 3000",
                              err);
     EXPECT_EQ(r.status, 0);
     std::ifstream log(err);
