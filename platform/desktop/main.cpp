@@ -1,44 +1,19 @@
 // fallbeat: the desktop game. Runs in a window (or headless), plays one song (`play`), prints a
 // song's chart (`chart`) or renders a scene file (`render`).
+// The global options go before or after a subcommand (`fallbeat --quiet render ...` and
+// `fallbeat render ... --quiet` alike); each subcommand names itself "fallbeat NAME".
 #include "engine/base/Log.h"
 #include "platform/desktop/app/DesktopGame.h"
+#include "platform/desktop/chart/ChartCommand.h"
+#include "platform/desktop/preview/RenderCommand.h"
 
 #include <CLI/CLI.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
-#include <vector>
-
-// The chart and render tools' entry points, compiled into this program under these names.
-int fallbeatChartMain(int argc, char** argv);
-int fallbeatRenderMain(int argc, char** argv);
-
-namespace {
-
-// `fallbeat chart ...` and `fallbeat render ...` run the tools with their own options.
-int runTool(int (*tool)(int, char**), const char* name, int argc, char** argv) {
-    std::string program = std::string("fallbeat ") + name;
-    std::vector<char*> args;
-    args.push_back(program.data());
-    for (int i = 2; i < argc; ++i) {
-        args.push_back(argv[i]);
-    }
-    args.push_back(nullptr);
-    return tool(int(args.size()) - 1, args.data());
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
-    if (argc >= 2 && std::string(argv[1]) == "chart") {
-        return runTool(&fallbeatChartMain, "chart", argc, argv);
-    }
-    if (argc >= 2 && std::string(argv[1]) == "render") {
-        return runTool(&fallbeatRenderMain, "render", argc, argv);
-    }
-
     desktop::DesktopOptions options;
     bool quiet = false;
     double offsetMs = 0.0;
@@ -90,10 +65,17 @@ int main(int argc, char** argv) {
     play->add_flag("--headless", options.headless, "no window and no sound device");
     play->add_flag("--json", options.json, "print one JSON object instead of a table");
     play->fallthrough();
-    app.add_subcommand("chart", "print a song's chart: fallbeat chart SONG [--json] (see "
-                                "`fallbeat chart --help`)");
-    app.add_subcommand("render", "render a scene file into a PNG: fallbeat render SCENEFILE "
-                                 "OUT.png (see `fallbeat render --help`)");
+
+    desktop::ChartCommand::Options chartOptions;
+    CLI::App* chart = app.add_subcommand("chart", desktop::ChartCommand::kDescription);
+    desktop::ChartCommand::addArguments(*chart, chartOptions);
+    chart->fallthrough();
+
+    desktop::RenderCommand::Options renderOptions;
+    CLI::App* render = app.add_subcommand("render", desktop::RenderCommand::kDescription);
+    desktop::RenderCommand::addArguments(*render, renderOptions);
+    render->fallthrough();
+    app.require_subcommand(0, 1);
     CLI11_PARSE(app, argc, argv);
 
     if (quiet) {
@@ -101,6 +83,13 @@ int main(int argc, char** argv) {
     }
     // Every host call logs a line or two: a player sees only what went wrong.
     engine::setLogLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+    if (chart->parsed()) {
+        return desktop::ChartCommand::run(chartOptions, "fallbeat chart");
+    }
+    if (render->parsed()) {
+        renderOptions.packageRoot = options.packageRoot;
+        return desktop::RenderCommand::run(renderOptions, "fallbeat render");
+    }
     if (offset->count() > 0) {
         options.audioOffsetMs = offsetMs;
     }

@@ -19,12 +19,12 @@
 #include "engine/ui/textures/TextureCache.h"
 #include "engine/ui/widgets/LoadingBar.h"
 #include "engine/ui/widgets/Text.h"
+#include "platform/desktop/preview/DemoScenes.h"
+#include "platform/desktop/preview/ScenePreview.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "platform/desktop/render/PngWriter.h"
 #include "platform/desktop/render/SdlTextRasterizer.h"
 #include "tests/support/LogCapture.h"
-#include "tools/render/lib/DemoScenes.h"
-#include "tools/render/lib/ScenePreview.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@
 namespace {
 
 using desktop::OffscreenTarget;
-using fallbeat_render::ScenePreview;
+using desktop::ScenePreview;
 
 engine::Texture2D* solidTexture(int w, int h, engine::Color4B c) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
@@ -377,10 +377,10 @@ TEST_F(SdlRendererTest, EveryDemoPreviewBuildsAndDrawsWithoutErrors) {
     const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
     ASSERT_NE(root, nullptr) << "FALLBEAT_SOURCE_DIR names the package root";
     ASSERT_TRUE(ScenePreview::installPackage(root));
-    for (const std::string& name : fallbeat_render::DemoScenes::names()) {
+    for (const std::string& name : desktop::DemoScenes::names()) {
         SCOPED_TRACE(name);
         testing_support::LogCapture log;
-        engine::Scene* demo = fallbeat_render::DemoScenes::create(name);
+        engine::Scene* demo = desktop::DemoScenes::create(name);
         ASSERT_NE(demo, nullptr);
         ScenePreview::render(demo, *target, 0.1f);
         EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
@@ -391,7 +391,7 @@ TEST_F(SdlRendererTest, EveryDemoPreviewBuildsAndDrawsWithoutErrors) {
         }
         EXPECT_GT(colours.size(), 1000u);
     }
-    EXPECT_EQ(fallbeat_render::DemoScenes::create("demo:nothing"), nullptr);
+    EXPECT_EQ(desktop::DemoScenes::create("demo:nothing"), nullptr);
 }
 
 } // namespace

@@ -50,6 +50,11 @@ std::string exe() {
     return std::string(kExe);
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class FallbeatCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,6 +287,56 @@ TEST_F(FallbeatCommand, ARefusalIsOneLineAndInfoLinesNeedVerbose) {
         EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
+}
+
+TEST_F(FallbeatCommand, GlobalOptionsWorkBeforeOrAfterTheChartAndRenderSubcommands) {
+    const std::string png = dir.file("scene.png");
+    const std::string noPackage = dir.file("empty");
+    struct Case {
+        std::string args;
+        int status;
+        bool logged; // the engine log reached standard error
+    };
+    const Case cases[] = {
+        {"render NoSuch.csb " + png, 1, true},
+        {"--quiet render NoSuch.csb " + png, 1, false},
+        {"render NoSuch.csb " + png + " --quiet", 1, false},
+        {"--quiet render GameMainLayer.csb " + png + " --no-bg", 0, false},
+        {"render GameMainLayer.csb " + png + " --root " + noPackage + " --quiet", 1, false},
+        {"--root " + noPackage + " --quiet render GameMainLayer.csb " + png, 1, false},
+        {"--quiet chart 0 --json", 0, false},
+        {"chart 0 --json --quiet --headless --data-dir " + dir.file("data"), 0, false},
+    };
+    for (const Case& c : cases) {
+        std::remove(png.c_str());
+        const CommandRun r = run(exe() + " " + c.args, dir.file("err.txt"));
+        const std::string err = readFile(dir.file("err.txt"));
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << err;
+        EXPECT_EQ(err.find("[error]") != std::string::npos, c.logged) << c.args << "\n" << err;
+        if (c.args.find("render ") != std::string::npos && c.status == 0) {
+            engine::Image image;
+            EXPECT_TRUE(image.initWithImageFile(png)) << c.args;
+            EXPECT_EQ(image.getWidth(), 1280) << c.args;
+        }
+        if (c.args.find("chart 0") != std::string::npos) {
+            const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+            ASSERT_FALSE(j.is_discarded()) << c.args << "\n" << r.out;
+            EXPECT_GT(j["keys"].size(), 100u) << c.args;
+        }
+    }
+}
+
+TEST_F(FallbeatCommand, SubcommandsNameThemselvesAsCalled) {
+    for (const std::string name : {"chart", "render"}) {
+        const CommandRun help = run(exe() + " " + name + " --help", dir.file("err.txt"));
+        EXPECT_EQ(help.status, 0) << name;
+        EXPECT_NE(help.out.find("Usage: fallbeat " + name + " "), std::string::npos) << help.out;
+        EXPECT_EQ(help.out.find("fallbeat-"), std::string::npos) << help.out;
+    }
+    const CommandRun bad = run(exe() + " --quiet chart 15", dir.file("err.txt"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(readFile(dir.file("err.txt")).find("fallbeat chart: built-in song index"),
+              std::string::npos);
 }
 
 } // namespace

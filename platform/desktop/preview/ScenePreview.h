@@ -8,10 +8,8 @@
 #include <string>
 
 namespace desktop {
-class OffscreenTarget;
-}
 
-namespace fallbeat_render {
+class OffscreenTarget;
 
 class ScenePreview {
 public:
@@ -31,7 +29,7 @@ public:
     // Runs `scene` in the Director with a headless 1280x720 view drawing into `target`,
     // for `seconds` of 1/60 s frames (at least one frame), and leaves the last frame in
     // the target. A scene already running is replaced; the renderer is uninstalled after.
-    static void render(engine::Scene* scene, desktop::OffscreenTarget& target, float seconds);
+    static void render(engine::Scene* scene, OffscreenTarget& target, float seconds);
 };
 
-} // namespace fallbeat_render
+} // namespace desktop

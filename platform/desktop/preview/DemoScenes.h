@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-namespace fallbeat_render {
+namespace desktop {
 
 class DemoScenes {
 public:
-    // The demo names fallbeat-render accepts in place of a scene file.
+    // The demo names the render command accepts in place of a scene file.
     static std::vector<std::string> names();
     // Null for an unknown name or when its assets do not load. Needs
     // ScenePreview::installPackage first.
     static engine::Scene* create(const std::string& name);
 };
 
-} // namespace fallbeat_render
+} // namespace desktop

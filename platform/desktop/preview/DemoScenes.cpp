@@ -1,5 +1,5 @@
 // Demo scenes of the play field's moving pictures, built with the game's own numbers.
-#include "tools/render/lib/DemoScenes.h"
+#include "platform/desktop/preview/DemoScenes.h"
 
 #include "engine/ui/armature/Armature.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
@@ -8,11 +8,11 @@
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"
 #include "engine/ui/widgets/TextAtlas.h"
-#include "tools/render/lib/ScenePreview.h"
+#include "platform/desktop/preview/ScenePreview.h"
 
 #include <cmath>
 
-namespace fallbeat_render {
+namespace desktop {
 
 namespace {
 
@@ -208,4 +208,4 @@ engine::Scene* DemoScenes::create(const std::string& name) {
     return nullptr;
 }
 
-} // namespace fallbeat_render
+} // namespace desktop

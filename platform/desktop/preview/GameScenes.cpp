@@ -1,5 +1,5 @@
 // Builds the game's scenes for previews.
-#include "tools/render/game/GameScenes.h"
+#include "platform/desktop/preview/GameScenes.h"
 
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameOverScoreScene.h"
@@ -11,14 +11,14 @@
 #include "engine/core/director/Director.h"
 #include "engine/core/director/View.h"
 #include "engine/storage/UserDefault.h"
-#include "tools/render/lib/ScenePreview.h"
+#include "platform/desktop/preview/ScenePreview.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-namespace fallbeat_render {
+namespace desktop {
 namespace {
 
 using Factory = std::function<engine::Scene*()>;
@@ -89,4 +89,4 @@ engine::Scene* GameScenes::create(const std::string& name) {
     return it->second();
 }
 
-} // namespace fallbeat_render
+} // namespace desktop

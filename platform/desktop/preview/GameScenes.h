@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace fallbeat_render {
+namespace desktop {
 
 class GameScenes {
 public:
@@ -19,4 +19,4 @@ public:
     static engine::Scene* create(const std::string& name);
 };
 
-} // namespace fallbeat_render
+} // namespace desktop

@@ -1,5 +1,5 @@
 // Package set-up and off-screen rendering of scenes for previews and tests.
-#include "tools/render/lib/ScenePreview.h"
+#include "platform/desktop/preview/ScenePreview.h"
 
 #include "Classes/Game/AppDelegate.h"
 #include "Classes/Game/GameLoadingScene.h"
@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-namespace fallbeat_render {
+namespace desktop {
 
 bool ScenePreview::installPackage(const std::string& packageRoot) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -25,7 +25,7 @@ bool ScenePreview::installPackage(const std::string& packageRoot) {
     files->addSearchPath("res");
     files->setSearchResolutionsOrder(
         {AppDelegate::kResourceFolders.begin(), AppDelegate::kResourceFolders.end()});
-    engine::TextRasterizer::setInstance(std::make_unique<desktop::SdlTextRasterizer>());
+    engine::TextRasterizer::setInstance(std::make_unique<SdlTextRasterizer>());
     bool allLoaded = true;
     for (const char* sheet : GameLoadingScene::kSheets) {
         if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet)) {
@@ -55,7 +55,7 @@ engine::Scene* ScenePreview::sceneFromFile(const std::string& file, bool withBac
     return scene;
 }
 
-void ScenePreview::render(engine::Scene* scene, desktop::OffscreenTarget& target, float seconds) {
+void ScenePreview::render(engine::Scene* scene, OffscreenTarget& target, float seconds) {
     engine::Director* director = engine::Director::getInstance();
     engine::View* view = engine::View::create("Fallbeat", {static_cast<float>(target.getWidth()),
                                                            static_cast<float>(target.getHeight())});
@@ -72,4 +72,4 @@ void ScenePreview::render(engine::Scene* scene, desktop::OffscreenTarget& target
     director->setRenderer(nullptr);
 }
 
-} // namespace fallbeat_render
+} // namespace desktop

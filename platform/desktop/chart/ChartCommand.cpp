@@ -1,0 +1,233 @@
+// The chart command's arguments and run.
+#include "platform/desktop/chart/ChartCommand.h"
+
+#include "Classes/Game/BuiltinTables.h"
+#include "Classes/Game/DataGrouped.h"
+#include "engine/base/Log.h"
+#include "media/Timing.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+namespace {
+
+struct Frames {
+    std::vector<int32_t> heights;
+    std::vector<int32_t> times;
+    int step = 0;
+    double decodeMs = 0.0;
+    double analysisMs = 0.0;
+    std::string source;
+};
+
+bool isIndex(const std::string& s) {
+    return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool loadBuiltin(int index, Frames& out, std::string& error) {
+    if (index < 0 || index > 14) {
+        error = "built-in song index must be 0 to 14";
+        return false;
+    }
+    const int n = builtinFrameCounts[index];
+    const int32_t* h = builtinHeights[index];
+    const int32_t* t = builtinTimes[index];
+    out.heights.assign(h, h + n);
+    out.times.assign(t, t + n);
+    out.step = n > 1 ? (t[n - 1] - t[0]) / (n - 1) : 0;
+    out.source = "built-in table " + std::to_string(index);
+    return true;
+}
+
+// Onset times in seconds, one per line (blank lines skipped), each given strength 1.
+bool readOnsetSeconds(const std::string& path, std::vector<media::Onset>& out, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        error = path + ": cannot open";
+        return false;
+    }
+    char line[256];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f) != nullptr) {
+        ++number;
+        char* end = nullptr;
+        const double seconds = std::strtod(line, &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')) {
+            ++end;
+        }
+        if (end == line) {
+            ok = line[std::strspn(line, " \t\r\n")] == '\0'; // a blank line
+        } else if (*end != '\0' || !std::isfinite(seconds) || seconds < 0.0) {
+            ok = false;
+        } else {
+            out.push_back({seconds * 1000.0, 1.0f});
+        }
+        if (!ok) {
+            error = path + ":" + std::to_string(number) + ": not a time in seconds";
+        }
+    }
+    std::fclose(f);
+    std::sort(out.begin(), out.end(),
+              [](const media::Onset& a, const media::Onset& b) { return a.timeMs < b.timeMs; });
+    return ok;
+}
+
+} // namespace
+
+void ChartCommand::addArguments(CLI::App& app, Options& o) {
+    app.add_option("SONG", o.song, "built-in song index 0-14, or the path of an audio file")
+        ->required();
+    app.add_flag("--json", o.json, "print one JSON object instead of text");
+    app.add_option("--delta", o.tuning.delta,
+                   "onset threshold above the local mean (share of the high level)");
+    app.add_option("--roll-gap", o.tuning.rollGapMs,
+                   "runs of five keys become holds only below this gap (ms)");
+    app.add_option(
+        "--max-snap", o.tuning.maxSnapErrorMs,
+        "leave out onsets whose key would be further than this from them (ms; 0: keep all)");
+    app.add_option("--min-gap", o.tuning.minGapMs, "smallest gap between two onsets (ms)");
+    app.add_option("--max-window", o.tuning.maxWindowMs, "peak must be the largest within +- (ms)");
+    app.add_option("--mean-before", o.tuning.meanBeforeMs, "local mean window before (ms)");
+    app.add_option("--mean-after", o.tuning.meanAfterMs, "local mean window after (ms)");
+    app.add_option("--low-hz", o.tuning.lowHz, "lowest frequency of the compared bands (Hz)");
+    app.add_option("--high-hz", o.tuning.highHz, "highest frequency of the compared bands (Hz)");
+    app.add_option("--step", o.stepMs,
+                   "frame step in ms for audio files (default: 52, longer only where needed)");
+    app.add_option("--measure", o.measureName,
+                   "onset measure for audio files: energy, flux, logflux, superflux");
+    app.add_flag("--onsets", o.onsetsOnly,
+                 "audio files: print the detected onsets (JSON: time ms, strength) instead");
+    app.add_option("--onset-seconds", o.onsetFile,
+                   "audio files: make the frames from these onsets (one time in seconds per line, "
+                   "as aubioonset prints them) instead of detecting them");
+}
+
+int ChartCommand::run(const Options& o, const std::string& name) {
+    const char* const program = name.c_str();
+    const std::string& song = o.song;
+    const bool json = o.json;
+
+    engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
+
+    Frames frames;
+    std::string error;
+    if (isIndex(song)) {
+        if (!loadBuiltin(std::stoi(song), frames, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
+    } else {
+        media::AnalysisOptions options = o.tuning;
+        if (!media::parseOnsetMeasure(o.measureName, options.measure)) {
+            std::fprintf(stderr, "%s: unknown measure '%s'\n", program, o.measureName.c_str());
+            return 2;
+        }
+        options.stepMs = o.stepMs;
+        if (o.onsetsOnly || !o.onsetFile.empty()) {
+            const media::DecodeResult decoded =
+                media::AudioDecoder::decodeFile(song, media::SongAnalyzer::decodeOptions());
+            if (!decoded.ok()) {
+                std::fprintf(stderr, "%s: %s\n", program, decoded.error.c_str());
+                return 1;
+            }
+            if (o.onsetsOnly) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const media::Onset& o :
+                     media::SongAnalyzer::detectOnsets(decoded.pcm, options)) {
+                    list.push_back({{"time", o.timeMs}, {"strength", o.strength}});
+                }
+                std::printf("%s\n", list.dump().c_str());
+                return 0;
+            }
+            std::vector<media::Onset> given;
+            if (!readOnsetSeconds(o.onsetFile, given, error)) {
+                std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+                return 1;
+            }
+            media::AnalysisFrames f =
+                media::SongAnalyzer::framesFromOnsets(given, decoded.pcm.durationMs(), options);
+            frames.heights = std::move(f.heights);
+            frames.times = std::move(f.times);
+            frames.step = f.stepMs;
+            frames.source = song + " (onsets from " + o.onsetFile + ")";
+        } else {
+            media::FileAnalysis a = media::SongAnalyzer::analyzeFile(song, options);
+            if (!a.ok()) {
+                std::fprintf(stderr, "%s: %s\n", program, a.error.c_str());
+                return 1;
+            }
+            frames.heights = std::move(a.frames.heights);
+            frames.times = std::move(a.frames.times);
+            frames.step = a.frames.stepMs;
+            frames.decodeMs = a.decodeMs;
+            frames.analysisMs = a.analysisMs;
+            frames.source = song;
+        }
+    }
+
+    const auto t0 = std::chrono::steady_clock::now();
+    const MusicKeyVec chart = DataGrouped::parse(frames.heights.data(), frames.times.data(),
+                                                 int32_t(frames.heights.size()), 0.0f);
+    const double chartMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    const int count = int(frames.heights.size());
+    const double songSeconds = count > 0 ? frames.times[std::size_t(count - 1)] / 1000.0 : 0.0;
+    int holds = 0;
+    for (const MusicTimeKey& k : chart) {
+        holds += k.keyType == 4 ? 1 : 0;
+    }
+    const double perSecond = songSeconds > 0.0 ? double(chart.size()) / songSeconds : 0.0;
+    const double analysisMs = frames.decodeMs + frames.analysisMs + chartMs;
+
+    if (json) {
+        nlohmann::json out;
+        out["source"] = frames.source;
+        out["step"] = frames.step;
+        out["frames"] = count;
+        out["analysisMs"] = analysisMs;
+        out["decodeMs"] = frames.decodeMs;
+        out["hitLeadMs"] = media::timing::kHitLeadMs;
+        out["holdKeys"] = holds;
+        out["keysPerSecond"] = perSecond;
+        nlohmann::json keys = nlohmann::json::array();
+        for (const MusicTimeKey& k : chart) {
+            keys.push_back({{"time", k.time},
+                            {"keyType", k.keyType},
+                            {"holdLength", k.holdLength},
+                            {"hitTime", media::timing::hitTimeMs(k.time)},
+                            {"frameIndex", k.frameIndex},
+                            {"height", k.height}});
+        }
+        out["keys"] = std::move(keys);
+        std::printf("%s\n", out.dump().c_str());
+        return 0;
+    }
+
+    std::printf("song      %s\n", frames.source.c_str());
+    std::printf("step      %d ms\nframes    %d (%.1f s)\n", frames.step, count, songSeconds);
+    std::printf("%10s %8s %11s %10s\n", "time(ms)", "keyType", "holdLength", "hitTime");
+    for (const MusicTimeKey& k : chart) {
+        std::printf("%10d %8d %11.1f %10.1f\n", k.time, k.keyType, double(k.holdLength),
+                    media::timing::hitTimeMs(k.time));
+    }
+    std::printf("keys      %zu (%d hold keys)\n", chart.size(), holds);
+    std::printf("keys/s    %.2f\n", perSecond);
+    std::printf("analysis  %.1f ms (decode %.1f, onsets %.1f, chart %.2f)\n", analysisMs,
+                frames.decodeMs, frames.analysisMs, chartMs);
+    return 0;
+}
+
+} // namespace desktop
