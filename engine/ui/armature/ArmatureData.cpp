@@ -71,7 +71,216 @@ struct Reader {
             }
         }
     }
+
+    // The steps of a file, each false once the file has failed; only the first failure is
+    // logged, and a failed file yields nothing.
+    void spriteSheets(const json& doc, std::vector<std::string>& out);
+    bool armature(const json& ja, std::set<std::string>& names, float fileRate, ArmatureData& arm);
+    bool bone(const json& jb, const std::string& where, ArmatureData& arm);
+    bool animation(const json& jn, const std::string& where, float fileRate, ArmatureData& arm);
+    bool track(const std::string& boneName, const json& keys, const std::string& where,
+               const ArmatureData& arm, AnimationData& anim);
 };
+
+void Reader::spriteSheets(const json& doc, std::vector<std::string>& out) {
+    if (!doc.contains("spriteSheets")) {
+        return;
+    }
+    if (!doc["spriteSheets"].is_array()) {
+        fail("\"spriteSheets\" must be an array of file names");
+        return;
+    }
+    for (const auto& s : doc["spriteSheets"]) {
+        if (!s.is_string()) {
+            fail("\"spriteSheets\" must be an array of file names");
+            return;
+        }
+        out.push_back(s.get<std::string>());
+    }
+}
+
+bool Reader::armature(const json& ja, std::set<std::string>& names, float fileRate,
+                      ArmatureData& arm) {
+    if (!ja.is_object() || !ja.contains("name") || !ja["name"].is_string() ||
+        ja["name"].get<std::string>().empty()) {
+        fail("an armature without a \"name\"");
+        return false;
+    }
+    arm.name = ja["name"].get<std::string>();
+    if (!names.insert(arm.name).second) {
+        fail("armature \"" + arm.name + "\" defined twice");
+        return false;
+    }
+    const std::string where = "armature \"" + arm.name + "\"";
+    if (!ja.contains("bones") || !ja["bones"].is_array()) {
+        fail(where + ": \"bones\" must be an array");
+        return false;
+    }
+    for (const auto& jb : ja["bones"]) {
+        if (!bone(jb, where, arm)) {
+            return false;
+        }
+    }
+    if (ja.contains("animations") && !ja["animations"].is_array()) {
+        fail(where + ": \"animations\" must be an array");
+        return false;
+    }
+    for (const auto& jn : ja.value("animations", json::array())) {
+        if (!animation(jn, where, fileRate, arm)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Reader::bone(const json& jb, const std::string& where, ArmatureData& arm) {
+    BoneData bone;
+    if (!jb.is_object() || !jb.contains("name") || !jb["name"].is_string()) {
+        fail(where + ": a bone without a \"name\"");
+        return false;
+    }
+    bone.name = jb["name"].get<std::string>();
+    const std::string bw = where + " bone \"" + bone.name + "\"";
+    if (arm.boneIndex(bone.name) >= 0) {
+        fail(bw + " defined twice");
+        return false;
+    }
+    if (jb.contains("parent")) {
+        if (!jb["parent"].is_string()) {
+            fail(bw + ": \"parent\" must be a string");
+            return false;
+        }
+        std::string parent = jb["parent"].get<std::string>();
+        if (!parent.empty()) {
+            bone.parent = arm.boneIndex(parent);
+            if (bone.parent < 0) {
+                fail(bw + ": parent \"" + parent + "\" is not an earlier bone");
+                return false;
+            }
+        }
+    }
+    if (jb.contains("z")) {
+        if (!jb["z"].is_number_integer()) {
+            fail(bw + ": \"z\" must be an integer");
+            return false;
+        }
+        bone.z = jb["z"].get<int>();
+    }
+    pose(jb, bone.rest, bw);
+    if (!ok) {
+        return false;
+    }
+    if (jb.contains("displays")) {
+        if (!jb["displays"].is_array()) {
+            fail(bw + ": \"displays\" must be an array of image names");
+            return false;
+        }
+        for (const auto& d : jb["displays"]) {
+            if (!d.is_string()) {
+                fail(bw + ": \"displays\" must be an array of image names");
+                return false;
+            }
+            bone.displays.push_back(d.get<std::string>());
+        }
+    }
+    arm.bones.push_back(std::move(bone));
+    return true;
+}
+
+bool Reader::animation(const json& jn, const std::string& where, float fileRate,
+                       ArmatureData& arm) {
+    AnimationData anim;
+    if (!jn.is_object() || !jn.contains("name") || !jn["name"].is_string()) {
+        fail(where + ": an animation without a \"name\"");
+        return false;
+    }
+    anim.name = jn["name"].get<std::string>();
+    const std::string aw = where + " animation \"" + anim.name + "\"";
+    if (arm.animation(anim.name)) {
+        fail(aw + " defined twice");
+        return false;
+    }
+    if (!jn.contains("duration") || !jn["duration"].is_number_integer() ||
+        jn["duration"].get<int>() <= 0) {
+        fail(aw + ": \"duration\" must be a frame count > 0");
+        return false;
+    }
+    anim.duration = jn["duration"].get<int>();
+    anim.frameRate = fileRate;
+    number(jn, "frameRate", anim.frameRate, aw);
+    if (!(anim.frameRate > 0)) {
+        fail(aw + ": \"frameRate\" must be > 0");
+        return false;
+    }
+    if (jn.contains("loop")) {
+        if (!jn["loop"].is_boolean()) {
+            fail(aw + ": \"loop\" must be true or false");
+            return false;
+        }
+        anim.loop = jn["loop"].get<bool>();
+    }
+    anim.tracks.resize(arm.bones.size());
+    if (jn.contains("tracks")) {
+        if (!jn["tracks"].is_object()) {
+            fail(aw + ": \"tracks\" must map bone names to keyframes");
+            return false;
+        }
+        for (auto it = jn["tracks"].begin(); it != jn["tracks"].end(); ++it) {
+            if (!track(it.key(), it.value(), aw, arm, anim)) {
+                return false;
+            }
+        }
+    }
+    if (!ok) {
+        return false;
+    }
+    arm.animations.push_back(std::move(anim));
+    return true;
+}
+
+// The keyframes of one bone: each carries the pose of the one before, over the bone's rest pose.
+bool Reader::track(const std::string& boneName, const json& keys, const std::string& where,
+                   const ArmatureData& arm, AnimationData& anim) {
+    const int bone = arm.boneIndex(boneName);
+    const std::string tw = where + " track \"" + boneName + "\"";
+    if (bone < 0) {
+        fail(tw + ": no such bone");
+        return false;
+    }
+    if (!keys.is_array()) {
+        fail(tw + ": must be an array of keyframes");
+        return false;
+    }
+    BonePose carried = arm.bones[static_cast<size_t>(bone)].rest;
+    int lastFrame = -1;
+    for (const auto& jk : keys) {
+        BoneKeyframe key;
+        if (!jk.is_object() || !jk.contains("frame") || !jk["frame"].is_number_integer()) {
+            fail(tw + ": a keyframe without an integer \"frame\"");
+            return false;
+        }
+        key.frame = jk["frame"].get<int>();
+        if (key.frame <= lastFrame || key.frame > anim.duration) {
+            fail(tw + ": keyframe frames must increase within 0..duration");
+            return false;
+        }
+        lastFrame = key.frame;
+        pose(jk, carried, tw);
+        if (!ok) {
+            return false;
+        }
+        key.pose = carried;
+        if (jk.contains("tween")) {
+            if (!jk["tween"].is_boolean()) {
+                fail(tw + ": \"tween\" must be true or false");
+                return false;
+            }
+            key.tween = jk["tween"].get<bool>();
+        }
+        anim.tracks[static_cast<size_t>(bone)].push_back(key);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -111,182 +320,15 @@ std::optional<ArmatureFileData> ArmatureFileData::parse(const std::string& text,
         r.fail("\"frameRate\" must be > 0");
     }
     ArmatureFileData out;
-    if (doc.contains("spriteSheets")) {
-        if (!doc["spriteSheets"].is_array()) {
-            r.fail("\"spriteSheets\" must be an array of file names");
-        } else {
-            for (const auto& s : doc["spriteSheets"]) {
-                if (!s.is_string()) {
-                    r.fail("\"spriteSheets\" must be an array of file names");
-                    break;
-                }
-                out.spriteSheets.push_back(s.get<std::string>());
-            }
-        }
-    }
+    r.spriteSheets(doc, out.spriteSheets);
     if (!doc.contains("armatures") || !doc["armatures"].is_array() || doc["armatures"].empty()) {
         r.fail("\"armatures\" must be a non-empty array");
         return std::nullopt;
     }
     std::set<std::string> armatureNames;
     for (const auto& ja : doc["armatures"]) {
-        if (!r.ok) {
-            break;
-        }
         ArmatureData arm;
-        if (!ja.is_object() || !ja.contains("name") || !ja["name"].is_string() ||
-            ja["name"].get<std::string>().empty()) {
-            r.fail("an armature without a \"name\"");
-            break;
-        }
-        arm.name = ja["name"].get<std::string>();
-        if (!armatureNames.insert(arm.name).second) {
-            r.fail("armature \"" + arm.name + "\" defined twice");
-            break;
-        }
-        const std::string where = "armature \"" + arm.name + "\"";
-        if (!ja.contains("bones") || !ja["bones"].is_array()) {
-            r.fail(where + ": \"bones\" must be an array");
-            break;
-        }
-        for (const auto& jb : ja["bones"]) {
-            BoneData bone;
-            if (!jb.is_object() || !jb.contains("name") || !jb["name"].is_string()) {
-                r.fail(where + ": a bone without a \"name\"");
-                break;
-            }
-            bone.name = jb["name"].get<std::string>();
-            const std::string bw = where + " bone \"" + bone.name + "\"";
-            if (arm.boneIndex(bone.name) >= 0) {
-                r.fail(bw + " defined twice");
-                break;
-            }
-            if (jb.contains("parent")) {
-                if (!jb["parent"].is_string()) {
-                    r.fail(bw + ": \"parent\" must be a string");
-                    break;
-                }
-                std::string parent = jb["parent"].get<std::string>();
-                if (!parent.empty()) {
-                    bone.parent = arm.boneIndex(parent);
-                    if (bone.parent < 0) {
-                        r.fail(bw + ": parent \"" + parent + "\" is not an earlier bone");
-                        break;
-                    }
-                }
-            }
-            if (jb.contains("z")) {
-                if (!jb["z"].is_number_integer()) {
-                    r.fail(bw + ": \"z\" must be an integer");
-                    break;
-                }
-                bone.z = jb["z"].get<int>();
-            }
-            r.pose(jb, bone.rest, bw);
-            if (jb.contains("displays")) {
-                if (!jb["displays"].is_array()) {
-                    r.fail(bw + ": \"displays\" must be an array of image names");
-                    break;
-                }
-                for (const auto& d : jb["displays"]) {
-                    if (!d.is_string()) {
-                        r.fail(bw + ": \"displays\" must be an array of image names");
-                        break;
-                    }
-                    bone.displays.push_back(d.get<std::string>());
-                }
-            }
-            arm.bones.push_back(std::move(bone));
-        }
-        if (!r.ok) {
-            break;
-        }
-        if (ja.contains("animations") && !ja["animations"].is_array()) {
-            r.fail(where + ": \"animations\" must be an array");
-            break;
-        }
-        for (const auto& jn : ja.value("animations", json::array())) {
-            AnimationData anim;
-            if (!jn.is_object() || !jn.contains("name") || !jn["name"].is_string()) {
-                r.fail(where + ": an animation without a \"name\"");
-                break;
-            }
-            anim.name = jn["name"].get<std::string>();
-            const std::string aw = where + " animation \"" + anim.name + "\"";
-            if (arm.animation(anim.name)) {
-                r.fail(aw + " defined twice");
-                break;
-            }
-            if (!jn.contains("duration") || !jn["duration"].is_number_integer() ||
-                jn["duration"].get<int>() <= 0) {
-                r.fail(aw + ": \"duration\" must be a frame count > 0");
-                break;
-            }
-            anim.duration = jn["duration"].get<int>();
-            anim.frameRate = fileRate;
-            r.number(jn, "frameRate", anim.frameRate, aw);
-            if (!(anim.frameRate > 0)) {
-                r.fail(aw + ": \"frameRate\" must be > 0");
-                break;
-            }
-            if (jn.contains("loop")) {
-                if (!jn["loop"].is_boolean()) {
-                    r.fail(aw + ": \"loop\" must be true or false");
-                    break;
-                }
-                anim.loop = jn["loop"].get<bool>();
-            }
-            anim.tracks.resize(arm.bones.size());
-            if (jn.contains("tracks")) {
-                if (!jn["tracks"].is_object()) {
-                    r.fail(aw + ": \"tracks\" must map bone names to keyframes");
-                    break;
-                }
-                for (auto it = jn["tracks"].begin(); it != jn["tracks"].end() && r.ok; ++it) {
-                    int bone = arm.boneIndex(it.key());
-                    const std::string tw = aw + " track \"" + it.key() + "\"";
-                    if (bone < 0) {
-                        r.fail(tw + ": no such bone");
-                        break;
-                    }
-                    if (!it.value().is_array()) {
-                        r.fail(tw + ": must be an array of keyframes");
-                        break;
-                    }
-                    BonePose carried = arm.bones[static_cast<size_t>(bone)].rest;
-                    int lastFrame = -1;
-                    for (const auto& jk : it.value()) {
-                        BoneKeyframe key;
-                        if (!jk.is_object() || !jk.contains("frame") ||
-                            !jk["frame"].is_number_integer()) {
-                            r.fail(tw + ": a keyframe without an integer \"frame\"");
-                            break;
-                        }
-                        key.frame = jk["frame"].get<int>();
-                        if (key.frame <= lastFrame || key.frame > anim.duration) {
-                            r.fail(tw + ": keyframe frames must increase within 0..duration");
-                            break;
-                        }
-                        lastFrame = key.frame;
-                        r.pose(jk, carried, tw);
-                        key.pose = carried;
-                        if (jk.contains("tween")) {
-                            if (!jk["tween"].is_boolean()) {
-                                r.fail(tw + ": \"tween\" must be true or false");
-                                break;
-                            }
-                            key.tween = jk["tween"].get<bool>();
-                        }
-                        anim.tracks[static_cast<size_t>(bone)].push_back(key);
-                    }
-                }
-            }
-            if (!r.ok) {
-                break;
-            }
-            arm.animations.push_back(std::move(anim));
-        }
-        if (!r.ok) {
+        if (!r.ok || !r.armature(ja, armatureNames, fileRate, arm)) {
             break;
         }
         out.armatures.push_back(std::move(arm));

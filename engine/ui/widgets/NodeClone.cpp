@@ -10,7 +10,9 @@
 #include "engine/ui/scene/LayoutNode.h"
 #include "engine/ui/widgets/Widget.h"
 
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace engine {
 
@@ -33,73 +35,98 @@ void copyNodeBasics(Node& to, const Node& from) {
 
 namespace {
 
-Node* copyKind(const Node* node) {
-    if (const auto* w = dynamic_cast<const Widget*>(node)) {
+// One copy per kind, by the node's exact class: a subclass (an armature, a game class) has state
+// these would lose, so it is not copied as its base.
+Node* copySprite(const Node& node) {
+    const auto& s = static_cast<const Sprite&>(node);
+    Sprite* c =
+        s.getSpriteFrame() ? Sprite::createWithSpriteFrame(s.getSpriteFrame()) : Sprite::create();
+    if (c) {
+        c->setFlippedX(s.isFlippedX());
+        c->setFlippedY(s.isFlippedY());
+        c->setBlendMode(s.getBlendMode());
+    }
+    return c;
+}
+
+Node* copyScale9Sprite(const Node& node) {
+    const auto& n = static_cast<const Scale9Sprite&>(node);
+    Scale9Sprite* c = n.getSpriteFrame() ? Scale9Sprite::createWithSpriteFrame(n.getSpriteFrame(),
+                                                                               n.getCapInsets())
+                                         : Scale9Sprite::create();
+    if (c) {
+        c->setState(n.getState());
+    }
+    return c;
+}
+
+Node* copyLabelBMFont(const Node& node) {
+    const auto& b = static_cast<const LabelBMFont&>(node);
+    return LabelBMFont::create(b.getString(), b.getFntFile());
+}
+
+Node* copyLabelAtlas(const Node& node) {
+    const auto& a = static_cast<const LabelAtlas&>(node);
+    return LabelAtlas::create(a.getString(), a.getCharMapFile(), a.getCellWidth(),
+                              a.getCellHeight(), a.getStartChar());
+}
+
+Node* copyLabel(const Node& node) {
+    const auto& l = static_cast<const Label&>(node);
+    Label* c = Label::create(l.getString(), l.getFontFile(), l.getFontSize());
+    if (c) {
+        c->setHorizontalAlignment(l.getHorizontalAlignment());
+        c->setVerticalAlignment(l.getVerticalAlignment());
+        c->setDimensions(l.getDimensions());
+    }
+    return c;
+}
+
+Node* copyLayoutNode(const Node&) {
+    return LayoutNode::create();
+}
+
+Node* copyPlainNode(const Node&) {
+    return Node::create();
+}
+
+using KindCopy = Node* (*)(const Node&);
+
+KindCopy findKindCopy(const Node& node) {
+    static const std::unordered_map<std::type_index, KindCopy> copies = {
+        {typeid(Sprite), copySprite},
+        {typeid(Scale9Sprite), copyScale9Sprite},
+        {typeid(LabelBMFont), copyLabelBMFont},
+        {typeid(LabelAtlas), copyLabelAtlas},
+        {typeid(Label), copyLabel},
+        {typeid(LayoutNode), copyLayoutNode},
+        {typeid(Node), copyPlainNode},
+    };
+    auto it = copies.find(typeid(node));
+    return it == copies.end() ? nullptr : it->second;
+}
+
+Node* copyTree(const Node& node) {
+    if (const auto* w = dynamic_cast<const Widget*>(&node)) {
         return w->clone();
     }
-    Node* copy = nullptr;
-    const LayoutRules* rules = nullptr;
-    if (const auto* s = dynamic_cast<const Sprite*>(node); s && typeid(*node) == typeid(Sprite)) {
-        Sprite* c = s->getSpriteFrame() ? Sprite::createWithSpriteFrame(s->getSpriteFrame())
-                                        : Sprite::create();
-        if (c) {
-            c->setFlippedX(s->isFlippedX());
-            c->setFlippedY(s->isFlippedY());
-            c->setBlendMode(s->getBlendMode());
-        }
-        copy = c;
-        rules = &s->getLayoutRules();
-    } else if (const auto* n = dynamic_cast<const Scale9Sprite*>(node);
-               n && typeid(*node) == typeid(Scale9Sprite)) {
-        Scale9Sprite* c =
-            n->getSpriteFrame()
-                ? Scale9Sprite::createWithSpriteFrame(n->getSpriteFrame(), n->getCapInsets())
-                : Scale9Sprite::create();
-        if (c) {
-            c->setState(n->getState());
-        }
-        copy = c;
-        rules = &n->getLayoutRules();
-    } else if (const auto* b = dynamic_cast<const LabelBMFont*>(node);
-               b && typeid(*node) == typeid(LabelBMFont)) {
-        copy = LabelBMFont::create(b->getString(), b->getFntFile());
-        rules = &b->getLayoutRules();
-    } else if (const auto* a = dynamic_cast<const LabelAtlas*>(node);
-               a && typeid(*node) == typeid(LabelAtlas)) {
-        copy = LabelAtlas::create(a->getString(), a->getCharMapFile(), a->getCellWidth(),
-                                  a->getCellHeight(), a->getStartChar());
-        rules = &a->getLayoutRules();
-    } else if (const auto* l = dynamic_cast<const Label*>(node);
-               l && typeid(*node) == typeid(Label)) {
-        Label* c = Label::create(l->getString(), l->getFontFile(), l->getFontSize());
-        if (c) {
-            c->setHorizontalAlignment(l->getHorizontalAlignment());
-            c->setVerticalAlignment(l->getVerticalAlignment());
-            c->setDimensions(l->getDimensions());
-        }
-        copy = c;
-        rules = &l->getLayoutRules();
-    } else if (const auto* ln = dynamic_cast<const LayoutNode*>(node);
-               ln && typeid(*node) == typeid(LayoutNode)) {
-        copy = LayoutNode::create();
-        rules = &ln->getLayoutRules();
-    } else if (typeid(*node) == typeid(Node)) {
-        copy = Node::create();
-    } else {
+    KindCopy copyKind = findKindCopy(node);
+    if (copyKind == nullptr) {
         logWarning("cloneNode: \"%s\" is of a kind that cannot be copied; left out",
-                   node->getName().c_str());
+                   node.getName().c_str());
         return nullptr;
     }
+    Node* copy = copyKind(node);
     if (copy == nullptr) {
         return nullptr;
     }
-    copyNodeBasics(*copy, *node);
-    if (rules) {
-        if (auto* holder = dynamic_cast<LayoutRulesHolder*>(copy)) {
-            holder->setLayoutRules(*rules);
-        }
+    copyNodeBasics(*copy, node);
+    const auto* rules = dynamic_cast<const LayoutRulesHolder*>(&node);
+    auto* holder = dynamic_cast<LayoutRulesHolder*>(copy);
+    if (rules && holder) {
+        holder->setLayoutRules(rules->getLayoutRules());
     }
-    for (Node* child : node->getChildren()) {
+    for (Node* child : node.getChildren()) {
         if (Node* c = cloneNode(child)) {
             copy->addChild(c, child->getLocalZOrder());
         }
@@ -110,7 +137,7 @@ Node* copyKind(const Node* node) {
 } // namespace
 
 Node* cloneNode(const Node* node) {
-    return node ? copyKind(node) : nullptr;
+    return node ? copyTree(*node) : nullptr;
 }
 
 } // namespace engine

@@ -217,4 +217,27 @@ TEST(ArmatureFile, RejectsMalformedFiles) {
     }
 }
 
+TEST(ArmatureFile, OnlyTheFirstFaultInReadingOrderIsLogged) {
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R"({"version": 1, "frameRate": 0, "armatures": [{"name": "a", "bones": [{}]}]})",
+         R"(armature "bad.ExportJson": "frameRate" must be > 0)"},
+        {R"({"version": 1, "armatures": [{"name": "a", "bones": [
+            {"name": "b", "scale": "big", "z": 1.5}, {"name": "b"}]}]})",
+         R"(armature "bad.ExportJson": armature "a" bone "b": "z" must be an integer)"},
+        {R"({"version": 1, "armatures": [{"name": "a", "bones": [{"name": "b"}],
+            "animations": [{"name": "play", "duration": 10, "tracks": {"b": [
+              {"frame": 0, "opacity": -1}, {"frame": 0}]}}, {"name": "play"}]}]})",
+         R"(armature "bad.ExportJson": armature "a" animation "play" track "b": "opacity" must be 0..255)"},
+    };
+    for (const Case& c : cases) {
+        testing_support::LogCapture log;
+        EXPECT_FALSE(ArmatureFileData::parse(c.text, "bad.ExportJson").has_value()) << c.text;
+        EXPECT_EQ(log.texts(), (std::vector<std::string>{c.line})) << c.text;
+    }
+}
+
 } // namespace

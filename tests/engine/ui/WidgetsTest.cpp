@@ -1,16 +1,22 @@
 // Buttons (click and touch events), swallowing, clipping, cloning, and the list view.
 #include "engine/files/FileUtils.h"
+#include "engine/ui/labels/Label.h"
+#include "engine/ui/labels/LabelAtlas.h"
+#include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/scene/LayoutNode.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/Layout.h"
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/NodeClone.h"
 #include "engine/ui/widgets/Text.h"
+#include "tests/support/LogCapture.h"
 
 #include "UiFixture.h"
 
 #include <cmath>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace engine;
@@ -231,6 +237,51 @@ TEST_F(WidgetsTest, CloneCopiesKindPropertiesChildrenAndCallbacks) {
     touchBegan(1, 150, 30);
     touchEnded(1, 150, 30);
     EXPECT_EQ(events, (std::vector<std::string>{"row began", "row ended", "row click"}));
+}
+
+// A kind the copier does not know: a subclass has state a copy of its base would lose.
+class MarkedSprite : public Sprite {
+    ENGINE_ALLOW_CREATE;
+};
+
+TEST_F(WidgetsTest, CloneCopiesEachKindByItsExactClassAndLeavesOutOthers) {
+    FileUtils::getInstance()->setSearchResolutionsOrder({"digit"});
+    writePng("digit/cells.png", 40, 20, [](int, int) { return Rgba{255, 255, 255, 255}; });
+    LayoutNode* root = LayoutNode::create();
+    LayoutRules rules;
+    rules.percentX = 50;
+    root->setLayoutRules(rules);
+    Sprite* flipped = Sprite::create("btn_n.png");
+    flipped->setFlippedX(true);
+    Scale9Sprite* grey = Scale9Sprite::create("btn_p.png", CapInsets{4, 4, 4, 4});
+    grey->setState(Scale9Sprite::State::GRAY);
+    LabelAtlas* digits = LabelAtlas::create("12", "cells.png", 10, 20, '0');
+    Label* text = Label::create("hi", "", 18);
+    text->setDimensions(Size(80, 30));
+    Node* plain = Node::create();
+    auto* marked = createAndInit<MarkedSprite>();
+    marked->setName("marked");
+    for (Node* child : std::initializer_list<Node*>{flipped, grey, digits, text, plain, marked}) {
+        ASSERT_NE(child, nullptr);
+        root->addChild(child);
+    }
+
+    testing_support::LogCapture log;
+    Node* copy = cloneNode(root);
+    ASSERT_NE(dynamic_cast<LayoutNode*>(copy), nullptr);
+    EXPECT_EQ(static_cast<LayoutNode*>(copy)->getLayoutRules().percentX, 50.0f);
+    ASSERT_EQ(copy->getChildren().size(), 5u) << "the marked sprite is left out";
+    auto child = [&](size_t i) { return copy->getChildren()[i]; };
+    EXPECT_EQ(typeid(*child(0)), typeid(Sprite));
+    EXPECT_TRUE(static_cast<Sprite*>(child(0))->isFlippedX());
+    EXPECT_EQ(typeid(*child(1)), typeid(Scale9Sprite));
+    EXPECT_TRUE(static_cast<Scale9Sprite*>(child(1))->isGrey());
+    EXPECT_EQ(typeid(*child(2)), typeid(LabelAtlas));
+    EXPECT_EQ(static_cast<LabelAtlas*>(child(2))->getString(), "12");
+    EXPECT_EQ(typeid(*child(3)), typeid(Label));
+    EXPECT_EQ(static_cast<Label*>(child(3))->getDimensions(), Size(80, 30));
+    EXPECT_EQ(typeid(*child(4)), typeid(Node));
+    EXPECT_TRUE(log.contains("cloneNode: \"marked\" is of a kind that cannot be copied; left out"));
 }
 
 class ListViewTest : public WidgetsTest {
