@@ -2,10 +2,10 @@
 #include "platform/android/NativeGame.h"
 
 #include "Classes/Game/Game4KeyLayer.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/Shutdown.h"
 #include "engine/core/director/View.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventKeyboard.h"
@@ -97,13 +97,12 @@ bool NativeGame::start(const Config& config) {
         writable += '/';
     }
 
+    // Whatever an earlier start left is gone: the engine starts as in a fresh process.
+    engine::shutdown();
     engine::Director* director = engine::Director::getInstance();
-    director->reset();
-    engine::FileUtils::destroyInstance();
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(config.packageRoot);
     files->setWritablePath(writable);
-    engine::UserDefault::destroyInstance();
     engine::UserDefault::getInstance()->setStorePath(writable +
                                                      engine::UserDefault::kDefaultFileName);
 
@@ -217,12 +216,8 @@ void NativeGame::stop() {
 }
 
 void NativeGame::tearDown() {
-    engine::Director::getInstance()->reset(); // scenes, schedules and the view
-    engine::Application::getInstance().setDelegate(nullptr);
-    engine::UserDefault::getInstance()->flush();
-    engine::UserDefault::destroyInstance();
-    engine::AudioEngine::end();
-    engine::FileUtils::destroyInstance();
+    // Scenes, schedules and the view, then every service newest first (the store flushed).
+    engine::shutdown();
     m_running = false;
 }
 
