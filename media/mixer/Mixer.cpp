@@ -175,23 +175,35 @@ void Mixer::reapLocked(std::vector<Voice>& graveyard) {
     m_effects.erase(firstDone, m_effects.end());
 }
 
-void Mixer::loadSong(std::shared_ptr<const PcmBuffer> sound) {
+void Mixer::loadSong(std::unique_ptr<SongStream> song) {
     std::lock_guard lock(m_mutex);
-    std::swap(m_song, sound); // the old song is freed after the lock
-    m_songCursor = 0;
+    std::swap(m_song, song); // the old song is freed after the lock
     m_songPlayed = 0;
     m_songPlaying = false;
     m_songEnded = false;
     m_lastPosition = 0.0;
 }
 
+void Mixer::loadSong(std::shared_ptr<const PcmBuffer> sound) {
+    loadSong(sound ? SongStream::fromBuffer(std::move(sound)) : nullptr);
+}
+
 void Mixer::unloadSong() {
-    loadSong(nullptr);
+    loadSong(std::unique_ptr<SongStream>());
 }
 
 bool Mixer::hasSong() const {
     std::lock_guard lock(m_mutex);
     return m_song != nullptr;
+}
+
+void Mixer::rewindSongLocked() {
+    if (m_song && m_song->position() > 0) {
+        m_song->rewind();
+    }
+    m_songPlayed = 0;
+    m_songEnded = false;
+    m_lastPosition = 0.0;
 }
 
 void Mixer::playSong() {
@@ -200,10 +212,7 @@ void Mixer::playSong() {
         return;
     }
     if (m_songEnded) {
-        m_songCursor = 0;
-        m_songPlayed = 0;
-        m_songEnded = false;
-        m_lastPosition = 0.0;
+        rewindSongLocked();
     }
     m_songPlaying = true;
 }
@@ -216,10 +225,7 @@ void Mixer::pauseSong() {
 void Mixer::stopSong() {
     std::lock_guard lock(m_mutex);
     m_songPlaying = false;
-    m_songEnded = false;
-    m_songCursor = 0;
-    m_songPlayed = 0;
-    m_lastPosition = 0.0;
+    rewindSongLocked();
 }
 
 bool Mixer::isSongPlaying() const {
@@ -234,14 +240,18 @@ bool Mixer::isSongEnded() const {
 
 double Mixer::songDuration() const {
     std::lock_guard lock(m_mutex);
-    return m_song ? double(m_song->frames()) / m_sampleRate : 0.0;
+    return songLengthLocked() / m_sampleRate;
+}
+
+double Mixer::songLengthLocked() const {
+    return m_song ? double(m_song->lengthFrames()) : 0.0;
 }
 
 double Mixer::heardLocked() const {
     if (!m_song) {
         return 0.0;
     }
-    const double duration = double(m_song->frames()) / m_sampleRate;
+    const double duration = songLengthLocked() / m_sampleRate;
     double heard = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
     if (m_clock && m_songPlaying && m_lastPullFrames > 0) {
         // The device is playing the last buffer out: count the part of it heard since.
@@ -253,7 +263,7 @@ double Mixer::heardLocked() const {
 
 double Mixer::endFramesLocked() const {
     // Frames to pull until the heard position reaches the duration.
-    const double frames = double(m_song->frames()) + (m_latency + m_userOffset) * m_sampleRate;
+    const double frames = songLengthLocked() + (m_latency + m_userOffset) * m_sampleRate;
     return std::max(0.0, std::ceil(frames - 1e-9));
 }
 
@@ -266,6 +276,11 @@ double Mixer::songPosition() const {
 uint64_t Mixer::songFramesPlayed() const {
     std::lock_guard lock(m_mutex);
     return m_songPlayed;
+}
+
+uint64_t Mixer::songFramesMixed() const {
+    std::lock_guard lock(m_mutex);
+    return m_song ? m_song->position() : 0;
 }
 
 void Mixer::setOutputLatency(double seconds) {
@@ -304,14 +319,14 @@ void Mixer::pull(float* out, std::size_t frames) {
         v.mixInto(out, frames, m_effectsVolume);
     }
     if (m_song && m_songPlaying) {
-        const std::size_t length = m_song->frames();
-        if (m_songCursor < length) {
-            const std::size_t n = std::min<std::size_t>(frames, length - m_songCursor);
-            const float* src = m_song->samples.data() + m_songCursor * kChannels;
+        if (!m_song->ended()) {
+            // Decoded here, as it plays: a block of a few ms of work per pull.
+            m_songBlock.resize(frames * kChannels);
+            const std::size_t n = m_song->read(m_songBlock.data(), frames);
+            const float* src = m_songBlock.data();
             for (std::size_t k = 0; k < n * kChannels; ++k) {
                 out[k] += src[k];
             }
-            m_songCursor += n;
         }
         // The clock runs on past the last sample until the tail has been heard.
         const auto endFrames = uint64_t(endFramesLocked());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/PcmBuffer.h"
+#include "media/mixer/SongStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,9 @@ public:
     int activeEffects() const;
     void setEffectsVolume(float volume); // 0..1
 
-    // The song: loading replaces any song and leaves it stopped at 0.
+    // The song: loading replaces any song and leaves it stopped at 0. A stream is decoded as
+    // it plays (in pull()); a buffer is played from memory.
+    void loadSong(std::unique_ptr<SongStream> song);
     void loadSong(std::shared_ptr<const PcmBuffer> sound);
     void unloadSong();
     bool hasSong() const;
@@ -73,6 +76,8 @@ public:
     double songPosition() const; // seconds heard
     // Frames pulled while the song played, since load or stop.
     uint64_t songFramesPlayed() const;
+    // Frames of the song itself mixed so far (the pulled frames minus the silence after its end).
+    uint64_t songFramesMixed() const;
 
     // Time from a frame leaving pull() until it is heard, seconds (>= 0).
     void setOutputLatency(double seconds);
@@ -106,6 +111,9 @@ private:
 
     double heardLocked() const;
     double endFramesLocked() const;
+    double songLengthLocked() const; // frames
+    // Back to the start of the song, not ended (the stream is read again from the file).
+    void rewindSongLocked();
     // Moves finished effects into `graveyard` so their buffers are freed outside the lock.
     void reapLocked(std::vector<Voice>& graveyard);
 
@@ -120,9 +128,9 @@ private:
     unsigned m_nextEffectId = 1;
     float m_effectsVolume = 1.0f;
 
-    std::shared_ptr<const PcmBuffer> m_song;
-    uint64_t m_songCursor = 0; // frames of m_song already mixed
-    uint64_t m_songPlayed = 0; // frames pulled while playing, tail silence included
+    std::unique_ptr<SongStream> m_song;
+    std::vector<float> m_songBlock; // what the song gives for one pull
+    uint64_t m_songPlayed = 0;      // frames pulled while playing, tail silence included
     bool m_songPlaying = false;
     bool m_songEnded = false;
     double m_latency = 0.0;

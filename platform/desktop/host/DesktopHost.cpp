@@ -6,7 +6,7 @@
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
 #include "media/mixer/Mixer.h"
-#include "media/mixer/SoundLoader.h"
+#include "media/mixer/SongStream.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -106,22 +106,21 @@ void DesktopHost::initPlayerWithURL(const std::string& url) {
     if (file.empty()) {
         engine::logError("desktop host: cannot open the song %s: no such file", url.c_str());
         m_mixer.unloadSong();
-        m_song.reset();
         m_songPath.clear();
         return;
     }
-    if (file != m_songPath || !m_song) {
-        std::string error;
-        m_song = media::SoundLoader::load(file, m_mixer.sampleRate(), error);
-        if (!m_song) {
-            engine::logError("desktop host: cannot open the song %s", error.c_str());
-            m_mixer.unloadSong();
-            m_songPath.clear();
-            return;
-        }
-        m_songPath = file;
+    // Streamed: opened here (the format checked), decoded block by block while it plays.
+    std::string error;
+    std::unique_ptr<media::SongStream> song =
+        media::SongStream::open(file, m_mixer.sampleRate(), error);
+    if (!song) {
+        engine::logError("desktop host: cannot open the song %s", error.c_str());
+        m_mixer.unloadSong();
+        m_songPath.clear();
+        return;
     }
-    m_mixer.loadSong(m_song);
+    m_songPath = file;
+    m_mixer.loadSong(std::move(song));
 }
 
 void DesktopHost::playMusic() {

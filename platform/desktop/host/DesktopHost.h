@@ -98,9 +98,8 @@ private:
     std::string m_lastKey;
     media::AnalysisFrames m_lastFrames;
     int m_analysesRun = 0;
-    // The decoded song, kept so a retry of the same song does not decode it again.
+    // The song given to the mixer last (it decodes it as it plays).
     std::string m_songPath;
-    std::shared_ptr<const media::PcmBuffer> m_song;
     // Set by "stopMusic", cleared by "initPlayerWithURL": the game calls "playMusic" on every
     // return to the foreground, menus included, and a stopped song must stay silent.
     bool m_songStopped = false;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Peak memory and time of a play and of the song analysis against the song's length: songs of
+# 30 s to 30 min (a built-in song repeated) as MP3, FLAC and WAV. For each: the analysis alone
+# (fallbeat-chart FILE --json: its decode and analysis ms, and its peak RSS), the first headless
+# autoplay of the song (analysis included, fresh data folder) and a second one (the stored
+# analysis: the play alone).
+# Usage: bench/media/memory.sh BUILD_DIR   (a Release build with the fallbeat and fallbeat-chart
+# targets). Needs: sox (with MP3), lame, GNU time (/usr/bin/time), python3.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:?usage: memory.sh BUILD_DIR}
+game="$build/platform/desktop/fallbeat"
+chart="$build/tools/chart/fallbeat-chart"
+for exe in "$game" "$chart"; do
+  [[ -x "$exe" ]] || { echo "no $exe: build the fallbeat and fallbeat-chart targets" >&2; exit 2; }
+done
+work=$(mktemp -d /tmp/fallbeat-memory.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+sox "$root/res/music/Gut_Check.mp3" -r 44100 -c 2 -b 16 "$work/base.wav"
+base=$(soxi -D "$work/base.wav")
+
+peak() { # runs "$@", prints "seconds peak_MB" (stdout of the command to $work/out)
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2>/dev/null || true
+  awk '{ printf "%.2f %.1f", $1, $2 / 1024 }' "$work/time"
+}
+
+printf "%-6s %5s | %8s %8s %7s | %7s %7s | %7s %7s\n" "length" "fmt" "decode" "analyse" "MB" \
+  "play1 s" "MB" "play2 s" "MB"
+for secs in 30 120 300 600 1800; do
+  repeats=$(python3 -c "import math; print(max(0, math.ceil($secs / $base) - 1))")
+  sox "$work/base.wav" "$work/song.wav" repeat "$repeats" trim 0 "$secs"
+  lame --quiet -b 128 "$work/song.wav" "$work/song.mp3"
+  sox "$work/song.wav" "$work/song.flac"
+  for fmt in mp3 flac wav; do
+    f="$work/song.$fmt"
+    read -r _ chartMb <<< "$(peak "$chart" "$f" --json)"
+    read -r decodeMs analysisMs <<< "$(python3 -c "
+import json; d = json.load(open('$work/out')); print('%.0f %.0f' % (d['decodeMs'], d['analysisMs']))")"
+    rm -rf "$work/data"
+    read -r play1 play1Mb <<< "$(peak "$game" --quiet --data-dir "$work/data" play "$f" --headless --autoplay --json)"
+    grep -q '"won"' "$work/out" || echo "  (first play of $fmt at $secs s gave no result)"
+    read -r play2 play2Mb <<< "$(peak "$game" --quiet --data-dir "$work/data" play "$f" --headless --autoplay --json)"
+    printf "%-6s %5s | %8s %8s %7s | %7s %7s | %7s %7s\n" "${secs}s" "$fmt" "$decodeMs" "$analysisMs" \
+      "$chartMb" "$play1" "$play1Mb" "$play2" "$play2Mb"
+  done
+done
