@@ -1,5 +1,8 @@
 # Shared build settings and helpers for every target of the project.
 
+# Find modules of our own (FindStb.cmake).
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+
 # Warnings and sanitizers for one target.
 function(fallbeat_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
