@@ -227,13 +227,13 @@ void MenuScreen::callHost(const char* method) {
     Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, method);
 }
 
-void MenuScreen::showTip(Node* owner, const std::string& text) {
+bool MenuScreen::showTip(Node* owner, const std::string& text) {
     if (owner == nullptr) {
-        return;
+        return false;
     }
     Lumo_TipSprite* tip = Lumo_TipSprite::createWithSpriteFrameName("s_bg.png");
     if (tip == nullptr) {
-        return;
+        return false;
     }
     const Size size = tip->getContentSize();
     if (Label* label = Label::create(text, kTipFont, kTipFontSize)) {
@@ -244,4 +244,5 @@ void MenuScreen::showTip(Node* owner, const std::string& text) {
     tip->setPosition(window.width / 2, window.height / 2);
     owner->addChild(tip, kTipZOrder);
     tip->tipAtion();
+    return true;
 }

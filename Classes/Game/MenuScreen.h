@@ -91,6 +91,6 @@ public:
     static void callHost(const char* method);
 
     // A self-removing tip ("s_bg.png" with `text` on it) in the middle of the window, added to
-    // `owner` above its other children. Nothing when the frame is missing.
-    static void showTip(engine::Node* owner, const std::string& text);
+    // `owner` above its other children. False (nothing shown) when the frame is missing.
+    static bool showTip(engine::Node* owner, const std::string& text);
 };

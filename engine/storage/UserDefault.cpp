@@ -140,6 +140,7 @@ void UserDefault::setStorePath(const std::string& path) {
     m_path = path;
     m_values.clear();
     m_dirty = false;
+    m_flushFailed = false;
     if (!m_path.empty()) {
         removeAtomicTemps(m_path);
         load();
@@ -329,10 +330,14 @@ bool UserDefault::flush() {
 
     std::string error;
     if (!writeFileAtomically(m_path, writer.text, &error)) {
-        logError("UserDefault: cannot save %s (%s); %zu values kept in memory", m_path.c_str(),
-                 error.c_str(), m_values.size());
+        if (!m_flushFailed) {
+            logError("UserDefault: cannot save %s (%s); %zu values kept in memory", m_path.c_str(),
+                     error.c_str(), m_values.size());
+        }
+        m_flushFailed = true;
         return false;
     }
+    m_flushFailed = false;
     m_dirty = false;
     return true;
 }

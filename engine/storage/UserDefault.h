@@ -53,8 +53,12 @@ public:
     void deleteValueForKey(const std::string& key);
 
     // Writes the store to its file when anything changed since the last load or flush. Returns
-    // false, logs the error and keeps the values pending when the file cannot be written.
+    // false and keeps the values pending when the file cannot be written; the error is logged
+    // once, at the first failure after a load or a successful flush.
     bool flush();
+    // True from a flush that could not write the file until one that could: the values in
+    // memory are not on disk.
+    bool lastFlushFailed() const { return m_flushFailed; }
 
     using Value = std::variant<bool, int, float, double, std::string>;
 
@@ -66,6 +70,7 @@ private:
     std::string m_path;
     std::map<std::string, Value> m_values;
     bool m_dirty = false;
+    bool m_flushFailed = false;
 };
 
 } // namespace engine

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
                  "Keys D F J K play lanes 1-4, Escape/Backspace/Return go back, F11 toggles "
                  "fullscreen.",
                  "fallbeat"};
+    app.footer("`fallbeat play` exits 3 when its results could not be saved in the data folder; "
+               "see `fallbeat play --help` for every exit status.");
     app.set_version_flag("--version", std::string("fallbeat ") + FALLBEAT_VERSION);
     app.add_flag("--headless", options.headless,
                  "no window and no sound device; virtual clock, as fast as the CPU allows");
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
 
     std::string song;
     CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");
+    play->footer("Exit status: 0 the results were reached and saved; 1 the play did not reach "
+                 "its results, or the song cannot be played (its analysis gives no keys); 2 no "
+                 "such song; 3 the results were reached but could not be saved in the data "
+                 "folder (read-only or full).");
     play->add_option("SONG", song, "built-in song index 0-14, or the path of an audio file")
         ->required();
     play->add_flag("--autoplay", options.autoplay, "the autoplay bot plays");

@@ -8,6 +8,7 @@
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/PauseLayer.h"
@@ -26,6 +27,7 @@
 #include "engine/host/NativeHostRegistry.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/TextRasterizer.h"
+#include "engine/ui/textures/SpriteFrameCache.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
 #include "platform/desktop/app/QuitQuestion.h"
@@ -55,6 +57,7 @@ namespace {
 // The mixer runs at the rate of the songs the game ships, so they play without resampling.
 constexpr int kMixerRate = 44100;
 constexpr double kFrame = 1.0 / 60.0;
+constexpr const char* kUnsavedTip = "Progress cannot be saved";
 
 const char* gradeLetters(int rank) {
     static const char* const kLetters[] = {"D", "C", "B", "A", "S", "SS", "SSS"};
@@ -448,11 +451,41 @@ void DesktopGame::frame(double dt) {
         m_screen = screen;
         engine::log("desktop: screen %s at %.0f ms", screen.c_str(), m_clockMs);
     }
+    tellIfUnsaved(dt);
     ++m_frames;
     if (m_frames == 1) {
         const double ms =
             std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
         engine::log("desktop: first frame drawn %.1f ms after start", ms);
+    }
+}
+
+bool DesktopGame::progressUnsaved() const {
+    return engine::UserDefault::getInstance()->lastFlushFailed() ||
+           (m_host && m_host->leaderboardFailed());
+}
+
+void DesktopGame::tellIfUnsaved(double dt) {
+    if (m_toldUnsaved || !progressUnsaved()) {
+        return;
+    }
+    // Once, on a scene that has stayed a second (the loading scene hands over at once): the
+    // store and the log already name the file and the cause.
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director->isInTransition() ? nullptr : director->getRunningScene();
+    if (scene != m_steadyScene) {
+        m_steadyScene = scene;
+        m_steadyFor = 0.0;
+        return;
+    }
+    m_steadyFor += dt;
+    if (scene == nullptr || m_steadyFor < 1.0 ||
+        engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("s_bg.png") == nullptr) {
+        return;
+    }
+    m_toldUnsaved = MenuScreen::showTip(scene, kUnsavedTip);
+    if (m_toldUnsaved) {
+        engine::log("desktop: tip \"%s\" shown", kUnsavedTip);
     }
 }
 
@@ -639,6 +672,14 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
         std::fprintf(stderr, "fallbeat: the play did not reach its results (%s)\n",
                      m_quit ? "quit" : "frame limit");
         return 1;
+    }
+    engine::UserDefault::getInstance()->flush();
+    if (progressUnsaved()) {
+        std::fprintf(stderr,
+                     "fallbeat: the results could not be saved in the data folder %s (see the "
+                     "log); they are lost\n",
+                     m_host->config().dataDir.c_str());
+        return kExitUnsaved;
     }
     return shot ? 0 : 1;
 }

@@ -18,6 +18,10 @@ namespace media {
 class Mixer;
 }
 
+namespace engine {
+class Scene;
+}
+
 namespace desktop {
 
 class AudioDevice;
@@ -42,6 +46,10 @@ public:
     // One play of `song` (a built-in index "0".."14" or an audio file path) through the real
     // GameScene, until a results scene shows. Exit status; `result` filled when it finished.
     int play(const std::string& song, PlayResult& result);
+
+    // Exit status of a play whose results were reached but could not be saved (a read-only or
+    // full data folder): the record or the leaderboard is not on disk.
+    static constexpr int kExitUnsaved = 3;
 
     // Prints `result` as a table or, with json, as one JSON object, to standard output. A refused
     // song (`error` set) prints {"error": ...} with json and nothing without.
@@ -68,6 +76,10 @@ private:
     // later), or true when there is no scene to ask over.
     bool confirmQuit();
     void showLeaderboards(const std::string& table);
+    // The record or the leaderboard could not be written to the data folder.
+    bool progressUnsaved() const;
+    // Shows the player once, in a tip, that progress is not being saved.
+    void tellIfUnsaved(double dt);
 
     DesktopOptions m_options;
     Clock::time_point m_started;
@@ -83,6 +95,9 @@ private:
     bool m_quit = false;
     bool m_hadFocus = false;
     bool m_inBackground = false;
+    bool m_toldUnsaved = false;
+    const engine::Scene* m_steadyScene = nullptr; // compared only, never dereferenced
+    double m_steadyFor = 0.0;
     int m_frames = 0;
     Clock::time_point m_lastFrame;
     // The game's clock in ms: the frame times given to the engine so far.

@@ -169,7 +169,8 @@ void DesktopHost::showLeaderboards() {
 }
 
 void DesktopHost::updateLeaderboards(int total) {
-    if (m_leaderboard.record(total)) {
+    m_leaderboardFailed = !m_leaderboard.record(total);
+    if (!m_leaderboardFailed) {
         engine::log("desktop host: total %d recorded in %s", total, m_leaderboard.file().c_str());
     }
 }

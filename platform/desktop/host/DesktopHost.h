@@ -83,6 +83,8 @@ public:
     // Analyses actually run (cache hits not counted).
     int analysesRun() const { return m_analysesRun; }
     const Leaderboard& leaderboard() const { return m_leaderboard; }
+    // True once a total could not be written to the leaderboard file (until one could).
+    bool leaderboardFailed() const { return m_leaderboardFailed; }
     const DesktopHostConfig& config() const { return m_config; }
 
 private:
@@ -94,6 +96,7 @@ private:
     media::AnalysisFrames m_frames;
     std::string m_analysisError;
     bool m_logsAnalysisErrors = true;
+    bool m_leaderboardFailed = false;
     // The last analysis that gave frames, under its store key (path, size, mtime).
     std::string m_lastKey;
     media::AnalysisFrames m_lastFrames;

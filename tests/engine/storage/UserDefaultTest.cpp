@@ -231,12 +231,16 @@ TEST_F(UserDefaultTest, FailedFlushReportsAndKeepsTheValues) {
     store->setStorePath(missing.string());
     store->setIntegerForKey("lifeCount", 3);
     EXPECT_FALSE(store->flush());
-    ASSERT_EQ(log.lines().size(), 1u);
+    store->setIntegerForKey("goldCount", 9);
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(store->lastFlushFailed());
+    ASSERT_EQ(log.lines().size(), 1u) << "told once, not at every flush";
     EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error);
     EXPECT_NE(log.lines()[0].text.find("cannot save"), std::string::npos) << log.lines()[0].text;
 
     fs::create_directory(m_dir / "not-yet");
     EXPECT_TRUE(store->flush()) << "the values were kept pending";
+    EXPECT_FALSE(store->lastFlushFailed());
     UserDefault::destroyInstance();
     store = UserDefault::getInstance();
     store->setStorePath(missing.string());

@@ -339,6 +339,34 @@ TEST_F(FallbeatCommand, SubcommandsNameThemselvesAsCalled) {
               std::string::npos);
 }
 
+// A data folder nothing can be written to (sysfs refuses new files, even to root): the play's
+// results are printed, the loss is told once, and the exit status says so.
+TEST_F(FallbeatCommand, AnUnwritableDataFolderGivesTheResultsAndItsOwnExitStatus) {
+    const std::string folder = "/sys/kernel";
+    if (!std::filesystem::is_directory(folder) || std::ofstream(folder + "/fallbeat-probe")) {
+        GTEST_SKIP() << folder << " is not an unwritable folder here";
+    }
+    const CommandRun r =
+        run(exe() + " --verbose --headless --autoplay --data-dir " + folder + " play 1 --json",
+            dir.file("err.txt"));
+    EXPECT_EQ(r.status, 3);
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_TRUE(j["won"].get<bool>());
+    std::ifstream err(dir.file("err.txt"));
+    std::string text((std::istreambuf_iterator<char>(err)), {});
+    auto count = [&text](const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("UserDefault: cannot save"), 1) << text;
+    EXPECT_EQ(count("tip \"Progress cannot be saved\" shown"), 1) << text;
+    EXPECT_EQ(count("fallbeat: the results could not be saved in the data folder"), 1) << text;
+}
+
 } // namespace
 
 namespace {
