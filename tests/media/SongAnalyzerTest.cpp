@@ -215,6 +215,24 @@ TEST(SongAnalyzer, OnsetsTooEarlyToSpawnGetNoKey) {
     EXPECT_GT(keyTimes[0], timing::kFirstKeyTimeMs);
 }
 
+// With a 55 ms step (songs of about 222 s and more) frame 21 keys exactly the fall time: it is
+// the last frame without a key, and frame 22 the first with one.
+TEST(SongAnalyzer, TheFirstKeyBoundaryFallsBetweenFrames21And22At55Ms) {
+    AnalysisOptions options;
+    options.stepMs = 55;
+    for (const int frame : {21, 22}) {
+        const double onset = timing::hitTimeMs((frame - 1) * 55.0);
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets({{onset, 1.0f}}, 5000.0, options);
+        std::vector<int> keyed;
+        for (int i = 1; i < f.count(); ++i) {
+            if (f.heights[std::size_t(i)] > 0) {
+                keyed.push_back(i);
+            }
+        }
+        EXPECT_EQ(keyed, frame == 21 ? std::vector<int>{} : std::vector<int>{22}) << frame;
+    }
+}
+
 TEST(SongAnalyzer, StepGrowsOnlyWhereTheFramesWouldNotFit) {
     EXPECT_EQ(SongAnalyzer::stepForDuration(110500.0), 52);
     EXPECT_EQ(SongAnalyzer::stepForDuration(4096 * 52.0), 52);

@@ -35,6 +35,18 @@ TEST_F(GameplayTest, EntriesDueBeforeTheLeadArePassedOverAndLaterOnesSpawnOnTime
     EXPECT_EQ(field->missCount, 0);
 }
 
+// The boundary itself: an entry at exactly the fall time would spawn at the music's start and is
+// passed over; one a millisecond later spawns.
+TEST_F(GameplayTest, AnEntryAtExactlyTheFallTimeIsPassedOverAndOneMillisecondLaterSpawns) {
+    Game4KeyLayer* field = startPlay({tapAt(1100), tapAt(1101)});
+    untilBegun(field);
+    fx.frames(1);
+    EXPECT_EQ(field->nextEntry, 1u);
+    EXPECT_EQ(keysIn(field), 0);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->nextEntry == 2u; }, 0.5));
+    EXPECT_EQ(keysIn(field), 1);
+}
+
 TEST_F(GameplayTest, EachFrameHandlesOneEntryInChartOrder) {
     // Entries 10 ms apart are due together; they come one frame after the other.
     Game4KeyLayer* field = startPlay({tapAt(900), tapAt(950), tapAt(1500), tapAt(1510)});
