@@ -4,11 +4,13 @@
 
 #include "media/AudioSource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace media {
 namespace {
@@ -199,36 +201,32 @@ std::unique_ptr<AudioSource> openAudioSource(const std::string& path, const Deco
     return source;
 }
 
-DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptions& options) {
-    DecodeResult result;
+std::string AudioDecoder::decodeInto(const std::string& path, const DecodeOptions& options,
+                                     PcmSink& sink) {
     SourceRequest request;
     request.mono = options.mono;
     request.rateDivisor = options.rateDivisor;
-    std::unique_ptr<AudioSource> source = openAudioSource(path, options, request, result.error);
+    std::string error;
+    std::unique_ptr<AudioSource> source = openAudioSource(path, options, request, error);
     if (!source) {
-        return result;
+        return error;
     }
     const int rate = source->sampleRate();
     const long long declared = source->declaredFrames();
     const double maxFrames = options.maxSeconds * double(rate);
     if (declared > 0 && double(declared) > maxFrames) {
-        result.error = fail(path, tooLong(options, declared, rate));
-        return result;
+        return fail(path, tooLong(options, declared, rate));
     }
     // What the decoder did not reduce itself is reduced here, while decoding.
     const int factor =
-        effectiveRateDivisor(rate * source->reducedBy(), options.rateDivisor) / source->reducedBy();
-    Reducer reducer(source->channels(), options.mono && !source->mixedToMono(),
-                    std::max(1, factor));
-    PcmBuffer& pcm = result.pcm;
-    pcm.sampleRate = rate / std::max(1, factor);
-    pcm.channels = reducer.outChannels();
-    if (declared > 0) {
-        pcm.samples.reserve(std::size_t(declared / std::max(1, factor) + 1) *
-                            std::size_t(pcm.channels));
-    }
+        std::max(1, effectiveRateDivisor(rate * source->reducedBy(), options.rateDivisor) /
+                        source->reducedBy());
+    Reducer reducer(source->channels(), options.mono && !source->mixedToMono(), factor);
+    sink.begin(rate / factor, reducer.outChannels(),
+               declared > 0 ? std::uint64_t(declared / factor) : 0);
     constexpr std::size_t kBlockFrames = 1 << 14;
     std::vector<float> block(kBlockFrames * std::size_t(source->channels()));
+    std::vector<float> reduced;
     long long decoded = 0;
     for (;;) {
         const std::size_t got = source->read(block.data(), kBlockFrames);
@@ -237,13 +235,32 @@ DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptio
         }
         decoded += (long long)got;
         if (double(decoded) > maxFrames) {
-            result.pcm = {};
-            result.error = fail(path, tooLong(options, 0, rate));
-            return result;
+            return fail(path, tooLong(options, 0, rate));
         }
-        reducer.add(block.data(), got, pcm.samples);
+        reduced.clear();
+        reducer.add(block.data(), got, reduced);
+        sink.add(reduced.data(), reduced.size() / std::size_t(reducer.outChannels()));
     }
-    result.error = finishDecode(path, decoded, *source);
+    return finishDecode(path, decoded, *source);
+}
+
+DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptions& options) {
+    struct BufferSink final : PcmSink {
+        PcmBuffer& pcm;
+        explicit BufferSink(PcmBuffer& out) : pcm(out) {}
+        void begin(int sampleRate, int channels, std::uint64_t declaredFrames) override {
+            pcm.sampleRate = sampleRate;
+            pcm.channels = channels;
+            pcm.samples.reserve(std::size_t(declaredFrames + 1) * std::size_t(channels));
+        }
+        void add(const float* samples, std::size_t frames) override {
+            pcm.samples.insert(pcm.samples.end(), samples,
+                               samples + frames * std::size_t(pcm.channels));
+        }
+    };
+    DecodeResult result;
+    BufferSink sink(result.pcm);
+    result.error = decodeInto(path, options, sink);
     if (!result.error.empty()) {
         result.pcm = {};
     }

@@ -4,6 +4,7 @@
 
 #include "media/PcmBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,16 @@ struct DecodeResult {
     bool ok() const { return error.empty(); }
 };
 
+// Receives a decode block by block, so that a consumer (the analysis) need not hold the song.
+class PcmSink {
+public:
+    virtual ~PcmSink() = default;
+    // Once, before the first block: the format of what follows and the frames the file
+    // declares (0 when it does not say).
+    virtual void begin(int sampleRate, int channels, std::uint64_t declaredFrames) = 0;
+    virtual void add(const float* samples, std::size_t frames) = 0;
+};
+
 class AudioDecoder {
 public:
     // Decodes `path` completely. On failure `pcm` is empty and `error` says why: missing,
@@ -37,6 +48,10 @@ public:
     // libavcodec (faster than libvorbis), everything else through libsndfile. Thread-safe: no
     // shared state.
     static DecodeResult decodeFile(const std::string& path, const DecodeOptions& options = {});
+    // The same decode handed to `sink` block by block, with the same checks; returns the error
+    // (empty on success). After an error the blocks already given are to be discarded.
+    static std::string decodeInto(const std::string& path, const DecodeOptions& options,
+                                  PcmSink& sink);
 };
 
 } // namespace media

@@ -116,60 +116,6 @@ float percentile(std::vector<float> values, double q) {
     return values[k];
 }
 
-// The analysis frames of a mono buffer: frame k is centred on sample k * hop, Hann-windowed,
-// the audio zero outside the buffer. The windowed frame lands in the transform's input.
-class FrameReader {
-public:
-    FrameReader(const PcmBuffer& mono, int n, int hop)
-        : m_samples(mono.samples.data()), m_total(mono.frames()), m_n(n), m_hop(hop),
-          m_window(std::size_t(n)), m_fft(n) {
-        for (int i = 0; i < n; ++i) {
-            m_window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / n));
-        }
-    }
-
-    std::size_t frames() const { return m_total / std::size_t(m_hop) + 1; }
-
-    // The sum of the squared window: a windowed frame's energy over this is the mean square.
-    double windowPower() const {
-        double sum = 0.0;
-        for (float w : m_window) {
-            sum += double(w) * w;
-        }
-        return sum;
-    }
-
-    // Windows frame k into the transform's input and returns it.
-    const float* frame(std::size_t k) {
-        float* in = m_fft.input();
-        const std::ptrdiff_t start = std::ptrdiff_t(k) * m_hop - m_n / 2;
-        if (start >= 0 && std::size_t(start) + std::size_t(m_n) <= m_total) {
-            const float* x = m_samples + start;
-            for (int i = 0; i < m_n; ++i) {
-                in[i] = x[i] * m_window[std::size_t(i)];
-            }
-        } else {
-            for (int i = 0; i < m_n; ++i) {
-                const std::ptrdiff_t s = start + i;
-                const float x = s >= 0 && std::size_t(s) < m_total ? m_samples[s] : 0.0f;
-                in[i] = x * m_window[std::size_t(i)];
-            }
-        }
-        return in;
-    }
-
-    // The spectrum of the last frame (it may overwrite the frame).
-    const fftwf_complex* transform() { return m_fft.run(); }
-
-private:
-    const float* m_samples;
-    std::size_t m_total;
-    int m_n;
-    int m_hop;
-    std::vector<float> m_window;
-    RealFft m_fft;
-};
-
 // The rectified rise of a spectrum against an earlier one, for the three spectral measures:
 // linear magnitudes (SpectralFlux), log magnitudes (LogFlux), or log bands compared with a
 // frequency-widened spectrum two frames back (SuperFlux).
@@ -286,6 +232,101 @@ double detectorLeadMs(OnsetMeasure measure) {
     }
     return 0.0;
 }
+
+// The onset function of a mono stream, fed block by block: only a window's worth of audio is
+// kept. Frame k is centred on sample k * hop, Hann-windowed, the audio zero outside the song;
+// a frame is analysed as soon as its last sample has come (the last ones when the song ends).
+class OnsetFunctionBuilder {
+public:
+    OnsetFunctionBuilder(int rate, const AnalysisOptions& options)
+        : m_measure(options.measure),
+          // About 46 ms windows and 11.6 ms hops at any rate.
+          m_n(nextPow2(int(std::lround(0.0464 * rate)))), m_hop(std::max(1, m_n / 4)),
+          m_window(std::size_t(m_n)), m_fft(m_n), m_flux(options.measure, m_n, rate, options) {
+        for (int i = 0; i < m_n; ++i) {
+            m_window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / m_n));
+        }
+        for (float w : m_window) {
+            m_windowPower += double(w) * w;
+        }
+        m_result.hopMs = 1000.0 * m_hop / rate;
+    }
+
+    void add(const float* samples, std::size_t count) {
+        m_buffer.insert(m_buffer.end(), samples, samples + count);
+        m_total += count;
+        // Frames whose window lies wholly within the audio so far.
+        while (start(m_next) + m_n <= std::int64_t(m_total)) {
+            analyse(m_next++);
+        }
+        // Drop the audio no later frame reads (in large steps, so the copy is rare).
+        const std::int64_t keepFrom =
+            std::max<std::int64_t>(0, start(m_next)) - std::int64_t(m_base);
+        if (keepFrom >= std::int64_t(1) << 16) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(keepFrom));
+            m_base += std::size_t(keepFrom);
+        }
+    }
+
+    OnsetFunction finish() {
+        if (m_total == 0) {
+            return {};
+        }
+        const std::size_t frames = m_total / std::size_t(m_hop) + 1;
+        while (m_next < frames) {
+            analyse(m_next++);
+        }
+        // Value k compares frame k with frame k - lag: the change lies between their centres.
+        // Log compression lets an attack register as soon as it enters the window, before its
+        // centre: the measured lead on a click track (2 ms attacks) is added back.
+        const int lag = m_measure == OnsetMeasure::Energy ? 1 : m_flux.lag();
+        m_result.firstMs = -0.5 * (lag - 1) * m_result.hopMs + detectorLeadMs(m_measure) -
+                           SongAnalyzer::kAttackAllowanceMs;
+        return std::move(m_result);
+    }
+
+private:
+    std::int64_t start(std::size_t k) const { return std::int64_t(k) * m_hop - m_n / 2; }
+
+    void analyse(std::size_t k) {
+        float* in = m_fft.input();
+        const std::int64_t first = start(k);
+        for (int i = 0; i < m_n; ++i) {
+            const std::int64_t s = first + i;
+            const float x =
+                s >= 0 && std::size_t(s) < m_total ? m_buffer[std::size_t(s) - m_base] : 0.0f;
+            in[i] = x * m_window[std::size_t(i)];
+        }
+        // The windowed frame's energy, and from it the mean square of the audio under it.
+        double e = 0.0;
+        for (int i = 0; i < m_n; ++i) {
+            e += double(in[i]) * in[i];
+        }
+        m_result.levels.push_back(float(e / m_windowPower));
+        if (m_measure == OnsetMeasure::Energy) {
+            const double le = std::log10(1e-9 + e);
+            m_result.values.push_back(k > 0 ? float(std::max(0.0, le - m_prevEnergy)) : 0.0f);
+            m_prevEnergy = le;
+            return;
+        }
+        const float value = m_flux.next(m_fft.run());
+        m_result.values.push_back(k >= std::size_t(m_flux.lag()) ? value : 0.0f);
+    }
+
+    OnsetMeasure m_measure;
+    int m_n;
+    int m_hop;
+    std::vector<float> m_window;
+    double m_windowPower = 0.0;
+    RealFft m_fft;
+    SpectralFlux m_flux;
+    std::vector<float> m_buffer; // audio from sample m_base on
+    std::size_t m_base = 0;
+    std::size_t m_total = 0; // samples added
+    std::size_t m_next = 0;  // the next frame to analyse
+    double m_prevEnergy = 0.0;
+    OnsetFunction m_result;
+};
 
 // What the chart generator makes of a key of the analysis.
 enum class KeyRole {
@@ -438,60 +479,24 @@ int SongAnalyzer::stepForDuration(double durationMs) {
 }
 
 OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options) {
-    OnsetFunction result;
-    const int rate = mono.sampleRate;
-    if (rate <= 0 || mono.channels != 1 || mono.empty()) {
-        return result;
+    if (mono.sampleRate <= 0 || mono.channels != 1 || mono.empty()) {
+        return {};
     }
-    // About 46 ms windows and 11.6 ms hops at any rate.
-    const int n = nextPow2(int(std::lround(0.0464 * rate)));
-    const int hop = std::max(1, n / 4);
-    result.hopMs = 1000.0 * hop / rate;
-    FrameReader reader(mono, n, hop);
-    const std::size_t frames = reader.frames();
-    result.values.resize(frames, 0.0f);
-    result.levels.resize(frames, 0.0f);
-    const double windowPower = reader.windowPower();
-    // The windowed frame's energy, and from it the mean square of the audio under the window.
-    auto energy = [&](std::size_t k, const float* in) {
-        double e = 0.0;
-        for (int i = 0; i < n; ++i) {
-            e += double(in[i]) * in[i];
-        }
-        result.levels[k] = float(e / windowPower);
-        return e;
-    };
-    const OnsetMeasure measure = options.measure;
-    if (measure == OnsetMeasure::Energy) {
-        double prevEnergy = 0.0;
-        for (std::size_t k = 0; k < frames; ++k) {
-            const double e = energy(k, reader.frame(k));
-            const double le = std::log10(1e-9 + e);
-            result.values[k] = k > 0 ? float(std::max(0.0, le - prevEnergy)) : 0.0f;
-            prevEnergy = le;
-        }
-        result.firstMs = detectorLeadMs(measure) - SongAnalyzer::kAttackAllowanceMs;
-        return result;
-    }
-    SpectralFlux flux(measure, n, rate, options);
-    for (std::size_t k = 0; k < frames; ++k) {
-        energy(k, reader.frame(k));
-        const float value = flux.next(reader.transform());
-        result.values[k] = k >= std::size_t(flux.lag()) ? value : 0.0f;
-    }
-    // Value k compares frame k with frame k - lag: the change lies between their centres. Log
-    // compression lets an attack register as soon as it enters the window, before its centre:
-    // the measured lead on a click track (2 ms attacks) is added back.
-    result.firstMs = -0.5 * (flux.lag() - 1) * result.hopMs + detectorLeadMs(measure) -
-                     SongAnalyzer::kAttackAllowanceMs;
-    return result;
+    OnsetFunctionBuilder builder(mono.sampleRate, options);
+    builder.add(mono.samples.data(), mono.samples.size());
+    return builder.finish();
 }
 
 std::vector<Onset> SongAnalyzer::detectOnsets(const PcmBuffer& pcm,
                                               const AnalysisOptions& options) {
+    return pickOnsets(pcm.channels == 1 ? onsetFunction(pcm, options)
+                                        : onsetFunction(toMono(pcm), options),
+                      options);
+}
+
+std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
+                                            const AnalysisOptions& options) {
     std::vector<Onset> onsets;
-    const OnsetFunction function =
-        pcm.channels == 1 ? onsetFunction(pcm, options) : onsetFunction(toMono(pcm), options);
     const std::vector<float>& odf = function.values;
     const double hopMs = function.hopMs;
     const double firstMs = function.firstMs;
@@ -653,16 +658,38 @@ DecodeOptions SongAnalyzer::decodeOptions() {
 
 FileAnalysis SongAnalyzer::analyzeFile(const std::string& path, const AnalysisOptions& options) {
     using Clock = std::chrono::steady_clock;
+    // The onset function is made while decoding: only the function (one value per 11.6 ms)
+    // is kept, never the song.
+    struct AnalysisSink final : PcmSink {
+        const AnalysisOptions& options;
+        std::unique_ptr<OnsetFunctionBuilder> builder;
+        int rate = 0;
+        std::uint64_t frames = 0;
+        explicit AnalysisSink(const AnalysisOptions& o) : options(o) {}
+        void begin(int sampleRate, int, std::uint64_t) override {
+            rate = sampleRate;
+            builder = std::make_unique<OnsetFunctionBuilder>(sampleRate, options);
+        }
+        void add(const float* samples, std::size_t count) override {
+            builder->add(samples, count);
+            frames += count;
+        }
+    };
     FileAnalysis result;
     const auto t0 = Clock::now();
-    DecodeResult decoded = AudioDecoder::decodeFile(path, decodeOptions());
-    const auto t1 = Clock::now();
-    result.decodeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    if (!decoded.ok()) {
-        result.error = decoded.error;
+    AnalysisSink sink(options);
+    const std::string error = AudioDecoder::decodeInto(path, decodeOptions(), sink);
+    if (!error.empty()) {
+        result.error = error;
+        result.decodeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         return result;
     }
-    result.frames = analyze(decoded.pcm, options);
+    const auto t1 = Clock::now();
+    const double durationMs = sink.rate > 0 ? 1000.0 * double(sink.frames) / sink.rate : 0.0;
+    const OnsetFunction function = sink.builder ? sink.builder->finish() : OnsetFunction{};
+    result.frames = framesFromOnsets(pickOnsets(function, options), durationMs, options);
+    // Decoding and the onset function now run together: their time is the decode's.
+    result.decodeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     result.analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
     if (result.frames.count() <= 0) {
         result.error = path + ": too short to analyse";

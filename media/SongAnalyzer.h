@@ -91,9 +91,9 @@ struct AnalysisFrames {
 
 struct FileAnalysis {
     AnalysisFrames frames;
-    std::string error; // empty on success
-    double decodeMs = 0.0;
-    double analysisMs = 0.0; // onset detection and frames, without decoding
+    std::string error;       // empty on success
+    double decodeMs = 0.0;   // decoding, with the onset function made on the way
+    double analysisMs = 0.0; // peak picking and frames
     bool ok() const { return error.empty(); }
 };
 
@@ -116,8 +116,11 @@ public:
     // The onset function of a mono buffer (empty for anything else).
     static OnsetFunction onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options);
 
-    // Peak-picked onsets of a mono buffer, ascending in time.
-    static std::vector<Onset> detectOnsets(const PcmBuffer& mono, const AnalysisOptions& options);
+    // Peak-picked onsets of a buffer (mixed to mono first), ascending in time.
+    static std::vector<Onset> detectOnsets(const PcmBuffer& pcm, const AnalysisOptions& options);
+    // The same from an onset function already made.
+    static std::vector<Onset> pickOnsets(const OnsetFunction& function,
+                                         const AnalysisOptions& options);
 
     // Turns onsets into frames for a song of `durationMs`: a one-frame spike per onset at the
     // frame whose key (time = (frame - 1) * step) is centred in the band as the onset sounds.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory and time of a play and of the song analysis against the song's length: songs of
 # 30 s to 30 min (a built-in song repeated) as MP3, FLAC and WAV. For each: the analysis alone
-# (fallbeat-chart FILE --json: its decode and analysis ms, and its peak RSS), the first headless
+# (fallbeat-chart FILE --json: "decodeMs", the decode with the onset function made on the way,
+# "analysisMs", everything up to the chart, and its peak RSS), the first headless
 # autoplay of the song (analysis included, fresh data folder) and a second one (the stored
 # analysis: the play alone).
 # Usage: bench/media/memory.sh BUILD_DIR   (a Release build with the fallbeat and fallbeat-chart
@@ -25,7 +26,7 @@ peak() { # runs "$@", prints "seconds peak_MB" (stdout of the command to $work/o
   awk '{ printf "%.2f %.1f", $1, $2 / 1024 }' "$work/time"
 }
 
-printf "%-6s %5s | %8s %8s %7s | %7s %7s | %7s %7s\n" "length" "fmt" "decode" "analyse" "MB" \
+printf "%-6s %5s | %8s %8s %7s | %7s %7s | %7s %7s\n" "length" "fmt" "dec ms" "all ms" "MB" \
   "play1 s" "MB" "play2 s" "MB"
 for secs in 30 120 300 600 1800; do
   repeats=$(python3 -c "import math; print(max(0, math.ceil($secs / $base) - 1))")

@@ -313,6 +313,20 @@ TEST(SongAnalyzer, AnalyzesAFileAndReportsAnUnreadableOne) {
     }
     EXPECT_EQ(spikes, frames) << "MP3 decoding keeps the clicks on their frames";
 
+    // The file's analysis makes its onset function while decoding; the same song decoded whole
+    // and analysed gives exactly the same frames (the function of uneven blocks equals that of
+    // the whole buffer, across the points where the stream drops the audio it is done with).
+    for (const char* ext : {".mp3", ".wav", ".ogg"}) {
+        const std::string song = dir.file(std::string("song") + ext);
+        ASSERT_TRUE(test::writeAudio(song, test::clicks(44100, 14.0, times), 44100, 1));
+        const FileAnalysis streamed = SongAnalyzer::analyzeFile(song);
+        const DecodeResult whole = AudioDecoder::decodeFile(song, SongAnalyzer::decodeOptions());
+        ASSERT_TRUE(streamed.ok() && whole.ok()) << streamed.error << whole.error;
+        const AnalysisFrames expected = SongAnalyzer::analyze(whole.pcm);
+        EXPECT_EQ(streamed.frames.heights, expected.heights) << ext;
+        EXPECT_EQ(streamed.frames.times, expected.times) << ext;
+    }
+
     test::writeText(dir.file("notes.mp3"), "not a song");
     const FileAnalysis bad = SongAnalyzer::analyzeFile(dir.file("notes.mp3"));
     EXPECT_FALSE(bad.ok());
