@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
                     return {};
                 },
                 "MS", "audio offset"));
-    app.add_option("--root", options.packageRoot,
-                   "the game package holding res/ (default: $FALLBEAT_ROOT or the source tree)");
+    app.add_option(
+        "--root", options.packageRoot,
+        "the game package holding res/ (default: ../share/fallbeat beside the program, else "
+        "$FALLBEAT_ROOT, else the source tree)");
     bool verbose = false;
     app.add_flag("--quiet", quiet, "silence the engine log (standard error)");
     app.add_flag("--verbose", verbose,

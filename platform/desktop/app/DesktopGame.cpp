@@ -96,6 +96,7 @@ bool DesktopGame::setUp() {
                      root.c_str());
         return false;
     }
+    engine::log("desktop: game package %s", root.c_str());
     files->setDefaultResourceRootPath(root);
     files->setWritablePath(dataDir + "/");
     engine::UserDefault* store = engine::UserDefault::getInstance();

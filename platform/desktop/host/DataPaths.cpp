@@ -60,8 +60,28 @@ std::string DataPaths::packageRoot(const std::string& option) {
 }
 
 std::string DataPaths::defaultPackageRoot() {
-    const std::string root = env("FALLBEAT_ROOT");
-    return root.empty() ? std::string(FALLBEAT_SOURCE_DIR) : root;
+    return choosePackageRoot(programDir(), env("FALLBEAT_ROOT"), FALLBEAT_SOURCE_DIR);
+}
+
+std::string DataPaths::choosePackageRoot(const std::string& programDir,
+                                         const std::string& rootVariable,
+                                         const std::string& sourceDir) {
+    if (!programDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path installed =
+            std::filesystem::path(programDir) / kInstalledPackage;
+        if (std::filesystem::is_directory(installed / "res", ec)) {
+            const std::filesystem::path clean = std::filesystem::weakly_canonical(installed, ec);
+            return ec ? installed.lexically_normal().string() : clean.string();
+        }
+    }
+    return rootVariable.empty() ? sourceDir : rootVariable;
+}
+
+std::string DataPaths::programDir() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
 }
 
 std::string DataPaths::dataDir(const std::string& option) {

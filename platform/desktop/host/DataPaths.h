@@ -9,8 +9,21 @@ class DataPaths {
 public:
     // The game package holding res/: `option` when given, else defaultPackageRoot().
     static std::string packageRoot(const std::string& option);
-    // $FALLBEAT_ROOT when set and not empty, else the source tree this program was built from.
+    // Where `cmake --install` puts the package for a program in <prefix>/bin, relative to the
+    // program's folder.
+    static constexpr const char* kInstalledPackage = "../share/fallbeat";
+    // The package beside this program (kInstalledPackage from its folder) when that holds res/,
+    // else $FALLBEAT_ROOT when set and not empty, else the source tree the program was built
+    // from. So an installed game runs wherever it was installed or moved to, and a build runs
+    // from its source tree.
     static std::string defaultPackageRoot();
+    // That choice for a program in `programDir` ("" when unknown), a $FALLBEAT_ROOT value and a
+    // source tree.
+    static std::string choosePackageRoot(const std::string& programDir,
+                                         const std::string& rootVariable,
+                                         const std::string& sourceDir);
+    // The folder of the running program (from /proc/self/exe); "" when it cannot be read.
+    static std::string programDir();
     // The data folder: `option` when given, else $XDG_DATA_HOME/fallbeat, else
     // ~/.local/share/fallbeat. Never ends in '/'.
     static std::string dataDir(const std::string& option);

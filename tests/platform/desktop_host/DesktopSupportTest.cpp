@@ -108,6 +108,27 @@ TEST(DataPaths, OptionThenXdgThenHome) {
     EXPECT_EQ(desktop::DataPaths::musicDir("songs"), "songs");
 }
 
+// An installed program (<prefix>/bin) finds <prefix>/share/fallbeat before $FALLBEAT_ROOT and the
+// source tree; a folder there without res/ is not a package.
+TEST(DataPaths, PackageBesideTheProgramThenVariableThenSourceTree) {
+    using desktop::DataPaths;
+    media::test::TempDir prefix;
+    std::filesystem::create_directories(prefix.file("bin"));
+    std::filesystem::create_directories(prefix.file("share/fallbeat"));
+    const std::string bin = prefix.file("bin");
+    EXPECT_EQ(DataPaths::choosePackageRoot(bin, "/env/root", "/src"), "/env/root");
+    EXPECT_EQ(DataPaths::choosePackageRoot(bin, "", "/src"), "/src");
+    std::filesystem::create_directories(prefix.file("share/fallbeat/res"));
+    const std::string installed =
+        std::filesystem::weakly_canonical(prefix.file("share/fallbeat")).string();
+    EXPECT_EQ(DataPaths::choosePackageRoot(bin, "/env/root", "/src"), installed);
+    EXPECT_EQ(DataPaths::choosePackageRoot(bin + "/", "", "/src"), installed);
+    EXPECT_EQ(DataPaths::choosePackageRoot("", "/env/root", "/src"), "/env/root");
+    // The running test program lives in the build tree, where no package is installed.
+    EXPECT_FALSE(DataPaths::programDir().empty());
+    EXPECT_TRUE(std::filesystem::exists(DataPaths::programDir() + "/tests_desktop_host"));
+}
+
 } // namespace
 
 namespace {
