@@ -291,26 +291,53 @@ private:
     void analyse(std::size_t k) {
         float* in = m_fft.input();
         const std::int64_t first = start(k);
-        for (int i = 0; i < m_n; ++i) {
-            const std::int64_t s = first + i;
-            const float x =
-                s >= 0 && std::size_t(s) < m_total ? m_buffer[std::size_t(s) - m_base] : 0.0f;
-            in[i] = x * m_window[std::size_t(i)];
+        if (first >= 0 && std::size_t(first) + std::size_t(m_n) <= m_total) {
+            const float* x = m_buffer.data() + (std::size_t(first) - m_base);
+            for (int i = 0; i < m_n; ++i) {
+                in[i] = x[i] * m_window[std::size_t(i)];
+            }
+        } else {
+            for (int i = 0; i < m_n; ++i) {
+                const std::int64_t s = first + i;
+                const float x =
+                    s >= 0 && std::size_t(s) < m_total ? m_buffer[std::size_t(s) - m_base] : 0.0f;
+                in[i] = x * m_window[std::size_t(i)];
+            }
         }
-        // The windowed frame's energy, and from it the mean square of the audio under it.
-        double e = 0.0;
-        for (int i = 0; i < m_n; ++i) {
-            e += double(in[i]) * in[i];
-        }
-        m_result.levels.push_back(float(e / m_windowPower));
         if (m_measure == OnsetMeasure::Energy) {
+            double e = 0.0;
+            for (int i = 0; i < m_n; ++i) {
+                e += double(in[i]) * in[i];
+            }
+            m_result.levels.push_back(float(e / m_windowPower));
             const double le = std::log10(1e-9 + e);
             m_result.values.push_back(k > 0 ? float(std::max(0.0, le - m_prevEnergy)) : 0.0f);
             m_prevEnergy = le;
             return;
         }
+        m_result.levels.push_back(float(windowedEnergy(in) / m_windowPower));
         const float value = m_flux.next(m_fft.run());
         m_result.values.push_back(k >= std::size_t(m_flux.lag()) ? value : 0.0f);
+    }
+
+    // The energy of a windowed frame, for its level: eight running sums, which the compiler
+    // can keep in one vector register (a level needs no more precision than that).
+    float windowedEnergy(const float* in) const {
+        float sums[8] = {};
+        int i = 0;
+        for (; i + 8 <= m_n; i += 8) {
+            for (int j = 0; j < 8; ++j) {
+                sums[j] += in[i + j] * in[i + j];
+            }
+        }
+        float e = 0.0f;
+        for (; i < m_n; ++i) {
+            e += in[i] * in[i];
+        }
+        for (float v : sums) {
+            e += v;
+        }
+        return e;
     }
 
     OnsetMeasure m_measure;
