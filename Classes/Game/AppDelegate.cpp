@@ -2,6 +2,7 @@
 #include "Classes/Game/AppDelegate.h"
 
 #include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
@@ -55,6 +56,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         gameMode = 0;
         songURL.clear();
         builtinIndex = 0;
+        PlayHistory::lastPlay() = PlaySummary();
     });
 
     Scene* first = GameLoadingScene::scene();

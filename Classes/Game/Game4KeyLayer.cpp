@@ -5,8 +5,11 @@
 #include "Classes/Game/CountUp.h"
 #include "Classes/Game/GameOverLayer.h"
 #include "Classes/Game/GameWinLayer.h"
+#include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/PauseLayer.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
@@ -897,6 +900,7 @@ void Game4KeyLayer::gameWin() {
     m_ended = true;
     unscheduleUpdate();
     saveData();
+    reportPlay(true);
     Lumo_MusicManager::stopMusic();
     if (GameWinLayer* banner = GameWinLayer::create()) {
         addChild(banner, kOverlayZ);
@@ -920,6 +924,7 @@ void Game4KeyLayer::gameOver() {
     unscheduleAllCallbacks();
     stopKeyAtion();
     saveData();
+    reportPlay(false);
     Lumo_MusicManager::stopMusic();
     if (GameOverLayer* banner = GameOverLayer::create()) {
         addChild(banner, kOverlayZ);
@@ -994,5 +999,29 @@ void Game4KeyLayer::saveData() {
     if (score > store->getIntegerForKey(songURL, 0)) {
         store->setIntegerForKey(songURL, score);
         store->flush();
+    }
+}
+
+void Game4KeyLayer::reportPlay(bool won) {
+    PlaySummary play;
+    play.song = PlayHistory::selectedSong();
+    if (play.song.isBuiltin() && play.song.builtinIndex < MusicCatalogue::kBuiltinSongCount) {
+        play.title = MusicCatalogue::kBuiltinTitles[std::size_t(play.song.builtinIndex)];
+    }
+    play.score = std::max(score, 0);
+    play.chartSize = chartSize;
+    play.perfect = perfectCount;
+    play.nice = niceCount;
+    play.great = greatCount;
+    play.miss = missCount;
+    play.storms = stormCount;
+    play.longestStreak = rules.longestStreak;
+    play.accuracy = PlayRules::accuracy(perfectCount, niceCount, greatCount, missCount);
+    play.grade =
+        won ? GameWinScoreScene::gradeRank(chartSize, perfectCount, niceCount, greatCount) : -1;
+    play.won = won;
+    PlayHistory::lastPlay() = play;
+    if (PlayHistory* history = PlayHistory::installed()) {
+        history->recordPlay(play);
     }
 }

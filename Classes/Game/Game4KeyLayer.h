@@ -124,6 +124,9 @@ public:
     void pauseKeyAtion();
     void resumeKeyAtion();
     void saveData();
+    // The finished play's summary: kept for its results scene and handed to the installed
+    // score history.
+    void reportPlay(bool won);
     // True once the play is won or lost.
     bool hasEnded() const { return m_ended; }
 

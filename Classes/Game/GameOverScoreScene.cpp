@@ -1,20 +1,12 @@
 // The over results scene.
 #include "Classes/Game/GameOverScoreScene.h"
 
-#include "Classes/Game/GameScene.h"
-#include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/UserData.h"
 #include "engine/base/Log.h"
-#include "engine/core/director/Director.h"
-#include "engine/core/director/TransitionFade.h"
 #include "engine/files/FileUtils.h"
 
 using namespace engine;
-
-namespace {
-constexpr float kSceneFade = 0.3f;
-} // namespace
 
 GameOverScoreScene* GameOverScoreScene::create() {
     return createAndInit<GameOverScoreScene>();
@@ -46,13 +38,5 @@ void GameOverScoreScene::update(float) {
 }
 
 void GameOverScoreScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {
-    MenuScreen::highlightTouch(type, exitHighlight, [this] {
-        if (UserData::getInstance()->getLifeCount() > 0) {
-            // The selection globals still hold the play that just ended.
-            Director::getInstance()->replaceScene(
-                TransitionFade::create(kSceneFade, GameScene::create()));
-        } else if (LifeShopLayer* shop = LifeShopLayer::create()) {
-            addChild(shop);
-        }
-    });
+    MenuScreen::highlightTouch(type, exitHighlight, [this] { retry(); });
 }

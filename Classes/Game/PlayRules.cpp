@@ -2,6 +2,7 @@
 #include "Classes/Game/PlayRules.h"
 
 #include <algorithm>
+#include <cstdint>
 
 Judgement judgementOfCode(int code) {
     return code >= 1 && code <= 4 ? static_cast<Judgement>(code) : Judgement::None;
@@ -65,6 +66,8 @@ void PlayRules::record(Judgement judgement) {
         life = std::max(life - 10, 0);
         break;
     }
+    // The three streaks start together after a miss, so their sum is the run since the last one.
+    longestStreak = std::max(longestStreak, perfectStreak + niceStreak + greatStreak);
     fold(static_cast<std::uint32_t>(m_frame), 4);
     fold(static_cast<std::uint32_t>(codeOf(judgement)), 1);
     fold(static_cast<std::uint32_t>(score), 4);
@@ -81,6 +84,17 @@ int PlayRules::streak(Judgement judgement) const {
     default:
         return 0;
     }
+}
+
+double PlayRules::accuracy(int perfect, int nice, int great, int miss) {
+    const std::int64_t judged = std::int64_t(perfect) + nice + great + miss;
+    if (judged <= 0) {
+        return 100.0;
+    }
+    const std::int64_t points = 3 * std::int64_t(perfect) + 2 * std::int64_t(nice) + great;
+    // Hundredths of a percent, rounded half up, in whole numbers so equal counts give equal text.
+    const std::int64_t hundredths = (points * 10000 * 2 + 3 * judged) / (2 * 3 * judged);
+    return double(hundredths) / 100.0;
 }
 
 void PlayRules::drainPower() {

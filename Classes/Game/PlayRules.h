@@ -38,6 +38,10 @@ public:
     void record(Judgement judgement);
     // The streak shown under the picture of `judgement` (0 for None and Miss).
     int streak(Judgement judgement) const;
+    // Accuracy in percent over the judgements of a play: a perfect counts in full, a nice two
+    // thirds, a great one third and a miss nothing, over all four counts; 100 with no judgement
+    // (a chart without keys). Rounded to hundredths.
+    static double accuracy(int perfect, int nice, int great, int miss);
 
     // --- Bars and storm ---------------------------------------------------------------------
     // The power step of one frame: a storm drains 0.1 (in double precision, stored as float).
@@ -90,6 +94,8 @@ public:
     int perfectStreak = 0;
     int niceStreak = 0;
     int greatStreak = 0;
+    // The longest run of hits (perfect, nice or great) without a miss between them.
+    int longestStreak = 0;
 
 private:
     void fold(std::uint32_t value, int bytes);

@@ -4,12 +4,17 @@
 #include "Classes/Game/CountUp.h"
 
 #include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/PlayHistory.h"
+#include "Classes/Game/PlayRules.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/storage/UserDefault.h"
@@ -23,6 +28,7 @@ using namespace engine;
 namespace {
 
 constexpr float kSceneFade = 0.3f;
+constexpr const char* kShopName = "LifeShopLayer";
 
 // Record values are 32-bit; the sums are worked out wider and brought back into range, so a
 // damaged record cannot overflow them.
@@ -71,6 +77,11 @@ Node* ResultsScene::buildScreen(const std::string& sceneFile) {
     MenuScreen::setText(scoreLabel, "0");
     MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
                           UserDefault::getInstance()->getIntegerForKey(songURL, 0));
+    UserData* record = UserData::getInstance();
+    MenuScreen::setText(MenuScreen::child(root, "accuracy"),
+                        accuracyText(record->getPerfectNum(), record->getNiceNum(),
+                                     record->getGreatNum(), record->getMissKeyNum()));
+    MenuScreen::setNumber(MenuScreen::child(root, "streak"), PlayHistory::lastPlay().longestStreak);
     return root;
 }
 
@@ -84,8 +95,35 @@ void ResultsScene::bindButtons(Node* root) {
     listHighlight = MenuScreen::bindTouchButton(
         root, "Button_list", "m_backon",
         [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
-    MenuScreen::addKeyFocus(this, root,
-                            {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife"});
+    if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
+            this, root, {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife"})) {
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_R, [this] {
+            MenuScreen::playClickSound();
+            retry();
+        });
+    }
+}
+
+void ResultsScene::retry() {
+    if (m_retrying) {
+        return; // one new play, however often R is pressed during the fade
+    }
+    if (UserData::getInstance()->getLifeCount() > 0) {
+        m_retrying = true;
+        // The selection globals still hold the play that just ended.
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, GameScene::create()));
+    } else if (getChildByName(kShopName) == nullptr) {
+        if (LifeShopLayer* shop = LifeShopLayer::create()) {
+            addChild(shop, 0, kShopName);
+        }
+    }
+}
+
+std::string ResultsScene::accuracyText(int perfect, int nice, int great, int miss) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", PlayRules::accuracy(perfect, nice, great, miss));
+    return text;
 }
 
 void ResultsScene::setLifeSp(int n) {

@@ -43,6 +43,11 @@ public:
     void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     // The back key leaves for the start scene without a transition.
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
+    // R, and the over scene's "Button_exit": with a life left, a new play of the selected song
+    // (fade 0.3 s); with none, the life shop.
+    void retry();
+    // The accuracy label's text for these counts: percent with two decimals ("97.25%").
+    static std::string accuracyText(int perfect, int nice, int great, int miss);
 
 protected:
     ResultsScene() = default;
@@ -50,7 +55,8 @@ protected:
     // The screen of `sceneFile` over the background, in this order: the level line with
     // "buylife" and the life icons shown, checkLevel, the new level, the gold,
     // "score" held as scoreLabel and set to "0", and "highscore" set to the best score stored
-    // under songURL (0 when none). Returns the scene file's root (null when it cannot be loaded).
+    // under songURL (0 when none), then "accuracy" and "streak" (the longest streak of the last
+    // play). Returns the scene file's root (null when it cannot be loaded).
     engine::Node* buildScreen(const std::string& sceneFile);
     // Binds "Button_back", "Button_exit" and "Button_list" of `root` and holds their highlights.
     void bindButtons(engine::Node* root);
@@ -61,4 +67,7 @@ protected:
     engine::Node* backHighlight = nullptr;
     engine::Node* exitHighlight = nullptr;
     engine::Node* listHighlight = nullptr;
+
+private:
+    bool m_retrying = false;
 };

@@ -82,6 +82,37 @@ TEST(PlayRulesTest, EachJudgementChangesCountersStreaksScorePowerAndLife) {
     EXPECT_FALSE(PlayRules::lifeRunsOut(0.001f));
 }
 
+TEST(PlayRulesTest, TheLongestStreakIsTheLongestRunOfHitsBetweenMisses) {
+    using J = Judgement;
+    PlayRules rules;
+    for (J j : {J::Perfect, J::Nice, J::Great, J::Miss, J::Great, J::Great, J::Nice, J::Perfect,
+                J::Perfect, J::Miss, J::None, J::Perfect}) {
+        rules.record(j);
+    }
+    EXPECT_EQ(rules.longestStreak, 5) << "mixed judgements make one run; a miss ends it";
+    PlayRules none;
+    none.record(J::Miss);
+    EXPECT_EQ(none.longestStreak, 0);
+}
+
+TEST(PlayRulesTest, AccuracyWeighsPerfectNiceGreatAndMissOverAllJudgements) {
+    struct Case {
+        int perfect, nice, great, miss;
+        double percent;
+    };
+    for (const Case& c : std::vector<Case>{{10, 0, 0, 0, 100.0},
+                                           {0, 10, 0, 0, 66.67},
+                                           {0, 0, 10, 0, 33.33},
+                                           {0, 0, 0, 10, 0.0},
+                                           {6, 3, 1, 2, 69.44}, // 25 / 36
+                                           {1, 0, 0, 7, 12.5},
+                                           {0, 0, 0, 0, 100.0}, // no keys, as its grade
+                                           {2000000000, 2000000000, 2000000000, 1, 66.67}}) {
+        EXPECT_DOUBLE_EQ(PlayRules::accuracy(c.perfect, c.nice, c.great, c.miss), c.percent)
+            << c.perfect << " " << c.nice << " " << c.great << " " << c.miss;
+    }
+}
+
 TEST(PlayRulesTest, AStormBeginsAtAFullBarIsCountedOnceAndEndsBelowOne) {
     PlayRules rules;
     bool stormShown = false;

@@ -6,6 +6,7 @@
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -411,6 +412,33 @@ TEST_F(ResultsTest, RetryWithNoLifeOpensTheShopWhereALifeCanBeBought) {
     EXPECT_FALSE(shopOpen());
     tapNode(node("Button_exit"));
     EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+}
+
+TEST_F(ResultsTest, BothScenesShowAccuracyAndLongestStreakAndRRetries) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "win" : "over");
+        UserData::getInstance()->setLifeCount(3);
+        save({.score = 900, .chartSize = 12, .perfect = 6, .nice = 3, .great = 1, .misses = 2});
+        PlayHistory::lastPlay().longestStreak = 7;
+        show(win ? static_cast<Scene*>(GameWinScoreScene::create()) : GameOverScoreScene::create());
+        EXPECT_EQ(text(node("accuracy")), "69.44%");
+        EXPECT_EQ(text(node("streak")), "7");
+        app.pressKey(EventKeyboard::KeyCode::KEY_R);
+        app.pressKey(EventKeyboard::KeyCode::KEY_R);
+        EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+        EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
+
+        UserData::getInstance()->setLifeCount(0);
+        show(win ? static_cast<Scene*>(GameWinScoreScene::create()) : GameOverScoreScene::create());
+        app.pressKey(EventKeyboard::KeyCode::KEY_R);
+        app.pressKey(EventKeyboard::KeyCode::KEY_R);
+        EXPECT_TRUE(shopOpen()) << "no life: R opens the shop, once";
+        int shops = 0;
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            shops += dynamic_cast<LifeShopLayer*>(child) != nullptr;
+        }
+        EXPECT_EQ(shops, 1);
+    }
 }
 
 TEST_F(ResultsTest, OverResultsBackButtonAndBackKey) {

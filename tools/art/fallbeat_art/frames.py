@@ -640,7 +640,8 @@ def frame_table():
     put(so, "r_title_over.png", lambda: heading("RESULTS", d.PINK, 600, 90, 56))
     for key_, text, color in (("score", "SCORE", d.CYAN), ("best", "BEST", d.GOLD), ("miss", "MISS", d.RED),
                               ("storm", "STORM", d.ORANGE), ("perfect", "PERFECT", d.GOLD),
-                              ("nice", "NICE", d.CYAN), ("great", "GREAT", d.LIME), ("grade", "GRADE", d.PINK)):
+                              ("nice", "NICE", d.CYAN), ("great", "GREAT", d.LIME), ("grade", "GRADE", d.PINK),
+                              ("accuracy", "ACCURACY", d.LIME), ("streak", "STREAK", d.VIOLET)):
         put(so, "r_cap_%s.png" % key_, lambda text=text, color=color: caption(text, color))
     put(so, "r_retry.png", lambda: d.button(170, 70, "RETRY", d.LIME))
     put(so, "r_retryon.png", lambda: highlight(170, 70, d.LIME))

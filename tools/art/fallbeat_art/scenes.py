@@ -228,6 +228,11 @@ def results(win):
         bmfont("misskey", "num_white.fnt", "0", (640, 178)),
         sprite("cap_storm", "r_cap_storm.png", (920, 222)),
         bmfont("storm", "num_white.fnt", "0", (920, 178)),
+        # Beside the score: the play's accuracy and its longest streak.
+        sprite("cap_accuracy", "r_cap_accuracy.png", (360, 330)),
+        bmfont("accuracy", "num_white.fnt", "0.00%", (360, 286)),
+        sprite("cap_streak", "r_cap_streak.png", (920, 330)),
+        bmfont("streak", "num_white.fnt", "0", (920, 286)),
     ]
     if win:
         # The grade letters are stamped by the scene at (665, 423); this is their caption.

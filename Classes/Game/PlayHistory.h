@@ -1,0 +1,90 @@
+// The score history as the game sees it: what a finished play reports, the best plays of a song,
+// the best grade shown on a song's row and the totals board, behind an interface the platform
+// installs (the desktop keeps it in a local database; without one the game keeps no history).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A song as the history tells songs apart: a built-in song by its table index, any other by its
+// path (the store may add what it knows of the file, such as its size and modification time).
+struct SongId {
+    int builtinIndex = -1; // 0..14 for a built-in song, -1 otherwise
+    std::string path;      // songURL of the play
+
+    bool isBuiltin() const { return builtinIndex >= 0; }
+    bool operator==(const SongId& other) const {
+        return builtinIndex == other.builtinIndex && (isBuiltin() || path == other.path);
+    }
+};
+
+// One finished play (won, or lost when the life bar ran out; an abandoned play is none).
+struct PlaySummary {
+    SongId song;
+    std::string title; // "" when the game does not know it (a device song): the store names it
+    int score = 0;
+    int chartSize = 0;
+    int perfect = 0;
+    int nice = 0;
+    int great = 0;
+    int miss = 0;
+    int storms = 0;
+    int longestStreak = 0;
+    double accuracy = 0.0; // percent, PlayRules::accuracy
+    int grade = -1;        // rank 0 (D) .. 6 (S S S) of a won play; -1 for a lost one
+    bool won = false;
+};
+
+// A stored play as the boards show it.
+struct RankedPlay {
+    int score = 0;
+    int grade = -1;
+    double accuracy = 0.0;
+    int longestStreak = 0;
+    bool won = false;
+    std::string date; // local time, "YYYY-MM-DD HH:MM"
+};
+
+// One total of the player's totals board ("UpdateLeaderboards").
+struct RankedTotal {
+    std::int64_t total = 0;
+    std::string date;
+};
+
+// A song with plays in the history.
+struct PlayedSong {
+    SongId song;
+    std::string title;
+};
+
+// Implemented by the platform; not owned by the game (the installer keeps it alive while it is
+// installed). Every call is on the engine's thread and never throws: a store that fails logs and
+// answers empty.
+class PlayHistory {
+public:
+    virtual ~PlayHistory() = default;
+
+    virtual void recordPlay(const PlaySummary& play) = 0;
+    // The songs with plays, the most recently played first.
+    virtual std::vector<PlayedSong> playedSongs() = 0;
+    // The best `count` plays of `song`: won plays before lost ones, then higher score, then the
+    // earlier play.
+    virtual std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) = 0;
+    // The best grade of the song's won plays; -1 when it has none.
+    virtual int bestGrade(const SongId& song) = 0;
+    // The best `count` totals, highest first (earlier first on a tie).
+    virtual std::vector<RankedTotal> bestTotals(std::size_t count) = 0;
+
+    // The installed history (null when there is none).
+    static PlayHistory* installed();
+    static void install(PlayHistory* history);
+
+    // What the last finished play reported, for its results scene; reset with the selection.
+    static PlaySummary& lastPlay();
+    // The song of the selection globals (built-in index in built-in mode, else the path).
+    static SongId selectedSong();
+    // The grade letters of a rank ("D" .. "SSS"; "-" for none).
+    static const char* gradeText(int grade);
+};
