@@ -60,6 +60,13 @@ int main(int argc, char** argv) {
     app.add_option("--input", options.inputFile,
                    "feed timed keys and touches from FILE (format: docs/desktop.md)");
     app.add_option("--record", options.recordFile, "write the keys and touches of the run to FILE");
+    app.add_option("--save-replay", options.saveReplay,
+                   "record this run's plays into FILE (the window records every play in the "
+                   "data folder's replays/)");
+    app.add_option("--frame-ms", options.frameMs,
+                   "headless frame times in ms, used in turn (default 16.667)")
+        ->delimiter(',')
+        ->check(CLI::Range(0.1, 1000.0));
 
     std::string song;
     CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");
@@ -72,6 +79,8 @@ int main(int argc, char** argv) {
     play->add_flag("--autoplay", options.autoplay, "the autoplay bot plays");
     play->add_flag("--headless", options.headless, "no window and no sound device");
     play->add_flag("--json", options.json, "print one JSON object instead of a table");
+    play->add_option("--replay", options.replayFile,
+                     "play a recorded play back (its inputs, frame times and song clock)");
     play->fallthrough();
 
     desktop::ChartCommand::Options chartOptions;

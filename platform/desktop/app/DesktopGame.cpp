@@ -20,6 +20,7 @@
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/Shutdown.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/core/director/View.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/nodes/Scene.h"
@@ -28,9 +29,11 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
+#include "media/SongAnalyzer.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
 #include "platform/desktop/app/QuitQuestion.h"
+#include "platform/desktop/app/Replay.h"
 #include "platform/desktop/app/SdlWindowView.h"
 #include "platform/desktop/audio/AudioDevice.h"
 #include "platform/desktop/audio/NullAudioDevice.h"
@@ -47,6 +50,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -223,6 +228,7 @@ void DesktopGame::dispatch(const InputAction& action) {
         return;
     }
     if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
+        recordInput(action, {});
         events.handleKey(action.key, action.kind == Kind::KeyPressed);
         return;
     }
@@ -230,6 +236,12 @@ void DesktopGame::dispatch(const InputAction& action) {
     if (!action.design && m_window != nullptr) {
         p.x *= m_window->pixelRatioX();
         p.y *= m_window->pixelRatioY();
+    }
+    if (action.design || director->getView() == nullptr) {
+        recordInput(action, p);
+    } else {
+        const engine::Vec2 at = director->getView()->convertScreenToDesign({p.x, p.y});
+        recordInput(action, {p.id, at.x, at.y});
     }
     if (!action.design && m_record.is_open() && director->getView() != nullptr) {
         // Mouse and fingers are written at design points; lane keys are written as their keys.
@@ -351,6 +363,173 @@ void DesktopGame::pollEvents() {
     }
 }
 
+double DesktopGame::nextFrameTime() {
+    if (m_playback) {
+        return std::size_t(m_playFrame) < m_playback->frameTimes.size()
+                   ? m_playback->frameTimes[std::size_t(m_playFrame)]
+                   : kFrame;
+    }
+    if (m_options.frameMs.empty()) {
+        return kFrame;
+    }
+    const double ms = m_options.frameMs[m_frameMsNext++ % m_options.frameMs.size()];
+    return ms / 1000.0;
+}
+
+bool DesktopGame::resultsShown() {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* s = director->getRunningScene();
+    return !director->isInTransition() && (dynamic_cast<GameWinScoreScene*>(s) != nullptr ||
+                                           dynamic_cast<GameOverScoreScene*>(s) != nullptr);
+}
+
+void DesktopGame::readResult(PlayResult& result) {
+    UserData* record = UserData::getInstance();
+    result.finished = true;
+    result.won = dynamic_cast<GameWinScoreScene*>(
+                     engine::Director::getInstance()->getRunningScene()) != nullptr;
+    result.score = record->getScore();
+    result.perfect = record->getPerfectNum();
+    result.nice = record->getNiceNum();
+    result.great = record->getGreatNum();
+    result.miss = record->getMissKeyNum();
+    result.storms = record->getStormNum();
+    result.chartSize = int(MusicFileProcess::getInstance()->getKeyTimeSpectrumVec().size());
+    result.grade = result.won ? gradeLetters(GameWinScoreScene::checkScore()) : "";
+}
+
+void DesktopGame::watchForPlay() {
+    // Every play in the window is recorded; headless only with --save-replay.
+    if (m_options.headless && m_options.saveReplay.empty()) {
+        return;
+    }
+    engine::Scene* next = engine::Director::getInstance()->getNextScene();
+    float transition = 0.0f;
+    if (auto* fade = dynamic_cast<engine::TransitionFade*>(next)) {
+        transition = fade->getDuration();
+        next = fade->getInScene();
+    }
+    if (dynamic_cast<GameScene*>(next) == nullptr || next == m_recordedScene) {
+        return;
+    }
+    // A new play comes in with the next tick: it is recorded from that tick on.
+    m_recording = std::make_unique<Replay>();
+    m_recordedScene = next;
+    Replay& r = *m_recording;
+    r.gameMode = gameMode;
+    r.builtinIndex = builtinIndex;
+    r.songURL = songURL;
+    r.song = gameMode == 0 ? std::to_string(builtinIndex) : songURL;
+    r.analysisVersion = media::SongAnalyzer::kVersion;
+    // lrand48's state, read without moving it: seed48 hands back the state it replaces.
+    unsigned short probe[3] = {0, 0, 0};
+    const unsigned short* state = seed48(probe);
+    r.seed = {state[0], state[1], state[2]};
+    unsigned short restore[3] = {r.seed[0], r.seed[1], r.seed[2]};
+    seed48(restore);
+    r.autoplay = m_bot != nullptr;
+    r.transition = transition;
+    m_playFrame = 0;
+    m_host->setClockTape(&r.clock);
+}
+
+void DesktopGame::recordInput(const InputAction& action, const engine::TouchPoint& design) {
+    if (!m_recording) {
+        return;
+    }
+    using Kind = InputAction::Kind;
+    using RK = Replay::Input::Kind;
+    Replay::Input in;
+    in.frame = m_playFrame;
+    in.ms = 0.0;
+    for (double dt : m_recording->frameTimes) {
+        in.ms += dt * 1000.0;
+    }
+    switch (action.kind) {
+    case Kind::KeyPressed:
+    case Kind::KeyReleased:
+        in.kind = action.kind == Kind::KeyPressed ? RK::KeyPressed : RK::KeyReleased;
+        in.key = int(action.key);
+        break;
+    case Kind::TouchBegan:
+        in.kind = RK::TouchBegan;
+        break;
+    case Kind::TouchMoved:
+        in.kind = RK::TouchMoved;
+        break;
+    case Kind::TouchEnded:
+        in.kind = RK::TouchEnded;
+        break;
+    case Kind::TouchCancelled:
+        in.kind = RK::TouchCancelled;
+        break;
+    default:
+        return;
+    }
+    in.id = design.id;
+    in.x = design.x;
+    in.y = design.y;
+    m_recording->inputs.push_back(in);
+}
+
+void DesktopGame::feedPlayback() {
+    using Kind = InputAction::Kind;
+    while (m_playbackInput < m_playback->inputs.size() &&
+           m_playback->inputs[m_playbackInput].frame <= m_playFrame) {
+        const Replay::Input& in = m_playback->inputs[m_playbackInput++];
+        InputAction a;
+        a.design = true;
+        a.touch = {in.id, in.x, in.y};
+        a.key = engine::EventKeyboard::KeyCode(in.key);
+        static constexpr Kind kKinds[] = {Kind::KeyPressed, Kind::KeyReleased,
+                                          Kind::TouchBegan, Kind::TouchMoved,
+                                          Kind::TouchEnded, Kind::TouchCancelled};
+        a.kind = kKinds[int(in.kind)];
+        dispatch(a);
+    }
+}
+
+void DesktopGame::endOfFrame(double dt) {
+    if (m_playback) {
+        ++m_playFrame;
+        return;
+    }
+    if (!m_recording) {
+        return;
+    }
+    m_recording->frameTimes.push_back(dt);
+    ++m_playFrame;
+    engine::Director* director = engine::Director::getInstance();
+    if (resultsShown()) {
+        PlayResult result;
+        readResult(result);
+        result.frames = int(m_recording->frameTimes.size());
+        m_recording->result = result;
+        std::string path = m_options.saveReplay;
+        if (path.empty()) {
+            char stamp[32];
+            const std::time_t now = std::time(nullptr);
+            std::tm utc{};
+            gmtime_r(&now, &utc);
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+            path = DataPaths::dataDir(m_options.dataDir) + "/replays/" + stamp + "-" +
+                   std::to_string(++m_replaysSaved) + ".json";
+        }
+        std::string error;
+        if (m_recording->save(path, error)) {
+            engine::log("desktop: replay of the play written to %s", path.c_str());
+        } else {
+            engine::logWarning("desktop: %s", error.c_str());
+        }
+    } else if (director->isInTransition() ||
+               dynamic_cast<GameScene*>(director->getRunningScene()) != nullptr) {
+        return; // still playing
+    }
+    // At the results, or the play was left (quit, restart): the recording ends.
+    m_host->setClockTape(nullptr);
+    m_recording.reset();
+}
+
 std::string DesktopGame::screenName() {
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = director->getRunningScene();
@@ -434,6 +613,11 @@ void DesktopGame::frame(double dt) {
     engine::Director* director = engine::Director::getInstance();
     // Input due by now goes in before the frame that starts at its time, as the window's does.
     feedScript();
+    if (m_playback) {
+        feedPlayback();
+    } else {
+        watchForPlay();
+    }
     m_clockMs += dt * 1000.0;
     m_device->advance(dt);
     if (m_window != nullptr) {
@@ -444,6 +628,7 @@ void DesktopGame::frame(double dt) {
     if (m_bot) {
         m_bot->step();
     }
+    endOfFrame(dt);
     if (drew && m_window != nullptr) {
         m_window->present();
     }
@@ -500,7 +685,7 @@ void DesktopGame::loop(const std::function<bool()>& done) {
             break;
         }
         if (m_options.headless) {
-            frame(kFrame);
+            frame(nextFrameTime());
             continue;
         }
         pollEvents();
@@ -587,6 +772,31 @@ int DesktopGame::run() {
 }
 
 int DesktopGame::play(const std::string& song, PlayResult& result) {
+    if (!m_options.replayFile.empty()) {
+        std::string error;
+        auto replay = Replay::load(m_options.replayFile, error);
+        if (!replay) {
+            std::fprintf(stderr, "fallbeat: --replay %s\n", error.c_str());
+            return 1;
+        }
+        if (replay->analysisVersion != media::SongAnalyzer::kVersion) {
+            std::fprintf(stderr,
+                         "fallbeat: the replay was recorded with analysis version %d, this is "
+                         "version %d: its keys would differ\n",
+                         replay->analysisVersion, media::SongAnalyzer::kVersion);
+            return 1;
+        }
+        int given = 0;
+        const bool sameSong =
+            replay->song == song ||
+            (isBuiltinIndex(song, given) && replay->gameMode == 0 && replay->builtinIndex == given);
+        if (!sameSong) {
+            std::fprintf(stderr, "fallbeat: the replay is of song %s, not %s\n",
+                         replay->song.c_str(), song.c_str());
+            return 2;
+        }
+        m_playback = std::make_unique<Replay>(std::move(*replay));
+    }
     int index = 0;
     const bool builtin = isBuiltinIndex(song, index);
     std::string path;
@@ -636,32 +846,49 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
     gameMode = builtin ? 0 : 1;
     builtinIndex = builtin ? index : 0;
     songURL = builtin ? MusicCatalogue::kBuiltinPaths[std::size_t(index)] : path;
+    if (m_playback) {
+        songURL = m_playback->songURL;
+        if (m_playback->autoplay && !m_bot) {
+            m_bot = std::make_unique<AutoPlayer>();
+        } else if (!m_playback->autoplay) {
+            m_bot.reset();
+        }
+    }
     GameScene* scene = GameScene::create();
     if (scene == nullptr) {
         std::fprintf(stderr, "fallbeat: the play could not be set up (see the log above)\n");
         return 1;
     }
-    director->replaceScene(scene);
+    if (m_playback) {
+        // As recorded: the lane choice's random state, the song clock's answers, the fade in.
+        unsigned short seed[3] = {m_playback->seed[0], m_playback->seed[1], m_playback->seed[2]};
+        seed48(seed);
+        m_playback->clock.playback = true;
+        m_host->setClockTape(&m_playback->clock);
+        m_playFrame = 0;
+        m_playbackInput = 0;
+    }
+    if (m_playback && m_playback->transition > 0.0f) {
+        director->replaceScene(engine::TransitionFade::create(m_playback->transition, scene));
+    } else {
+        director->replaceScene(scene);
+    }
     const int startFrame = m_frames;
-    auto resultsShown = [director] {
-        engine::Scene* s = director->getRunningScene();
-        return !director->isInTransition() && (dynamic_cast<GameWinScoreScene*>(s) != nullptr ||
-                                               dynamic_cast<GameOverScoreScene*>(s) != nullptr);
-    };
-    loop(resultsShown);
-    result.frames = m_frames - startFrame;
+    loop([] { return resultsShown(); });
     result.finished = resultsShown();
     if (result.finished) {
-        UserData* record = UserData::getInstance();
-        result.won = dynamic_cast<GameWinScoreScene*>(director->getRunningScene()) != nullptr;
-        result.score = record->getScore();
-        result.perfect = record->getPerfectNum();
-        result.nice = record->getNiceNum();
-        result.great = record->getGreatNum();
-        result.miss = record->getMissKeyNum();
-        result.storms = record->getStormNum();
-        result.chartSize = int(MusicFileProcess::getInstance()->getKeyTimeSpectrumVec().size());
-        result.grade = result.won ? gradeLetters(GameWinScoreScene::checkScore()) : "";
+        readResult(result);
+        result.frames = m_frames - startFrame;
+        if (m_playback) {
+            m_host->setClockTape(nullptr);
+            if (m_playback->result && resultJson(*m_playback->result) != resultJson(result)) {
+                std::fprintf(stderr,
+                             "fallbeat: the replay's results differ from the recorded "
+                             "ones: %s recorded\n",
+                             resultJson(*m_playback->result).c_str());
+                return 1;
+            }
+        }
         if (!m_options.headless && !m_quit) {
             // Let the player see the results and the stamped grade before the window closes.
             const int until = m_frames + 4 * 60;

@@ -20,10 +20,12 @@ class Mixer;
 
 namespace engine {
 class Scene;
-}
+struct TouchPoint;
+} // namespace engine
 
 namespace desktop {
 
+struct Replay;
 class AudioDevice;
 class DesktopHost;
 class SdlWindowView;
@@ -67,6 +69,15 @@ private:
     // mapping as the window's keys.
     void feedScript();
     void record(const ScriptEvent& event);
+    // Replays: starts recording a play whose GameScene is about to come in, records the input
+    // and the frame, ends the recording at the results (written) or when the play is left.
+    void watchForPlay();
+    void recordInput(const InputAction& action, const engine::TouchPoint& design);
+    void endOfFrame(double dt);
+    void feedPlayback();
+    double nextFrameTime();
+    static bool resultsShown();
+    static void readResult(PlayResult& result);
     // The running scene and the dialog over it ("GameMainScene + LifeShopLayer"); "" while a
     // transition runs.
     static std::string screenName();
@@ -105,7 +116,14 @@ private:
     std::vector<ScriptEvent> m_script;
     std::size_t m_scriptNext = 0;
     std::ofstream m_record;
-    std::string m_screen; // last logged by screenName()
+    std::string m_screen;                     // last logged by screenName()
+    std::unique_ptr<Replay> m_recording;      // the play being recorded
+    engine::Scene* m_recordedScene = nullptr; // its GameScene (identity only)
+    std::unique_ptr<Replay> m_playback;       // the play being played back
+    std::size_t m_playbackInput = 0;
+    int m_playFrame = 0; // frames of the recorded or played-back play so far
+    std::size_t m_frameMsNext = 0;
+    int m_replaysSaved = 0;
 };
 
 } // namespace desktop

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace desktop {
 
@@ -27,6 +28,13 @@ struct DesktopOptions {
     // empty for none. Format: docs/desktop.md.
     std::string inputFile;
     std::string recordFile;
+    // `play --replay FILE`: plays a recorded play back. `--save-replay FILE`: where this run's
+    // plays are recorded (the window records every play in the data folder's replays/ anyway).
+    std::string replayFile;
+    std::string saveReplay;
+    // Headless frame times in ms, used in turn (uneven frames as a display would give); empty:
+    // 1/60 s.
+    std::vector<double> frameMs;
     // Print results as one JSON object (play); the engine log goes to stderr anyway.
     bool json = false;
 

@@ -139,16 +139,44 @@ void DesktopHost::stopMusic() {
     m_mixer.stopSong();
 }
 
+namespace {
+
+template <class T, class List>
+T taped(bool playback, List& list, std::size_t& next, T live) {
+    if (!playback) {
+        list.push_back(live);
+        return live;
+    }
+    return next < list.size() ? T(list[next++]) : live;
+}
+
+} // namespace
+
+double SongClockTape::position(double live) {
+    return taped(playback, positions, nextPosition, live);
+}
+
+double SongClockTape::duration(double live) {
+    return taped(playback, durations, nextDuration, live);
+}
+
+bool SongClockTape::ended(bool live) {
+    return taped(playback, ends, nextEnd, live);
+}
+
 bool DesktopHost::isMusicPlayEnd() const {
-    return m_mixer.isSongEnded();
+    const bool live = m_mixer.isSongEnded();
+    return m_tape != nullptr ? m_tape->ended(live) : live;
 }
 
 double DesktopHost::musicTimes() const {
-    return m_mixer.songDuration();
+    const double live = m_mixer.songDuration();
+    return m_tape != nullptr ? m_tape->duration(live) : live;
 }
 
 double DesktopHost::musicCurTimes() const {
-    return m_mixer.songPosition();
+    const double live = m_mixer.songPosition();
+    return m_tape != nullptr ? m_tape->position(live) : live;
 }
 
 void DesktopHost::keyBackClick() {

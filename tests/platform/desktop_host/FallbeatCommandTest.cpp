@@ -443,3 +443,99 @@ TEST_F(FallbeatCommand, ABadInputScriptIsRefusedWithItsLine) {
 }
 
 } // namespace
+
+namespace {
+
+// A scripted play with uneven frame times and a pause, recorded, then played back three times:
+// each playback prints the recorded results, field for field. A replay whose frame times were
+// changed no longer reaches them, and says so.
+TEST_F(FallbeatCommand, AReplayReproducesItsPlayExactly) {
+    std::vector<std::pair<double, std::string>> events;
+    double t = 1000;
+    const char lanes[] = {'D', 'F', 'J', 'K'};
+    for (int i = 0; t < 20000; ++i) {
+        const std::string key(1, lanes[i % 4]);
+        events.emplace_back(t, " key down " + key);
+        events.emplace_back(t + 19 + i % 7, " key up " + key);
+        t += 23 + (i * 13) % 17;
+        if (i == 300) {
+            events.emplace_back(t + 30, " key down Escape");
+            events.emplace_back(t + 40, " key up Escape");
+            events.emplace_back(t + 777, " key down Space");
+            events.emplace_back(t + 790, " key up Space");
+            t += 800;
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string script;
+    for (const auto& [ms, event] : events) {
+        script += std::to_string(ms) + event + "\n";
+    }
+    std::ofstream(dir.file("mash.txt")) << script;
+    const std::string err = dir.file("err.txt");
+    const std::string replay = dir.file("play.json");
+    const CommandRun recorded =
+        run(exe() + " --quiet --headless --data-dir " + dir.file("rec") + " play 0 --input " +
+                dir.file("mash.txt") + " --frame-ms 11,23,17.5,29,8 --save-replay " + replay +
+                " --json --frames 20000",
+            err);
+    ASSERT_EQ(recorded.status, 0);
+    const auto expected = nlohmann::json::parse(recorded.out);
+    EXPECT_GT(expected["perfect"].get<int>() + expected["nice"].get<int>() +
+                  expected["great"].get<int>(),
+              20)
+        << "the script hits keys";
+    for (int i = 0; i < 3; ++i) {
+        const CommandRun again =
+            run(exe() + " --quiet --headless --data-dir " + dir.file("play" + std::to_string(i)) +
+                    " play 0 --replay " + replay + " --json --frames 20000",
+                err);
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(nlohmann::json::parse(again.out), expected) << "playback " << i;
+    }
+
+    // Every frame a little longer: the keys meet the touches elsewhere.
+    std::ifstream in(replay);
+    nlohmann::json file = nlohmann::json::parse(in);
+    for (auto& dt : file["frameTimes"]) {
+        dt = dt.get<double>() * 1.25;
+    }
+    std::ofstream(dir.file("changed.json")) << file.dump();
+    const CommandRun changed =
+        run(exe() + " --quiet --headless --data-dir " + dir.file("ch") + " play 0 --replay " +
+                dir.file("changed.json") + " --json --frames 20000",
+            err);
+    EXPECT_EQ(changed.status, 1);
+    std::ifstream errIn(err);
+    const std::string text((std::istreambuf_iterator<char>(errIn)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("differ from the recorded"), std::string::npos) << text;
+}
+
+TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSongIsRefused) {
+    const std::string err = dir.file("err.txt");
+    const std::string replay = dir.file("bot.json");
+    const CommandRun recorded =
+        run(exe() + " --quiet --headless --autoplay --data-dir " + dir.file("rec") +
+                " play 3 --frame-ms 9,31,16 --save-replay " + replay + " --json",
+            err);
+    ASSERT_EQ(recorded.status, 0);
+    const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
+                                     " play 3 --replay " + replay + " --json",
+                                 err);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(again.out), nlohmann::json::parse(recorded.out));
+    const CommandRun other = run(exe() + " --quiet --headless --data-dir " + dir.file("o") +
+                                     " play 2 --replay " + replay + " --json",
+                                 err);
+    EXPECT_EQ(other.status, 2);
+    std::ofstream(dir.file("cut.json")) << "{\"format\": 1, \"song\": \"3\"";
+    const CommandRun cut = run(exe() + " --quiet --headless --data-dir " + dir.file("c") +
+                                   " play 3 --replay " + dir.file("cut.json") + " --json",
+                               err);
+    EXPECT_EQ(cut.status, 1) << "a damaged replay is refused";
+    EXPECT_TRUE(cut.out.empty());
+}
+
+} // namespace
