@@ -16,6 +16,11 @@ if(FALLBEAT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing: every library gets libFuzzer's coverage instrumentation; the targets link the fuzzer.
+if(FALLBEAT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Adds a folder when it has a CMakeLists.txt (layers arrive one by one).
 macro(fallbeat_add_subdirectory dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -79,7 +79,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
     removeSpriteFramesFromFile(path);
     auto& names = m_framesOfFile[path];
-    for (const auto& [name, entry] : frames->dict()) {
+    for (const auto& member : frames->dict()) {
+        // Named, not a structured binding: clang 14 cannot capture those in a lambda.
+        const std::string& name = member.first;
+        const PlistValue& entry = member.second;
         auto bad = [&](const char* why) {
             logError("SpriteFrameCache: frame \"%s\" in \"%s\": %s", name.c_str(), path.c_str(),
                      why);
