@@ -7,7 +7,7 @@ class Node;
 
 class Event {
 public:
-    enum class Type { TOUCH, KEYBOARD, CUSTOM };
+    enum class Type { TOUCH, KEYBOARD, MOUSE, CUSTOM };
 
     virtual ~Event() = default;
 

@@ -5,6 +5,7 @@
 #include "engine/core/events/EventCustom.h"
 #include "engine/core/events/EventListenerCustom.h"
 #include "engine/core/events/EventListenerKeyboard.h"
+#include "engine/core/events/EventListenerMouse.h"
 #include "engine/core/events/EventListenerTouchAllAtOnce.h"
 #include "engine/core/events/EventListenerTouchOneByOne.h"
 #include "engine/core/events/Touch.h"
@@ -323,6 +324,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
     case Event::Type::KEYBOARD:
         dispatchKeyboardEvent(*static_cast<EventKeyboard*>(event));
         break;
+    case Event::Type::MOUSE:
+        dispatchMouseEvent(*static_cast<EventMouse*>(event));
+        break;
     case Event::Type::CUSTOM:
         dispatchCustom(*static_cast<EventCustom*>(event));
         break;
@@ -374,6 +378,33 @@ void EventDispatcher::dispatchKeyboardEvent(EventKeyboard& event) {
             break;
         }
     }
+}
+
+void EventDispatcher::dispatchMouseEvent(EventMouse& event) {
+    if (!m_enabled) {
+        return;
+    }
+    DepthGuard depth(m_dispatchDepth);
+    Scratch scratch(*this);
+    auto& listeners = scratch.list();
+    collect(EventListenerMouse::LISTENER_ID, listeners);
+    for (EventListener* l : listeners) {
+        if (!isListening(l)) {
+            continue;
+        }
+        event.m_currentTarget = l->m_node;
+        if (auto& callback = static_cast<EventListenerMouse*>(l)->onMouseScroll) {
+            callback(&event);
+        }
+        if (event.isStopped()) {
+            break;
+        }
+    }
+}
+
+void EventDispatcher::handleMouseScroll(const Vec2& at, float scrollY) {
+    EventMouse event(at, scrollY);
+    dispatchEvent(&event);
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch& event) {

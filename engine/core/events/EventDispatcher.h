@@ -25,6 +25,7 @@ class Event;
 class EventCustom;
 class EventListener;
 class EventListenerCustom;
+class EventMouse;
 class Node;
 class Touch;
 
@@ -82,6 +83,8 @@ public:
     void cancelAllTouches();
     std::size_t getActiveTouchCount() const { return m_activeTouches.size(); }
     void handleKey(EventKeyboard::KeyCode code, bool pressed);
+    // A turn of the mouse wheel over `at` (design points); `scrollY` in steps, up positive.
+    void handleMouseScroll(const Vec2& at, float scrollY);
 
 private:
     class Scratch;
@@ -96,6 +99,7 @@ private:
     void dispatchTouchEvent(EventTouch& event);
     void deliverTouchEvent(EventTouch& event);
     void dispatchKeyboardEvent(EventKeyboard& event);
+    void dispatchMouseEvent(EventMouse& event);
     void dispatchCustom(EventCustom& event);
     void handleTouches(EventTouch::EventCode code, std::span<const TouchPoint> points);
     void unregister(EventListener* listener);

@@ -2,6 +2,8 @@
 #include "engine/ui/widgets/ListView.h"
 
 #include "engine/base/Log.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerMouse.h"
 #include "engine/core/events/Touch.h"
 
 #include <algorithm>
@@ -28,6 +30,18 @@ bool ListView::init() {
     }
     setClippingEnabled(true);
     setTouchEnabled(true);
+    // The mouse wheel over the list scrolls it, a step of kWheelStep points per notch.
+    EventListenerMouse* wheel = EventListenerMouse::create();
+    wheel->onMouseScroll = [this](EventMouse* event) {
+        const Vec2& at = event->getLocation();
+        if (!isVisibleInTree() || !hitTest(at) || isClippedOut(at)) {
+            return;
+        }
+        stopAutoScroll();
+        setScrollOffset(getScrollOffset() - event->getScrollY() * kWheelStep);
+        event->stopPropagation();
+    };
+    getEventDispatcher().addEventListenerWithSceneGraphPriority(wheel, this);
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
     enum class Gravity { LEFT, RIGHT, CENTER_HORIZONTAL, TOP, BOTTOM, CENTER_VERTICAL };
     static constexpr float DEFAULT_SCROLL_TIME = 1.0f; // seconds
     static constexpr float DRAG_THRESHOLD = 10.0f;     // points
+    static constexpr float kWheelStep = 60.0f;         // points per notch of the mouse wheel
 
     ListView();
     static ListView* create();

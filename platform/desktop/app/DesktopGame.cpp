@@ -227,6 +227,27 @@ void DesktopGame::dispatch(const InputAction& action) {
         }
         return;
     }
+    if (action.kind == Kind::Wheel) {
+        engine::Vec2 at(action.touch.x, action.touch.y);
+        if (!action.design && director->getView() != nullptr) {
+            if (m_window != nullptr) {
+                at.x *= m_window->pixelRatioX();
+                at.y *= m_window->pixelRatioY();
+            }
+            at = director->getView()->convertScreenToDesign(at);
+        }
+        if (m_record.is_open()) {
+            ScriptEvent e;
+            e.ms = m_clockMs;
+            e.kind = ScriptEvent::Kind::Wheel;
+            e.x = at.x;
+            e.y = at.y;
+            e.steps = action.wheel;
+            record(e);
+        }
+        events.handleMouseScroll(at, action.wheel);
+        return;
+    }
     if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
         recordInput(action, {});
         events.handleKey(action.key, action.kind == Kind::KeyPressed);
@@ -600,6 +621,14 @@ void DesktopGame::feedScript() {
             continue;
         }
         InputAction a;
+        if (e.kind == SK::Wheel) {
+            a.kind = InputAction::Kind::Wheel;
+            a.touch = {0, e.x, e.y};
+            a.wheel = e.steps;
+            a.design = true;
+            dispatch(a);
+            continue;
+        }
         a.kind = e.kind == SK::TouchDown   ? InputAction::Kind::TouchBegan
                  : e.kind == SK::TouchMove ? InputAction::Kind::TouchMoved
                                            : InputAction::Kind::TouchEnded;

@@ -150,12 +150,27 @@ std::vector<InputAction> InputMapper::translate(const SDL_Event& event, int wind
         }
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown) {
+        if (event.motion.which == SDL_TOUCH_MOUSEID) {
             break;
         }
-        m_mouseAt = {float(event.motion.x), float(event.motion.y)};
+        m_mouseAt = {float(event.motion.x), float(event.motion.y)}; // where the wheel acts
+        if (!m_mouseDown) {
+            break;
+        }
         touch(Kind::TouchMoved, kMouseTouchId, m_mouseAt, false);
         break;
+    case SDL_MOUSEWHEEL: {
+        if (event.wheel.which == SDL_TOUCH_MOUSEID || event.wheel.y == 0) {
+            break;
+        }
+        InputAction a;
+        a.kind = Kind::Wheel;
+        a.touch = {kMouseTouchId, m_mouseAt.x, m_mouseAt.y};
+        a.wheel =
+            float(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        out.push_back(a);
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

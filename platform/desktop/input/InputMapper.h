@@ -25,6 +25,7 @@ struct InputAction {
         KeyPressed,
         KeyReleased,
         ToggleFullscreen,
+        Wheel, // the mouse wheel at `touch`'s place, `wheel` notches (up positive)
     };
     Kind kind = Kind::TouchBegan;
     // Touches: the id and where. `design` tells whether x, y are design points (keyboard lanes)
@@ -32,10 +33,12 @@ struct InputAction {
     engine::TouchPoint touch;
     bool design = false;
     engine::EventKeyboard::KeyCode key = engine::EventKeyboard::KeyCode::KEY_NONE;
+    float wheel = 0.0f;
 
     bool operator==(const InputAction& other) const {
         return kind == other.kind && touch.id == other.touch.id && touch.x == other.touch.x &&
-               touch.y == other.touch.y && design == other.design && key == other.key;
+               touch.y == other.touch.y && design == other.design && key == other.key &&
+               wheel == other.wheel;
     }
 };
 

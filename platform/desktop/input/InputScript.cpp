@@ -100,8 +100,20 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
             e.id = int(vid);
             e.x = float(vx);
             e.y = float(vy);
+        } else if (device == "wheel") {
+            // "wheel X Y STEPS": the words after the time are x, y and the notches.
+            std::string y, steps, extra;
+            words >> y >> steps >> extra;
+            double vx = 0, vy = 0, vs = 0;
+            if (!number(action, vx) || !number(y, vy) || !number(steps, vs) || !extra.empty()) {
+                return fail("the wheel needs x y in design points and its notches");
+            }
+            e.kind = Kind::Wheel;
+            e.x = float(vx);
+            e.y = float(vy);
+            e.steps = float(vs);
         } else {
-            return fail("\"key\" or \"touch\" follows the time, not \"" + device + "\"");
+            return fail("\"key\", \"touch\" or \"wheel\" follows the time, not \"" + device + "\"");
         }
         events.push_back(e);
     }
@@ -140,6 +152,10 @@ std::string InputScript::format(const ScriptEvent& e) {
     case Kind::KeyDown:
     case Kind::KeyUp:
         return t + " key " + (e.kind == Kind::KeyDown ? "down " : "up ") + keyName(e.key);
+    case Kind::Wheel:
+        std::snprintf(rest, sizeof rest, " wheel %.2f %.2f %g", double(e.x), double(e.y),
+                      double(e.steps));
+        return t + rest;
     case Kind::TouchDown:
     case Kind::TouchMove:
     case Kind::TouchUp:

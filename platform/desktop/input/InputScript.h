@@ -11,13 +11,14 @@
 namespace desktop {
 
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp };
+    enum class Kind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Wheel };
     double ms = 0.0; // the game's clock: the sum of the frame times before and of this frame
     Kind kind = Kind::KeyDown;
     SDL_Keycode key = SDLK_UNKNOWN; // keys
     int id = 0;                     // touches
     float x = 0.0f;                 // design points, origin lower left
     float y = 0.0f;
+    float steps = 0.0f; // the wheel: notches, up positive
 
     bool operator==(const ScriptEvent&) const = default;
 };

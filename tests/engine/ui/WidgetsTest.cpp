@@ -1,4 +1,6 @@
 // Buttons (click and touch events), swallowing, clipping, cloning, and the list view.
+#include "engine/core/director/Director.h"
+#include "engine/core/events/EventDispatcher.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/labels/LabelAtlas.h"
@@ -408,6 +410,37 @@ TEST_F(ListViewTest, TouchesReachItemsInViewAndADragScrollsInstead) {
     touchMoved(4, p.x, p.y - 500);
     touchEnded(4, p.x, p.y - 500);
     EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The mouse wheel over a list scrolls it a step per notch within its ends; the wheel elsewhere
+// or over a hidden list does nothing, and a list on top takes the wheel from one beneath.
+TEST_F(ListViewTest, TheMouseWheelScrollsTheListUnderThePointer) {
+    ListView* list = makeList(12);
+    EventDispatcher& dispatcher = Director::getInstance()->getEventDispatcher();
+    const Vec2 over(300, 250);
+    dispatcher.handleMouseScroll(over, -2); // towards the user: later rows
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 2 * ListView::kWheelStep);
+    dispatcher.handleMouseScroll(over, 1);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), ListView::kWheelStep);
+    dispatcher.handleMouseScroll(over, 5);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f) << "not past the top";
+    dispatcher.handleMouseScroll(over, -100);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset()) << "nor the bottom";
+    dispatcher.handleMouseScroll(Vec2(50, 250), 3);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset()) << "outside the list";
+    list->setVisible(false);
+    dispatcher.handleMouseScroll(over, 3);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset()) << "hidden";
+    list->setVisible(true);
+
+    ListView* top = makeList(12); // added later: drawn on top, at the same place
+    dispatcher.handleMouseScroll(over, -1);
+    EXPECT_FLOAT_EQ(top->getScrollOffset(), ListView::kWheelStep);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset());
 }
 
 } // namespace

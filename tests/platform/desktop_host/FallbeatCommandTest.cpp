@@ -377,22 +377,23 @@ namespace {
 TEST_F(FallbeatCommand, AnInputScriptDrivesEveryScreenFromTheKeyboard) {
     const std::string script = dir.file("flow.txt");
     std::ofstream(script) << "# ms key down|up NAME\n"
-                             "3000 key down Return\n3050 key up Return\n"    // built-in songs
-                             "5000 key down Return\n5050 key up Return\n"    // row 1: a play
-                             "8000 key down Escape\n8050 key up Escape\n"    // pause
-                             "9000 key down Space\n9050 key up Space\n"      // resume
-                             "10000 key down Escape\n10050 key up Escape\n"  // pause
-                             "10100 key down R\n10150 key up R\n"            // restart
-                             "13000 key down Space\n13050 key up Space\n"    // pause
-                             "13100 key down Q\n13150 key up Q\n"            // quit: 4 lives
-                             "15000 key down Up\n15050 key up Up\n"          // to the buy button
-                             "15100 key down Return\n15150 key up Return\n"  // the shop
-                             "16000 key down Escape\n16050 key up Escape\n"  // closes the shop
-                             "17000 key down Escape\n17050 key up Escape\n"  // the title
-                             "18000 key down Escape\n18050 key up Escape\n"  // the quit question
-                             "19000 key down Escape\n19050 key up Escape\n"  // cancelled
-                             "20000 key down Escape\n20050 key up Escape\n"  // asked again
-                             "21000 key down Return\n21050 key up Return\n"; // quit
+                             "3000 key down Return\n3050 key up Return\n"   // built-in songs
+                             "5000 key down Return\n5050 key up Return\n"   // row 1: a play
+                             "8000 key down Escape\n8050 key up Escape\n"   // pause
+                             "9000 key down Space\n9050 key up Space\n"     // resume
+                             "10000 key down Escape\n10050 key up Escape\n" // pause
+                             "10100 key down R\n10150 key up R\n"           // restart
+                             "13000 key down Space\n13050 key up Space\n"   // pause
+                             "13100 key down Q\n13150 key up Q\n"           // quit: 4 lives
+                             "15000 key down Up\n15050 key up Up\n"         // to the buy button
+                             "15100 key down Return\n15150 key up Return\n" // the shop
+                             "16000 key down Escape\n16050 key up Escape\n" // closes the shop
+                             "17000 key down Escape\n17050 key up Escape\n" // the title
+                             "18000 key down Escape\n18050 key up Escape\n" // the quit question
+                             "18500 touch down 0 640 290\n18550 touch up 0 640 290\n" // under it
+                             "19000 key down Escape\n19050 key up Escape\n"           // cancelled
+                             "20000 key down Escape\n20050 key up Escape\n"           // asked again
+                             "21000 key down Return\n21050 key up Return\n";          // quit
     const std::string err = dir.file("err.txt");
     const CommandRun r = run(exe() + " --headless --verbose --data-dir " + dir.file("data") +
                                  " --input " + script + " --frames 3000",

@@ -172,3 +172,29 @@ TEST(InputMapper, EachFingerKeepsItsOwnIdWhileDownAndIdsAreReused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputMapper, TheMouseWheelActsWhereThePointerIs) {
+    desktop::InputMapper mapper;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 320;
+    move.motion.y = 200;
+    EXPECT_TRUE(mapper.translate(move, 1280, 720).empty()) << "no button down: no touch";
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    auto out = mapper.translate(wheel, 1280, 720);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, desktop::InputAction::Kind::Wheel);
+    EXPECT_EQ(out[0].touch.x, 320.0f);
+    EXPECT_EQ(out[0].touch.y, 200.0f);
+    EXPECT_EQ(out[0].wheel, -2.0f);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED; // "natural" scrolling reports it reversed
+    EXPECT_EQ(mapper.translate(wheel, 1280, 720)[0].wheel, 2.0f);
+    wheel.wheel.y = 0; // sideways only
+    EXPECT_TRUE(mapper.translate(wheel, 1280, 720).empty());
+}
+
+} // namespace

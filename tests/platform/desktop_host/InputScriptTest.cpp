@@ -48,7 +48,8 @@ TEST(InputScript, RefusesFaultsWithTheirLine) {
              Case{"5 touch down 1.5 2 3", "line 1: a touch needs"},
              Case{"5 touch down 1 2 3 4", "line 1: a touch needs"},
              Case{"5 touch tap 1 2 3", "line 1: a touch goes"},
-             Case{"5 mouse down 1 2 3", "line 1: \"key\" or \"touch\""},
+             Case{"5 mouse down 1 2 3", "line 1: \"key\", \"touch\" or \"wheel\""},
+             Case{"5 wheel 1 2", "line 1: the wheel needs"},
          }) {
         std::string error;
         EXPECT_FALSE(InputScript::parse(c.text, error)) << c.text;
@@ -67,6 +68,7 @@ TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
         {1200.5, Kind::TouchDown, SDLK_UNKNOWN, 0, 640.25f, 360.5f},
         {1300, Kind::TouchMove, SDLK_UNKNOWN, 0, 700, 100},
         {1400, Kind::TouchUp, SDLK_UNKNOWN, 0, 700, 100},
+        {1500, Kind::Wheel, SDLK_UNKNOWN, 0, 640, 300.5f, -2},
     };
     std::string text;
     for (const ScriptEvent& e : events) {
