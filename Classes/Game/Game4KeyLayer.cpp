@@ -504,6 +504,7 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         if (laneButton[lane]) {
             laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
         }
+        m_pressedLanes.emplace_back(touch, lane);
         if (!laneKeys[lane].empty()) {
             laneTouchPoint[lane] = location;
             RefPtr<Sprite> oldest = oldestJudgeableKey(lane);
@@ -515,7 +516,7 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
 void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
     for (Touch* touch : touches) {
         const Vec2 location = convertToNodeSpace(touch->getLocation());
-        if (Node* effect = getChildByTag(fingerTag(touch->getID()))) {
+        if (Node* effect = clickEffectOf(touch->getID())) {
             effect->setPosition(location);
         }
         for (int lane = 1; lane <= kLanes; ++lane) {
@@ -528,9 +529,15 @@ void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
 }
 
 void Game4KeyLayer::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    resetKeyState();
     for (Touch* touch : touches) {
-        if (Node* effect = getChildByTag(fingerTag(touch->getID()))) {
+        std::erase_if(m_pressedLanes, [touch](const auto& pressed) {
+            return pressed.first->getID() == touch->getID();
+        });
+    }
+    showPressedLanes();
+    for (Touch* touch : touches) {
+        // A hit effect ends by itself; only the click effect follows the finger and goes with it.
+        if (Node* effect = clickEffectOf(touch->getID())) {
             effect->removeFromParent();
         }
         const int lane = containsTouchLocation(touch);
@@ -684,6 +691,28 @@ void Game4KeyLayer::removeKey(Sprite* key) {
     }
 }
 
+void Game4KeyLayer::showPressedLanes() {
+    resetKeyState();
+    for (const auto& [touch, lane] : m_pressedLanes) {
+        if (laneButton[lane]) {
+            laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
+        }
+    }
+}
+
+Node* Game4KeyLayer::clickEffectOf(int touchId) const {
+    for (Node* child : getChildren()) {
+        if (child->getTag() != fingerTag(touchId)) {
+            continue;
+        }
+        auto* effect = dynamic_cast<Armature*>(child);
+        if (effect && effect->getArmatureData().name == "click") {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 void Game4KeyLayer::resetKeyState() {
     for (int lane = 1; lane <= kLanes; ++lane) {
         if (laneButton[lane]) {
@@ -726,6 +755,7 @@ void Game4KeyLayer::keyLeghtTouch(Sprite* key, Touch* touch) {
         }
     }
     laneHoldTouchId[lane] = touch->getID();
+    m_holdTouch[lane] = touch;
 
     switch (lane) {
     case 1:
@@ -977,7 +1007,28 @@ void Game4KeyLayer::gamePauseResume(EventCustom* event) {
     spawnOffsetMs = event ? static_cast<int>(reinterpret_cast<intptr_t>(event->getUserData())) : 0;
     resume();
     resumeKeyAtion();
+    releaseTouchesLiftedWhilePaused();
     Lumo_MusicManager::playMusic();
+}
+
+void Game4KeyLayer::releaseTouchesLiftedWhilePaused() {
+    // A paused field hears no touch end: a finger lifted meanwhile (or every finger, when the
+    // desktop releases them on focus loss) is released now, as if it had lifted at this moment.
+    const EventDispatcher& dispatcher = getEventDispatcher();
+    std::erase_if(m_pressedLanes, [&](const auto& pressed) {
+        return !dispatcher.isTouchDown(pressed.first.get());
+    });
+    showPressedLanes();
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        if (!m_holdTouch[lane] || dispatcher.isTouchDown(m_holdTouch[lane].get())) {
+            continue;
+        }
+        m_holdTouch[lane] = nullptr;
+        if (Node* glow = getChildByTag(glowTag(lane))) {
+            glow->removeFromParent();
+            laneTouchPoint[lane] = kReleased;
+        }
+    }
 }
 
 void Game4KeyLayer::menuPauseCallBack(Ref*) {

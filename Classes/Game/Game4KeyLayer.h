@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -188,6 +189,16 @@ private:
     engine::Sprite* oldestJudgeableKey(int lane) const;
     static int laneOfKeyTag(int tag);
 
+    // Shows pressed the lanes of the fingers that are down, every other lane released.
+    void showPressedLanes();
+    // The click effect (it follows a finger) of a touch id, or null.
+    engine::Node* clickEffectOf(int touchId) const;
+    // At resume: ends what the fingers lifted during the pause held.
+    void releaseTouchesLiftedWhilePaused();
+
     engine::RefPtr<engine::EventListenerTouchAllAtOnce> m_touchListener;
-    bool m_ended = false; // won or lost
+    // The fingers down in a lane since their touch began there, oldest first.
+    std::vector<std::pair<engine::RefPtr<engine::Touch>, int>> m_pressedLanes;
+    PerLane<engine::RefPtr<engine::Touch>> m_holdTouch; // the touch of each lane's last hold
+    bool m_ended = false;                               // won or lost
 };

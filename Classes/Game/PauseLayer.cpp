@@ -12,6 +12,7 @@
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 #include "engine/ui/widgets/Button.h"
 
@@ -41,7 +42,8 @@ bool PauseLayer::init() {
     }
     // The tint is the overlay's own; the backdrop and the panel keep their own opacity.
     setCascadeOpacityEnabled(false);
-    addChild(Lumo_TouchLayer::create(), 0);
+    m_backdrop = Lumo_TouchLayer::create();
+    addChild(m_backdrop, 0);
 
     if (Node* root = SceneFileLoader::createNode("GamePauseLayer.csb")) {
         root->setContentSize(Director::getInstance()->getVisibleSize());
@@ -100,6 +102,10 @@ void PauseLayer::menuContinuteCallBack(Ref* sender) {
     Node* panel = button ? button->getParent() : nullptr;
     // No user data: the play field's spawn offset becomes 0. The handler runs inside the dispatch.
     getEventDispatcher().dispatchCustomEvent("gamepauseresume_event", nullptr);
+    // The play runs again: its touches must not be swallowed while the overlay fades out.
+    if (m_backdrop && m_backdrop->getTouchListener()) {
+        m_backdrop->getTouchListener()->setEnabled(false);
+    }
     quiteAtion(panel);
 }
 

@@ -3,6 +3,8 @@
 
 #include "engine/core/nodes/LayerColor.h"
 
+class Lumo_TouchLayer;
+
 namespace engine {
 class Node;
 class Ref;
@@ -10,7 +12,8 @@ class Ref;
 
 // Made by the play field's gamePause and added to it at z-order 999. It talks back to the play
 // field only through the custom event "gamepauseresume_event"; restart and quit replace the
-// scene. Removes itself 0.2 s after resume. Main thread only.
+// scene. Removes itself 0.2 s after resume; from the resume on it lets every touch through to
+// the play field. Main thread only.
 class PauseLayer : public engine::LayerColor {
 public:
     // Autoreleased, or null when init fails.
@@ -39,6 +42,7 @@ private:
     // Restart and quit: clears the record's pause flag and stops the paused song.
     void leavePausedPlay();
 
-    engine::Node* m_keys = nullptr; // child, until resume
-    bool m_closing = false;         // resumed, fading out
+    engine::Node* m_keys = nullptr;        // child, until resume
+    Lumo_TouchLayer* m_backdrop = nullptr; // child
+    bool m_closing = false;                // resumed, fading out
 };

@@ -588,6 +588,11 @@ void EventDispatcher::handleTouchesCancelled(std::span<const TouchPoint> points)
     handleTouches(EventTouch::EventCode::CANCELLED, points);
 }
 
+bool EventDispatcher::isTouchDown(const Touch* touch) const {
+    return std::find(m_activeTouches.begin(), m_activeTouches.end(), touch) !=
+           m_activeTouches.end();
+}
+
 void EventDispatcher::cancelAllTouches() {
     std::vector<TouchPoint> points;
     for (const Touch* t : m_activeTouches) {

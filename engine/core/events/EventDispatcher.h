@@ -82,6 +82,8 @@ public:
     // Cancels every touch that is down (e.g. when the app goes to the background).
     void cancelAllTouches();
     std::size_t getActiveTouchCount() const { return m_activeTouches.size(); }
+    // True while `touch` is down: it began and has neither ended nor been cancelled.
+    bool isTouchDown(const Touch* touch) const;
     void handleKey(EventKeyboard::KeyCode code, bool pressed);
     // A turn of the mouse wheel over `at` (design points); `scrollY` in steps, up positive.
     void handleMouseScroll(const Vec2& at, float scrollY);

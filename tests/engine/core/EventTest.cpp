@@ -7,6 +7,7 @@
 #include "engine/core/events/EventListenerTouchAllAtOnce.h"
 #include "engine/core/events/EventListenerTouchOneByOne.h"
 #include "engine/core/events/Touch.h"
+#include "engine/core/memory/RefPtr.h"
 #include "engine/core/nodes/Layer.h"
 #include "engine/core/nodes/LayerColor.h"
 #include "engine/core/nodes/Scene.h"
@@ -154,6 +155,29 @@ TEST_F(EventTest, TouchLocationsAndRepeatedBeginCancelsTheLostTouch) {
     EXPECT_EQ(journal, (std::vector<std::string>{"layer cancelled", "layer began"}));
     app.touchEnded(9, {1, 1}); // unknown id: ignored
     EXPECT_EQ(dispatcher().getActiveTouchCount(), 1u);
+}
+
+TEST_F(EventTest, ATouchIsDownFromItsBeginUntilItEndsOrIsCancelled) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    RefPtr<Touch> seen;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch* t, Event*) {
+        seen = t;
+        return true;
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, layer);
+    app.touchBegan(1, {10, 10});
+    RefPtr<Touch> first = seen;
+    EXPECT_TRUE(dispatcher().isTouchDown(first.get()));
+    app.touchEnded(1, {10, 10});
+    EXPECT_FALSE(dispatcher().isTouchDown(first.get()));
+    app.touchBegan(1, {10, 10}); // the same id, another touch
+    EXPECT_NE(seen, first);
+    EXPECT_FALSE(dispatcher().isTouchDown(first.get()));
+    EXPECT_TRUE(dispatcher().isTouchDown(seen.get()));
+    dispatcher().cancelAllTouches();
+    EXPECT_FALSE(dispatcher().isTouchDown(seen.get()));
 }
 
 TEST_F(EventTest, FixedPrioritiesAroundTheSceneGraph) {

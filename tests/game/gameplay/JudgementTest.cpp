@@ -72,7 +72,8 @@ TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
             EXPECT_EQ(key->getParent(), field) << "it fades out for 0.1 s first";
         }
         fx.app().touchEnded(touchId, {500, 100});
-        EXPECT_EQ(field->getChildByTag(touchId + 1000), nullptr);
+        // The click goes with the finger; a hit effect plays out by itself.
+        EXPECT_EQ(field->getChildByTag(touchId + 1000) == nullptr, w.code == 0) << w.where;
         fx.frames(8);
         EXPECT_EQ(key->getParent(), nullptr);
         ++touchId;
@@ -339,4 +340,40 @@ TEST_F(GameplayTest, AKeyPastEveryWindowDoesNotTakeTheTouchMeantForTheNextKey) {
     EXPECT_EQ(field->laneKeys[1].size(), 1u);
     EXPECT_EQ(field->perfectCount + field->niceCount + field->greatCount, 1 + 1);
     EXPECT_NE(field->getChildByTag(id + 1000), nullptr) << "a click";
+}
+
+TEST_F(GameplayTest, LiftingOneFingerReleasesOnlyItsLaneAndAQuickTapKeepsItsHitEffect) {
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    auto shows = [&](int lane, const char* frame) {
+        return field->laneButton[lane]->getSpriteFrame() ==
+               engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame);
+    };
+    fx.app().touchBegan(1, {175, 100});
+    fx.app().touchBegan(2, {770, 100});
+    fx.app().touchEnded(1, {175, 100});
+    EXPECT_TRUE(shows(1, "key_gray_1.png"));
+    EXPECT_TRUE(shows(3, "key_right_3.png")) << "lane 3 is still held";
+    fx.app().touchEnded(2, {770, 100});
+    EXPECT_TRUE(shows(3, "key_gray_3.png"));
+
+    // A tap lifted on the next frame: its hit effect plays out; a click goes with the finger.
+    field->creatKey1Sp(tapAt(0));
+    freezeAt(field->laneKeys[1][0].get(), 110);
+    fx.app().touchBegan(5, {175, 100});
+    fx.frames(1);
+    fx.app().touchMoved(5, {200, 60});
+    fx.app().touchEnded(5, {200, 60});
+    Node* effect = field->getChildByTag(1005);
+    ASSERT_NE(effect, nullptr) << "the hit effect stays after the lift";
+    EXPECT_EQ(effect->getPosition(), Vec2(field->laneStart[1].x, 110)) << "and does not follow";
+    fx.advance(0.25);
+    EXPECT_EQ(field->getChildByTag(1005), nullptr);
+    fx.app().touchBegan(6, {175, 100}); // no key: nothing
+    field->creatKey1Sp(tapAt(0));
+    freezeAt(field->laneKeys[1][0].get(), 400);
+    fx.app().touchBegan(7, {175, 100});
+    ASSERT_NE(field->getChildByTag(1007), nullptr) << "a click";
+    fx.app().touchEnded(7, {175, 100});
+    EXPECT_EQ(field->getChildByTag(1007), nullptr);
 }

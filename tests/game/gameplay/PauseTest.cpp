@@ -223,3 +223,70 @@ TEST_F(PauseTest, ThePauseKeysDoNothingOnceThePlayHasEnded) {
     EXPECT_EQ(pauseOverlay(field), nullptr);
     EXPECT_FALSE(field->isExplicitlyPaused());
 }
+
+TEST_F(PauseTest, TouchesReachTheFieldFromTheMomentOfResume) {
+    Game4KeyLayer* field = pausedPlay();
+    PauseLayer* overlay = pauseOverlay(field);
+    ASSERT_NE(overlay, nullptr);
+    field->creatKey1Sp(tapAt(0));
+    for (const auto& key : field->laneKeys[1]) { // the chart's key may be in lane 1 too
+        freezeAt(key.get(), key == field->laneKeys[1].front() ? 110 : 400);
+    }
+    fx.app().tap(worldOf(overlayButton(overlay, "btnresume")), 9);
+    ASSERT_NE(pauseOverlay(field), nullptr) << "still fading out";
+    const int perfects = field->perfectCount;
+    fx.app().tap({175, 100}, 3);
+    EXPECT_EQ(field->perfectCount, perfects + 1) << "the key at the band centre is judged";
+}
+
+TEST_F(GameplayTest, AHoldLiftedDuringAPauseEndsAtResumeAsARelease) {
+    struct Case {
+        const char* how;
+        bool releaseAll; // the desktop's release of every touch on focus loss
+    };
+    for (const Case& c : {Case{"lifted", false}, Case{"released on focus loss", true}}) {
+        Game4KeyLayer* field = startPlay({});
+        pastCurtain();
+        field->creatKey2Sp(holdAt(0, 500));
+        engine::Sprite* head = field->laneKeys[2].back().get();
+        ASSERT_TRUE(fx.advanceUntil([&] { return head->getPositionY() <= 116; }, 1.5));
+        fx.app().touchBegan(4, {495, 100});
+        fx.advance(0.16);
+        ASSERT_EQ(field->perfectCount, 2) << c.how;
+        field->gamePause(nullptr);
+        if (c.releaseAll) {
+            engine::Director::getInstance()->getEventDispatcher().cancelAllTouches();
+        } else {
+            fx.app().touchEnded(4, {495, 100});
+        }
+        EXPECT_NE(field->getChildByTag(520), nullptr)
+            << c.how << ": the paused field hears nothing";
+        fx.advance(0.5);
+        engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(
+            "gamepauseresume_event");
+        EXPECT_EQ(field->getChildByTag(520), nullptr) << c.how << ": released at resume";
+        fx.advance(0.16);
+        EXPECT_EQ(field->missCount, 1) << c.how;
+        EXPECT_EQ(field->perfectCount, 2) << c.how;
+        fx.advance(0.6);
+        EXPECT_EQ(field->perfectCount, 2) << c.how << ": no perfects after the lift";
+        EXPECT_EQ(field->missCount, 1) << c.how;
+    }
+}
+
+TEST_F(GameplayTest, AHoldStillHeldThroughAPauseGoesOnAfterIt) {
+    Game4KeyLayer* field = startPlay({});
+    pastCurtain();
+    field->creatKey3Sp(holdAt(0, 500));
+    engine::Sprite* head = field->laneKeys[3].back().get();
+    ASSERT_TRUE(fx.advanceUntil([&] { return head->getPositionY() <= 116; }, 1.5));
+    fx.app().touchBegan(4, {770, 100});
+    field->gamePause(nullptr);
+    fx.advance(0.5);
+    engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(
+        "gamepauseresume_event");
+    fx.advance(0.31);
+    EXPECT_EQ(field->perfectCount, 3);
+    EXPECT_EQ(field->missCount, 0);
+    EXPECT_NE(field->getChildByTag(530), nullptr);
+}
