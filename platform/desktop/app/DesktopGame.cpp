@@ -12,6 +12,7 @@
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/PauseLayer.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -32,6 +33,7 @@
 #include "media/SongAnalyzer.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
+#include "platform/desktop/app/DesktopPlayHistory.h"
 #include "platform/desktop/app/QuitQuestion.h"
 #include "platform/desktop/app/Replay.h"
 #include "platform/desktop/app/SdlWindowView.h"
@@ -180,6 +182,9 @@ bool DesktopGame::setUp() {
     }
     m_host = std::make_unique<DesktopHost>(*m_mixer, config);
     m_host->registerMethods(engine::NativeHostRegistry::shared());
+    // Every finished play goes into the host's score history.
+    m_history = std::make_unique<DesktopPlayHistory>(*m_host);
+    PlayHistory::install(m_history.get());
 
     engine::Application& app = engine::Application::getInstance();
     app.setDelegate(&m_delegate);
@@ -206,6 +211,8 @@ void DesktopGame::tearDown() {
     // text service (it needs SDL) go.
     engine::shutdown();
     m_window = nullptr;
+    PlayHistory::install(nullptr);
+    m_history.reset();
     m_host.reset();
     m_device.reset();
     m_mixer.reset();
@@ -416,6 +423,8 @@ void DesktopGame::readResult(PlayResult& result) {
     result.miss = record->getMissKeyNum();
     result.storms = record->getStormNum();
     result.chartSize = int(MusicFileProcess::getInstance()->getKeyTimeSpectrumVec().size());
+    result.accuracy = PlayHistory::lastPlay().accuracy;
+    result.longestStreak = PlayHistory::lastPlay().longestStreak;
     result.grade = result.won ? gradeLetters(GameWinScoreScene::checkScore()) : "";
 }
 
@@ -539,6 +548,8 @@ void DesktopGame::endOfFrame(double dt) {
         std::string error;
         if (m_recording->save(path, error)) {
             engine::log("desktop: replay of the play written to %s", path.c_str());
+            std::error_code ec;
+            m_history->attachReplay(std::filesystem::absolute(path, ec).string());
         } else {
             engine::logWarning("desktop: %s", error.c_str());
         }
@@ -951,11 +962,12 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
         return;
     }
     if (json) {
-        const nlohmann::json j = {{"won", r.won},         {"score", r.score},
-                                  {"perfect", r.perfect}, {"nice", r.nice},
-                                  {"great", r.great},     {"miss", r.miss},
-                                  {"storms", r.storms},   {"chartSize", r.chartSize},
-                                  {"grade", r.grade},     {"frames", r.frames}};
+        const nlohmann::json j = {{"won", r.won},           {"score", r.score},
+                                  {"perfect", r.perfect},   {"nice", r.nice},
+                                  {"great", r.great},       {"miss", r.miss},
+                                  {"storms", r.storms},     {"chartSize", r.chartSize},
+                                  {"accuracy", r.accuracy}, {"longestStreak", r.longestStreak},
+                                  {"grade", r.grade},       {"frames", r.frames}};
         std::printf("%s\n", j.dump().c_str());
         return;
     }
@@ -967,6 +979,8 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
     std::printf("Miss       %d\n", r.miss);
     std::printf("Storms     %d\n", r.storms);
     std::printf("Keys       %d\n", r.chartSize);
+    std::printf("Accuracy   %.2f%%\n", r.accuracy);
+    std::printf("Streak     %d\n", r.longestStreak);
     std::printf("Grade      %s\n", r.grade.empty() ? "-" : r.grade.c_str());
     std::printf("Frames     %d\n", r.frames);
 }

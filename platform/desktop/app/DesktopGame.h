@@ -28,6 +28,7 @@ namespace desktop {
 struct Replay;
 class AudioDevice;
 class DesktopHost;
+class DesktopPlayHistory;
 class SdlWindowView;
 
 // One per process (it drives the engine's singletons). Main thread only. Set-up order: data
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<media::Mixer> m_mixer;
     std::unique_ptr<AudioDevice> m_device;
     std::unique_ptr<DesktopHost> m_host;
+    std::unique_ptr<DesktopPlayHistory> m_history; // installed as the game's PlayHistory
     std::unique_ptr<AutoPlayer> m_bot;
     SdlWindowView* m_window = nullptr; // owned by the Director
     InputMapper m_input;

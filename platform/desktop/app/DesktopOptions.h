@@ -57,6 +57,8 @@ struct PlayResult {
     int miss = 0;
     int storms = 0;
     int chartSize = 0;
+    double accuracy = 0.0; // percent
+    int longestStreak = 0;
     std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
     int frames = 0;
     // Why the song could not be played (nothing else is filled then); "" for a play.

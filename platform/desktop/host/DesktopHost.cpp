@@ -18,7 +18,7 @@ using Args = std::span<const HostValue>;
 
 DesktopHost::DesktopHost(media::Mixer& mixer, DesktopHostConfig config)
     : m_mixer(mixer), m_config(std::move(config)), m_cache(m_config.dataDir),
-      m_leaderboard(m_config.dataDir) {}
+      m_history(m_config.dataDir) {}
 
 DesktopHost::~DesktopHost() {
     unregisterMethods();
@@ -187,7 +187,7 @@ void DesktopHost::keyBackClick() {
 }
 
 void DesktopHost::showLeaderboards() {
-    const std::string table = m_leaderboard.table();
+    const std::string table = m_history.totalsTable();
     if (m_config.showLeaderboards) {
         m_config.showLeaderboards(table);
     } else {
@@ -197,9 +197,9 @@ void DesktopHost::showLeaderboards() {
 }
 
 void DesktopHost::updateLeaderboards(int total) {
-    m_leaderboardFailed = !m_leaderboard.record(total);
+    m_leaderboardFailed = !m_history.recordTotal(total);
     if (!m_leaderboardFailed) {
-        engine::log("desktop host: total %d recorded in %s", total, m_leaderboard.file().c_str());
+        engine::log("desktop host: total %d recorded in %s", total, m_history.file().c_str());
     }
 }
 

@@ -1,11 +1,12 @@
 // The desktop host activity: the seventeen host methods the game calls, on the mixer, the music
-// folder, media/'s analysis, a local leaderboard and the window's dialogs.
+// folder, media/'s analysis, the score history (with the leaderboard totals) and the window's
+// dialogs.
 #pragma once
 
 #include "media/SongAnalyzer.h"
 #include "platform/desktop/host/AnalysisCache.h"
-#include "platform/desktop/host/Leaderboard.h"
 #include "platform/desktop/host/MusicLibrary.h"
+#include "platform/desktop/host/ScoreHistory.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ struct SongClockTape {
 };
 
 struct DesktopHostConfig {
-    // Resolved folders (DataPaths). The data folder holds the analysis cache and leaderboard.
+    // Resolved folders (DataPaths). The data folder holds the analysis cache and the score history.
     std::string dataDir;
     std::string musicDir;
     // "KeyBackClick": asks the player whether to quit (true: quit now; false: not now, the asker
@@ -52,7 +53,7 @@ struct DesktopHostConfig {
     std::function<void(const std::string& table)> showLeaderboards;
 };
 
-// Owns the song library, the analysis frames of the last analysed song and the leaderboard; the
+// Owns the song library, the analysis frames of the last analysed song and the score history; the
 // mixer is not owned and must outlive the host. Registered methods call into this object, so
 // it must stay alive while they are registered: the destructor removes them. Engine thread.
 class DesktopHost {
@@ -101,8 +102,9 @@ public:
     void setLogsAnalysisErrors(bool on) { m_logsAnalysisErrors = on; }
     // Analyses actually run (cache hits not counted).
     int analysesRun() const { return m_analysesRun; }
-    const Leaderboard& leaderboard() const { return m_leaderboard; }
-    // True once a total could not be written to the leaderboard file (until one could).
+    // The score history: the plays and the totals board of "UpdateLeaderboards".
+    ScoreHistory& history() { return m_history; }
+    // True once a total could not be written to the history (until one could).
     bool leaderboardFailed() const { return m_leaderboardFailed; }
     const DesktopHostConfig& config() const { return m_config; }
 
@@ -110,7 +112,7 @@ private:
     media::Mixer& m_mixer;
     DesktopHostConfig m_config;
     AnalysisCache m_cache;
-    Leaderboard m_leaderboard;
+    ScoreHistory m_history;
     std::vector<MusicLibrary::Track> m_tracks;
     media::AnalysisFrames m_frames;
     std::string m_analysisError;

@@ -17,6 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file's title tag, else its file name without the extension; shown on one line, so a
+// newline or bytes of no text are replaced.
+std::string titleFrom(const TagLib::FileRef& file, const std::string& path) {
+    std::string title;
+    if (!file.isNull() && file.tag() != nullptr) {
+        title = file.tag()->title().to8Bit(true);
+    }
+    if (title.empty()) {
+        title = std::filesystem::path(path).stem().string();
+    }
+    return engine::printableText(title);
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -28,6 +41,11 @@ std::string lower(std::string s) {
 bool MusicLibrary::isAudioExtension(const std::string& path) {
     const std::string ext = lower(fs::path(path).extension().string());
     return ext == ".mp3" || ext == ".ogg" || ext == ".oga" || ext == ".flac" || ext == ".wav";
+}
+
+std::string MusicLibrary::titleOf(const std::string& path) {
+    TagLib::FileRef file(path.c_str(), false);
+    return titleFrom(file, path);
 }
 
 std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
@@ -67,15 +85,7 @@ std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
                 continue;
             }
         }
-        std::string title;
-        if (file.tag() != nullptr) {
-            title = file.tag()->title().to8Bit(true);
-        }
-        if (title.empty()) {
-            title = entry.path().stem().string();
-        }
-        // Titles are shown on one line: a file name may hold a newline or bytes of no text.
-        tracks.push_back({engine::printableText(title), path});
+        tracks.push_back({titleFrom(file, path), path});
     }
     if (ec) {
         engine::logWarning("desktop host: music scan of %s stopped: %s", dir.c_str(),

@@ -21,6 +21,8 @@ public:
     // the file's title tag, else its file name without the extension. Files that are not audio
     // or cannot be read are left out with a log line; a missing folder gives an empty list.
     static std::vector<Track> scan(const std::string& dir);
+    // The title `scan` gives the file at `path` (its file name when it has no readable tag).
+    static std::string titleOf(const std::string& path);
 };
 
 } // namespace desktop

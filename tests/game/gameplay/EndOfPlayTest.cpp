@@ -9,6 +9,7 @@
 #include "Classes/Game/GameOverScoreScene.h"
 #include "Classes/Game/GameWinLayer.h"
 #include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/PlayHistory.h"
 #include "engine/storage/UserDefault.h"
 
 #include <set>
@@ -255,4 +256,56 @@ TEST_F(GameplayTest, APlayIsWonOnlyOnceTheSongHasEndedAndNoKeyIsLeft) {
     EXPECT_NE(childOf<GameWinLayer>(field), nullptr);
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
     EXPECT_EQ(fx.host().callCount("stopMusic"), 1);
+}
+
+namespace {
+
+// An installed history that keeps what the play field reports.
+class RecordedHistory : public PlayHistory {
+public:
+    RecordedHistory() { PlayHistory::install(this); }
+    ~RecordedHistory() override { PlayHistory::install(nullptr); }
+    void recordPlay(const PlaySummary& play) override { plays.push_back(play); }
+    std::vector<PlayedSong> playedSongs() override { return {}; }
+    std::vector<RankedPlay> bestPlays(const SongId&, std::size_t) override { return {}; }
+    int bestGrade(const SongId&) override { return -1; }
+    std::vector<RankedTotal> bestTotals(std::size_t) override { return {}; }
+    std::vector<PlaySummary> plays;
+};
+
+} // namespace
+
+TEST_F(GameplayTest, AWonOrLostPlayIsReportedOnceWithItsCountsStreakAndGrade) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "won" : "lost");
+        RecordedHistory history;
+        MusicKeyVec chart;
+        for (int i = 0; i < 12; ++i) {
+            chart.push_back(tapAt(1500 + 250 * i));
+        }
+        fx.song().length = 6.0;
+        Game4KeyLayer* field = startPlay(chart);
+        AutoPlayer bot(win ? AutoPlayer::Mode::Play : AutoPlayer::Mode::MissAll);
+        fx.setAutoPlayer(&bot);
+        ASSERT_TRUE(fx.advanceUntil([&] { return field->hasEnded(); }, 10.0));
+        fx.advance(0.5);
+        fx.setAutoPlayer(nullptr);
+        ASSERT_EQ(history.plays.size(), 1u);
+        const PlaySummary& play = history.plays[0];
+        EXPECT_EQ(play.won, win);
+        EXPECT_EQ(play.song.builtinIndex, 0);
+        EXPECT_EQ(play.title, "Battleground");
+        EXPECT_EQ(play.perfect, field->perfectCount);
+        EXPECT_EQ(play.miss, field->missCount);
+        EXPECT_EQ(play.chartSize, 12);
+        EXPECT_EQ(play.score, field->score);
+        EXPECT_EQ(play.longestStreak,
+                  win ? field->perfectCount + field->niceCount + field->greatCount : 0);
+        EXPECT_EQ(play.grade,
+                  win ? GameWinScoreScene::gradeRank(12, field->perfectCount, field->niceCount,
+                                                     field->greatCount)
+                      : -1);
+        EXPECT_DOUBLE_EQ(play.accuracy, win ? 100.0 : 0.0);
+        EXPECT_EQ(PlayHistory::lastPlay().longestStreak, play.longestStreak);
+    }
 }

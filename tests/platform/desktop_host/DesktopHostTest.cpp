@@ -5,6 +5,7 @@
 #include "engine/host/NativeHostRegistry.h"
 #include "media/Timing.h"
 #include "media/mixer/Mixer.h"
+#include "platform/desktop/host/Leaderboard.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"
 
@@ -312,25 +313,26 @@ TEST_F(DesktopHostTest, ANewModificationTimeAloneIsAStoreMiss) {
     EXPECT_EQ(fresh.analysesRun(), 1);
 }
 
-TEST_F(DesktopHostTest, LeaderboardIsWrittenReadBackAndShowsTheBestTen) {
+TEST_F(DesktopHostTest, LeaderboardTotalsGoToTheHistoryAndShowTheBestTen) {
     for (int total : {500, 1200, 300, 900, 1200, 50, 60, 70, 80, 90, 100, 110}) {
         call("UpdateLeaderboards", "(I)V", {HostValue::ofInt(total)});
     }
-    desktop::Leaderboard board(data.file("fallbeat"));
-    ASSERT_EQ(board.entries().size(), 12u);
-    EXPECT_EQ(board.entries()[0].total, 500);
-    EXPECT_EQ(board.entries()[0].date, desktop::Leaderboard::today());
-    const auto best = board.best();
-    ASSERT_EQ(best.size(), 10u);
+    desktop::ScoreHistory history(data.file("fallbeat"));
+    const auto best = history.bestTotals(20);
+    ASSERT_EQ(best.size(), 12u);
     EXPECT_EQ(best[0].total, 1200);
     EXPECT_EQ(best[1].total, 1200);
     EXPECT_EQ(best[2].total, 900);
     EXPECT_EQ(best[9].total, 70);
+    EXPECT_EQ(best[0].date.substr(0, 10), desktop::Leaderboard::today());
+    EXPECT_FALSE(host->leaderboardFailed());
 
     call("ShowLeaderboards", "()V");
     EXPECT_NE(shown.find("1200"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(" 60 "), std::string::npos) << "only the best ten:\n" << shown;
 
+    // The JSON reader stays for the one import of an older board.
+    desktop::Leaderboard board(data.file("fallbeat"));
     // A corrupt file is set aside, never lost silently, and the board starts again; a second
     // corrupt file is kept beside the first.
     testing_support::LogCapture log;

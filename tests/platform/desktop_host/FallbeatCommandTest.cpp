@@ -3,6 +3,8 @@
 #include "engine/ui/textures/Image.h"
 #include "tests/media/AudioFiles.h"
 
+#include "platform/desktop/host/ScoreHistory.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -84,18 +86,40 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     EXPECT_FALSE(j["grade"].get<std::string>().empty());
     // Song 0 lasts about 110 s: that many frames of 1/60 s, plus the set-up and banner.
     EXPECT_GT(j["frames"].get<int>(), 100 * 60);
-    // The total reached the local leaderboard in the data folder.
-    EXPECT_TRUE(std::ifstream(dir.file("data/leaderboard.json")).good());
+    EXPECT_DOUBLE_EQ(j["accuracy"].get<double>(), 100.0);
+    EXPECT_GE(j["longestStreak"].get<int>(), j["perfect"].get<int>()) << "no miss: one streak";
+    // The play and the total reached the score history in the data folder.
+    desktop::ScoreHistory history(dir.file("data"));
+    const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_TRUE(plays[0].won);
+    EXPECT_EQ(plays[0].song.builtinIndex, 0);
+    EXPECT_EQ(plays[0].title, "Battleground");
+    EXPECT_EQ(plays[0].score, j["score"].get<int>());
+    EXPECT_EQ(plays[0].perfect, j["perfect"].get<int>());
+    EXPECT_EQ(plays[0].longestStreak, j["longestStreak"].get<int>());
+    EXPECT_EQ(desktop::ScoreHistory::Play().difficulty, plays[0].difficulty);
+    EXPECT_EQ(plays[0].grade, 6);
+    EXPECT_EQ(history.bestTotals(10).size(), 1u);
 }
 
 TEST_F(FallbeatCommand, APlayNobodyPlaysIsLostWithNoGradeAndATable) {
-    const CommandRun r =
-        run(exe() + " --quiet --headless --data-dir " + dir.file("data") + " play 3",
-            dir.file("err.txt"));
+    const CommandRun r = run(exe() + " --quiet --headless --data-dir " + dir.file("data") +
+                                 " --save-replay " + dir.file("lost.json") + " play 3",
+                             dir.file("err.txt"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("game over"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Miss       10"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Grade      -"), std::string::npos) << r.out;
+    desktop::ScoreHistory history(dir.file("data"));
+    const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_FALSE(plays[0].won);
+    EXPECT_EQ(plays[0].grade, -1);
+    EXPECT_EQ(plays[0].miss, 10);
+    EXPECT_EQ(plays[0].song.builtinIndex, 3);
+    EXPECT_EQ(plays[0].replay, dir.file("lost.json")) << "the play's replay, once written";
+    EXPECT_TRUE(std::filesystem::exists(plays[0].replay));
 }
 
 TEST_F(FallbeatCommand, BadSongsAreRefusedWithAMessage) {

@@ -1,0 +1,96 @@
+// The desktop's score history for the game.
+#include "platform/desktop/app/DesktopPlayHistory.h"
+
+#include "platform/desktop/host/DesktopHost.h"
+#include "platform/desktop/host/MusicLibrary.h"
+#include "platform/desktop/host/ScoreHistory.h"
+
+namespace desktop {
+
+namespace {
+
+// A built-in song by its index; any other by the file its path names now (size and time).
+ScoreHistory::Song storeSong(const SongId& song) {
+    if (song.isBuiltin()) {
+        return ScoreHistory::songOf(song.builtinIndex, song.path);
+    }
+    const std::string file = DesktopHost::resolveSongPath(song.path);
+    ScoreHistory::Song stored = ScoreHistory::songOf(-1, file.empty() ? song.path : file);
+    stored.path = song.path;
+    return stored;
+}
+
+} // namespace
+
+void DesktopPlayHistory::recordPlay(const PlaySummary& play) {
+    ScoreHistory::Play row;
+    row.song = storeSong(play.song);
+    row.title = play.title;
+    if (row.title.empty()) {
+        // A device song: the title the song list showed, else the file's own.
+        const std::vector<std::string> urls = m_host.musicURLs();
+        const std::vector<std::string> names = m_host.musicNames();
+        for (std::size_t i = 0; i < urls.size() && i < names.size(); ++i) {
+            if (urls[i] == play.song.path) {
+                row.title = names[i];
+            }
+        }
+        if (row.title.empty()) {
+            row.title = MusicLibrary::titleOf(play.song.path);
+        }
+    }
+    row.score = play.score;
+    row.chartSize = play.chartSize;
+    row.perfect = play.perfect;
+    row.nice = play.nice;
+    row.great = play.great;
+    row.miss = play.miss;
+    row.storms = play.storms;
+    row.longestStreak = play.longestStreak;
+    row.accuracy = play.accuracy;
+    row.grade = play.grade;
+    row.won = play.won;
+    m_lastPlay = m_host.history().recordPlay(row);
+}
+
+void DesktopPlayHistory::attachReplay(const std::string& file) {
+    if (m_lastPlay > 0) {
+        m_host.history().setReplay(m_lastPlay, file);
+        m_lastPlay = 0;
+    }
+}
+
+std::vector<PlayedSong> DesktopPlayHistory::playedSongs() {
+    std::vector<PlayedSong> out;
+    for (const ScoreHistory::PlayedSong& played : m_host.history().playedSongs()) {
+        SongId id{played.song.builtinIndex, played.song.path};
+        // A file changed since its plays is another song: its old plays are not shown for it.
+        const ScoreHistory::Song now = storeSong(id);
+        if (id.isBuiltin() || (now.size == played.song.size && now.mtime == played.song.mtime)) {
+            out.push_back({id, played.title});
+        }
+    }
+    return out;
+}
+
+std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::size_t count) {
+    std::vector<RankedPlay> out;
+    for (const ScoreHistory::Play& p : m_host.history().bestPlays(storeSong(song), count)) {
+        out.push_back({p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date});
+    }
+    return out;
+}
+
+int DesktopPlayHistory::bestGrade(const SongId& song) {
+    return m_host.history().bestGrade(storeSong(song));
+}
+
+std::vector<RankedTotal> DesktopPlayHistory::bestTotals(std::size_t count) {
+    std::vector<RankedTotal> out;
+    for (const ScoreHistory::Total& t : m_host.history().bestTotals(count)) {
+        out.push_back({t.total, t.date});
+    }
+    return out;
+}
+
+} // namespace desktop

@@ -1,0 +1,568 @@
+// The score history on SQLite.
+#include "platform/desktop/host/ScoreHistory.h"
+
+#include "engine/base/AtomicFile.h"
+#include "engine/base/Log.h"
+#include "platform/desktop/host/DataPaths.h"
+#include "platform/desktop/host/Leaderboard.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace desktop {
+
+namespace {
+
+constexpr int kBusyMs = 2000;
+constexpr const char* kImportedKey = "leaderboard_json_imported";
+
+// One prepared statement; finalized when it goes. Values are bound by position (1-based).
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            engine::logError("score history: %s (in: %s)", sqlite3_errmsg(db), sql);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    void bind(int i, std::int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bind(int i, int v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
+    void bind(int i, const std::string& v) {
+        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+    template <typename T>
+    void bind(int i, const std::optional<T>& v) {
+        if (v) {
+            bind(i, *v);
+        } else {
+            bindNull(i);
+        }
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error (logged).
+    int step() {
+        if (m_stmt == nullptr) {
+            return SQLITE_ERROR;
+        }
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            engine::logError("score history: %s", sqlite3_errmsg(m_db));
+        }
+        return rc;
+    }
+    bool run() { return step() == SQLITE_DONE; }
+
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    std::int64_t int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    int integer(int col) const { return int(sqlite3_column_int64(m_stmt, col)); }
+    double real(int col) const { return sqlite3_column_double(m_stmt, col); }
+    std::string text(int col) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return t != nullptr ? std::string(t, std::size_t(sqlite3_column_bytes(m_stmt, col)))
+                            : std::string();
+    }
+    std::optional<std::int64_t> optionalInt(int col) const {
+        return isNull(col) ? std::nullopt : std::optional<std::int64_t>(int64(col));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        engine::logError("score history: %s", error != nullptr ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+// BEGIN IMMEDIATE … COMMIT; rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db), m_open(exec(db, "BEGIN IMMEDIATE")) {}
+    ~Transaction() {
+        if (m_open) {
+            exec(m_db, "ROLLBACK");
+        }
+    }
+    bool ok() const { return m_open; }
+    bool commit() {
+        if (!m_open) {
+            return false;
+        }
+        m_open = !exec(m_db, "COMMIT");
+        return !m_open;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open;
+};
+
+// The schema, one step per version: step i takes a file of version i to version i + 1.
+constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
+    // 1: the plays, the totals board and the history's own notes.
+    "CREATE TABLE plays ("
+    " id INTEGER PRIMARY KEY,"
+    " builtin_index INTEGER,"
+    " path TEXT NOT NULL,"
+    " file_size INTEGER,"
+    " file_mtime INTEGER,"
+    " title TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " chart_size INTEGER NOT NULL,"
+    " perfect INTEGER NOT NULL,"
+    " nice INTEGER NOT NULL,"
+    " great INTEGER NOT NULL,"
+    " miss INTEGER NOT NULL,"
+    " storms INTEGER NOT NULL,"
+    " accuracy REAL NOT NULL,"
+    " longest_streak INTEGER NOT NULL,"
+    " grade INTEGER,"
+    " won INTEGER NOT NULL,"
+    " played_at TEXT NOT NULL);"
+    "CREATE TABLE totals (id INTEGER PRIMARY KEY, total INTEGER NOT NULL,"
+    " recorded_at TEXT NOT NULL);"
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);",
+    // 2: a difficulty (none yet), the replay file of a play, and lookups by song.
+    "ALTER TABLE plays ADD COLUMN difficulty TEXT;"
+    "ALTER TABLE plays ADD COLUMN replay TEXT;"
+    "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
+};
+
+constexpr const char* kPlayColumns =
+    "builtin_index, path, file_size, file_mtime, title, difficulty, score, chart_size, perfect, "
+    "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay";
+
+// A song's rows: the built-in index, or no index and the same path, size and time.
+constexpr const char* kSameSong =
+    "((?1 >= 0 AND builtin_index = ?1) OR (?1 < 0 AND builtin_index IS NULL AND path = ?2 AND "
+    "file_size IS ?3 AND file_mtime IS ?4))";
+
+void bindSong(Statement& s, const ScoreHistory::Song& song) {
+    s.bind(1, song.builtinIndex >= 0 ? song.builtinIndex : -1);
+    s.bind(2, song.path);
+    s.bind(3, song.size);
+    s.bind(4, song.mtime);
+}
+
+ScoreHistory::Play playOf(const Statement& s) {
+    ScoreHistory::Play p;
+    p.song.builtinIndex = s.isNull(0) ? -1 : s.integer(0);
+    p.song.path = s.text(1);
+    p.song.size = s.optionalInt(2);
+    p.song.mtime = s.optionalInt(3);
+    p.title = s.text(4);
+    if (!s.isNull(5)) {
+        p.difficulty = s.text(5);
+    }
+    p.score = s.integer(6);
+    p.chartSize = s.integer(7);
+    p.perfect = s.integer(8);
+    p.nice = s.integer(9);
+    p.great = s.integer(10);
+    p.miss = s.integer(11);
+    p.storms = s.integer(12);
+    p.longestStreak = s.integer(13);
+    p.accuracy = s.real(14);
+    p.grade = s.isNull(15) ? -1 : s.integer(15);
+    p.won = s.integer(16) != 0;
+    p.date = s.text(17);
+    p.replay = s.text(18);
+    return p;
+}
+
+std::string keepAside(const std::string& path) {
+    std::string error;
+    const std::string aside = engine::keepFileAside(path, &error);
+    if (aside.empty()) {
+        engine::logError("score history: %s cannot be kept aside (%s)", path.c_str(),
+                         error.c_str());
+    }
+    return aside;
+}
+
+} // namespace
+
+ScoreHistory::ScoreHistory(std::string dataDir, std::function<std::time_t()> now)
+    : m_dataDir(std::move(dataDir)), m_now(std::move(now)) {}
+
+ScoreHistory::~ScoreHistory() {
+    close();
+}
+
+void ScoreHistory::close() {
+    if (m_db != nullptr) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+std::string ScoreHistory::now() const {
+    const std::time_t t = m_now ? m_now() : std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+ScoreHistory::Song ScoreHistory::songOf(int builtinIndex, const std::string& path) {
+    Song song;
+    song.builtinIndex = builtinIndex >= 0 ? builtinIndex : -1;
+    song.path = path;
+    struct stat st {};
+    if (song.builtinIndex < 0 && ::stat(path.c_str(), &st) == 0) {
+        song.size = std::int64_t(st.st_size);
+        song.mtime = std::int64_t(st.st_mtime);
+    }
+    return song;
+}
+
+bool ScoreHistory::openFile(bool& damaged) {
+    damaged = false;
+    const std::string path = file();
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        engine::logError("score history: cannot open %s (%s)", path.c_str(),
+                         m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyMs);
+    sqlite3_extended_result_codes(m_db, 1);
+    // The file's own check: a file that is no database or a damaged one fails it.
+    Statement check(m_db, "PRAGMA quick_check");
+    const int rc = check.ok() ? check.step() : sqlite3_errcode(m_db);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+        (rc == SQLITE_ROW && check.text(0) != "ok")) {
+        damaged = true;
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        return false; // busy, unreadable, ...: logged; the file is left as it is
+    }
+    return true;
+}
+
+bool ScoreHistory::open() {
+    if (m_db != nullptr) {
+        return true;
+    }
+    if (m_unusable) {
+        return false;
+    }
+    if (!DataPaths::ensureDir(m_dataDir)) {
+        m_unusable = true;
+        return false;
+    }
+    bool damaged = false;
+    if (!openFile(damaged)) {
+        close();
+        if (!damaged) {
+            m_unusable = true;
+            return false;
+        }
+        const std::string aside = keepAside(file());
+        if (aside.empty()) {
+            m_unusable = true;
+            return false;
+        }
+        // A journal left beside the damaged file belongs to it, not to the new history.
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            std::error_code ec;
+            if (std::filesystem::exists(file() + suffix, ec)) {
+                keepAside(file() + suffix);
+            }
+        }
+        engine::logError("score history: %s is damaged; kept aside as %s, starting a new history",
+                         file().c_str(), aside.c_str());
+        if (!openFile(damaged)) {
+            close();
+            m_unusable = true;
+            return false;
+        }
+    }
+    if (!migrate()) {
+        close();
+        m_unusable = true;
+        return false;
+    }
+    importLeaderboard();
+    return true;
+}
+
+sqlite3* ScoreHistory::db() {
+    return open() ? m_db : nullptr;
+}
+
+int ScoreHistory::schemaVersion() {
+    if (m_db == nullptr) {
+        return 0;
+    }
+    Statement s(m_db, "PRAGMA user_version");
+    return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+bool ScoreHistory::migrate() {
+    const int version = schemaVersion();
+    if (version > kSchemaVersion) {
+        engine::logError("score history: %s is of a newer game (schema %d, this one knows %d); it "
+                         "is left as it is and this run keeps no history",
+                         file().c_str(), version, kSchemaVersion);
+        return false;
+    }
+    for (int v = version; v < kSchemaVersion; ++v) {
+        Transaction t(m_db);
+        char pragma[48];
+        std::snprintf(pragma, sizeof pragma, "PRAGMA user_version = %d", v + 1);
+        if (!t.ok() || !exec(m_db, kMigrations[v]) || !exec(m_db, pragma) || !t.commit()) {
+            engine::logError("score history: %s cannot be brought to schema %d", file().c_str(),
+                             v + 1);
+            return false;
+        }
+        if (v > 0) {
+            engine::log("score history: %s migrated to schema %d", file().c_str(), v + 1);
+        }
+    }
+    return true;
+}
+
+void ScoreHistory::importLeaderboard() {
+    {
+        Statement done(m_db, "SELECT 1 FROM meta WHERE key = ?1");
+        done.bind(1, std::string(kImportedKey));
+        if (done.step() == SQLITE_ROW) {
+            return;
+        }
+    }
+    Leaderboard board(m_dataDir);
+    std::string text;
+    const int err = engine::readWholeFile(board.file(), text);
+    if (err != 0 && err != ENOENT) {
+        engine::logError("score history: cannot read %s (%s); its totals are imported later",
+                         board.file().c_str(), std::strerror(err));
+        return;
+    }
+    // A corrupt file is kept aside by the board's own reader; its usable entries come over.
+    const std::vector<Leaderboard::Entry> entries =
+        err == ENOENT ? std::vector<Leaderboard::Entry>{} : board.entries();
+    Transaction t(m_db);
+    if (!t.ok()) {
+        return;
+    }
+    for (const Leaderboard::Entry& e : entries) {
+        Statement one(m_db, "INSERT INTO totals (total, recorded_at) VALUES (?1, ?2)");
+        one.bind(1, e.total);
+        one.bind(2, e.date);
+        if (!one.run()) {
+            return;
+        }
+    }
+    Statement mark(m_db, "INSERT INTO meta (key, value) VALUES (?1, ?2)");
+    mark.bind(1, std::string(kImportedKey));
+    mark.bind(2, err == ENOENT ? std::string("none") : now());
+    if (mark.run() && t.commit() && !entries.empty()) {
+        engine::log("score history: %zu totals imported from %s", entries.size(),
+                    board.file().c_str());
+    }
+}
+
+std::int64_t ScoreHistory::recordPlay(const Play& play) {
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return 0;
+    }
+    Transaction t(handle);
+    Statement s(handle,
+                "INSERT INTO plays (builtin_index, path, file_size, file_mtime, title, difficulty, "
+                "score, chart_size, perfect, nice, great, miss, storms, longest_streak, accuracy, "
+                "grade, won, played_at, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+                "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)");
+    if (!t.ok() || !s.ok()) {
+        return 0;
+    }
+    if (play.song.builtinIndex >= 0) {
+        s.bind(1, play.song.builtinIndex);
+    } else {
+        s.bindNull(1);
+    }
+    s.bind(2, play.song.path);
+    s.bind(3, play.song.size);
+    s.bind(4, play.song.mtime);
+    s.bind(5, play.title);
+    s.bind(6, play.difficulty);
+    s.bind(7, play.score);
+    s.bind(8, play.chartSize);
+    s.bind(9, play.perfect);
+    s.bind(10, play.nice);
+    s.bind(11, play.great);
+    s.bind(12, play.miss);
+    s.bind(13, play.storms);
+    s.bind(14, play.longestStreak);
+    s.bind(15, play.accuracy);
+    if (play.won && play.grade >= 0) {
+        s.bind(16, play.grade);
+    } else {
+        s.bindNull(16);
+    }
+    s.bind(17, play.won ? 1 : 0);
+    s.bind(18, play.date.empty() ? now() : play.date);
+    if (play.replay.empty()) {
+        s.bindNull(19);
+    } else {
+        s.bind(19, play.replay);
+    }
+    if (!s.run()) {
+        return 0;
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(handle);
+    return t.commit() ? id : 0;
+}
+
+bool ScoreHistory::setReplay(std::int64_t playId, const std::string& file) {
+    sqlite3* handle = db();
+    if (handle == nullptr || playId <= 0) {
+        return false;
+    }
+    Transaction t(handle);
+    Statement s(handle, "UPDATE plays SET replay = ?1 WHERE id = ?2");
+    if (!t.ok() || !s.ok()) {
+        return false;
+    }
+    s.bind(1, file);
+    s.bind(2, playId);
+    return s.run() && sqlite3_changes(handle) == 1 && t.commit();
+}
+
+bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return false;
+    }
+    Transaction t(handle);
+    Statement s(handle, "INSERT INTO totals (total, recorded_at) VALUES (?1, ?2)");
+    if (!t.ok() || !s.ok()) {
+        return false;
+    }
+    s.bind(1, total);
+    s.bind(2, date.empty() ? now() : date);
+    return s.run() && t.commit();
+}
+
+std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::size_t count) {
+    std::vector<Play> out;
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return out;
+    }
+    const std::string sql = std::string("SELECT ") + kPlayColumns + " FROM plays WHERE " +
+                            kSameSong + " ORDER BY won DESC, score DESC, id ASC LIMIT ?5";
+    Statement s(handle, sql.c_str());
+    bindSong(s, song);
+    s.bind(5, std::int64_t(count));
+    while (s.step() == SQLITE_ROW) {
+        out.push_back(playOf(s));
+    }
+    return out;
+}
+
+std::vector<ScoreHistory::Play> ScoreHistory::allPlays() {
+    std::vector<Play> out;
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return out;
+    }
+    const std::string sql = std::string("SELECT ") + kPlayColumns + " FROM plays ORDER BY id";
+    Statement s(handle, sql.c_str());
+    while (s.step() == SQLITE_ROW) {
+        out.push_back(playOf(s));
+    }
+    return out;
+}
+
+int ScoreHistory::bestGrade(const Song& song) {
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return -1;
+    }
+    const std::string sql =
+        std::string("SELECT MAX(grade) FROM plays WHERE won = 1 AND ") + kSameSong;
+    Statement s(handle, sql.c_str());
+    bindSong(s, song);
+    return s.step() == SQLITE_ROW && !s.isNull(0) ? s.integer(0) : -1;
+}
+
+std::vector<ScoreHistory::PlayedSong> ScoreHistory::playedSongs() {
+    std::vector<PlayedSong> out;
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return out;
+    }
+    // SQLite gives the bare columns of the row where MAX(id) is found: the latest play's title.
+    Statement s(handle, "SELECT builtin_index, path, file_size, file_mtime, title, MAX(id) AS last "
+                        "FROM plays GROUP BY builtin_index, "
+                        "CASE WHEN builtin_index IS NULL THEN path END, "
+                        "CASE WHEN builtin_index IS NULL THEN file_size END, "
+                        "CASE WHEN builtin_index IS NULL THEN file_mtime END "
+                        "ORDER BY last DESC");
+    while (s.step() == SQLITE_ROW) {
+        PlayedSong p;
+        p.song.builtinIndex = s.isNull(0) ? -1 : s.integer(0);
+        p.song.path = s.text(1);
+        p.song.size = s.optionalInt(2);
+        p.song.mtime = s.optionalInt(3);
+        p.title = s.text(4);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<ScoreHistory::Total> ScoreHistory::bestTotals(std::size_t count) {
+    std::vector<Total> out;
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return out;
+    }
+    Statement s(handle, "SELECT total, recorded_at FROM totals ORDER BY total DESC, recorded_at "
+                        "ASC, id ASC LIMIT ?1");
+    s.bind(1, std::int64_t(count));
+    while (s.step() == SQLITE_ROW) {
+        out.push_back({s.int64(0), s.text(1)});
+    }
+    return out;
+}
+
+std::string ScoreHistory::totalsTable() {
+    const std::vector<Total> top = bestTotals(10);
+    if (top.empty()) {
+        return "No scores yet.\n";
+    }
+    std::string out = "Rank  Total        Date\n";
+    char line[96];
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        std::snprintf(line, sizeof line, "%4zu  %-11lld  %s\n", i + 1, (long long)top[i].total,
+                      top[i].date.c_str());
+        out += line;
+    }
+    return out;
+}
+
+} // namespace desktop

@@ -1,0 +1,117 @@
+// The score history: every finished play and every total sent to the leaderboards, in a local
+// SQLite database in the data folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace desktop {
+
+// `<dataDir>/history.sqlite3`, opened on first use. Its schema carries its version (PRAGMA
+// user_version) and is migrated step by step when opened; every write is one transaction; every
+// value goes in as a bound parameter. A file that is not a database or fails its check is kept
+// aside ("<file>.corrupt-<UTC time>", never overwriting) and a new history started; a history
+// written by a newer game is left untouched and this run keeps none. When a new history starts,
+// the totals of an existing `leaderboard.json` are imported into it once. A failure is logged
+// and the call answers false or empty; nothing throws. Main thread only; two games may share
+// the file (SQLite's locking, a 2 s busy wait).
+class ScoreHistory {
+public:
+    static constexpr const char* kFileName = "history.sqlite3";
+    // 1: plays, totals, meta. 2: plays gain difficulty and replay, and an index by song.
+    static constexpr int kSchemaVersion = 2;
+
+    // A song as the history tells songs apart: a built-in song by its index; any other by its
+    // path with the file's size and modification time (a changed file is another song).
+    struct Song {
+        int builtinIndex = -1;
+        std::string path;
+        std::optional<std::int64_t> size;
+        std::optional<std::int64_t> mtime; // seconds since the epoch
+    };
+    struct Play {
+        Song song;
+        std::string title;
+        std::optional<std::string> difficulty; // none yet
+        int score = 0;
+        int chartSize = 0;
+        int perfect = 0;
+        int nice = 0;
+        int great = 0;
+        int miss = 0;
+        int storms = 0;
+        int longestStreak = 0;
+        double accuracy = 0.0;
+        int grade = -1; // -1: none (a lost play)
+        bool won = false;
+        std::string date;   // local time "YYYY-MM-DD HH:MM:SS"; now when empty
+        std::string replay; // the replay file; "" when none
+    };
+    struct Total {
+        std::int64_t total = 0;
+        std::string date;
+    };
+    struct PlayedSong {
+        Song song;
+        std::string title;
+    };
+
+    // `now` gives the local time for the dates (the wall clock when null).
+    explicit ScoreHistory(std::string dataDir, std::function<std::time_t()> now = {});
+    ~ScoreHistory();
+    ScoreHistory(const ScoreHistory&) = delete;
+    ScoreHistory& operator=(const ScoreHistory&) = delete;
+
+    std::string file() const { return m_dataDir + "/" + kFileName; }
+    // A built-in song by index, any other by `path` with what the file system says of it now.
+    static Song songOf(int builtinIndex, const std::string& path);
+
+    // The play's row id, 0 when it could not be written.
+    std::int64_t recordPlay(const Play& play);
+    // Names the replay file of a recorded play (written once the play's results show).
+    bool setReplay(std::int64_t playId, const std::string& file);
+    bool recordTotal(std::int64_t total, const std::string& date = {});
+
+    // The best `count` plays of `song`: won before lost, then higher score, then earlier.
+    std::vector<Play> bestPlays(const Song& song, std::size_t count);
+    // Every play, oldest first.
+    std::vector<Play> allPlays();
+    // The best grade of the song's won plays; -1 when none.
+    int bestGrade(const Song& song);
+    // Songs with plays, the most recently played first, each under its latest title.
+    std::vector<PlayedSong> playedSongs();
+    // The best `count` totals, highest first (earlier first on a tie).
+    std::vector<Total> bestTotals(std::size_t count);
+    // The best ten totals as a text table ("No scores yet." when none).
+    std::string totalsTable();
+
+    // Opens the file now (migrating, keeping a damaged one aside); false when there is no
+    // usable history this run.
+    bool open();
+    // The file's schema version (0 when it is not open).
+    int schemaVersion();
+    // Closes the file; the next call opens it again.
+    void close();
+
+private:
+    sqlite3* db();
+    bool openFile(bool& damaged);
+    bool migrate();
+    void importLeaderboard();
+    std::string now() const;
+
+    std::string m_dataDir;
+    std::function<std::time_t()> m_now;
+    sqlite3* m_db = nullptr;
+    // Set when the file cannot be used this run (logged once).
+    bool m_unusable = false;
+};
+
+} // namespace desktop

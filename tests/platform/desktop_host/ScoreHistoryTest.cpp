@@ -1,0 +1,264 @@
+// The score history database: plays and totals written and read back after a reopen, the ranking
+// of won and lost plays, songs told apart by file, the migration of an older schema, damaged
+// files kept aside, a newer game's file left alone, and the one import of leaderboard.json.
+#include "platform/desktop/host/ScoreHistory.h"
+
+#include "tests/media/AudioFiles.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using desktop::ScoreHistory;
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on a file as another program would (no checks of ours in between).
+void rawSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// Names in the folder starting with `prefix`, sorted.
+std::vector<std::string> named(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) {
+            out.push_back(name);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// True when a captured line holds `text`.
+bool logged(const testing_support::LogCapture& log, const std::string& text) {
+    const std::vector<std::string> lines = log.texts();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+}
+
+class ScoreHistoryTest : public ::testing::Test {
+protected:
+    std::string dir() const { return tmp.file("data"); }
+    ScoreHistory::Play play(int builtinIndex, int score, bool won, int grade = -1) const {
+        ScoreHistory::Play p;
+        p.song = ScoreHistory::songOf(builtinIndex, "res/music/Run.mp3");
+        p.title = "Run";
+        p.score = score;
+        p.chartSize = 100;
+        p.perfect = 80;
+        p.nice = 10;
+        p.great = 5;
+        p.miss = 5;
+        p.storms = 2;
+        p.longestStreak = 61;
+        p.accuracy = 88.33;
+        p.won = won;
+        p.grade = grade;
+        return p;
+    }
+    media::test::TempDir tmp;
+};
+
+TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBeforeLost) {
+    const std::string song = tmp.file("song.ogg");
+    writeAll(song, "first version of the file");
+    {
+        ScoreHistory history(dir(), [] { return std::time_t(1767225600); }); // 2026-01-01 UTC
+        ScoreHistory::Play lost = play(3, 90000, false, 5);
+        lost.date = "2026-02-01 10:00:00";
+        ASSERT_GT(history.recordPlay(lost), 0);
+        ScoreHistory::Play won = play(3, 40000, true, 2);
+        const std::int64_t wonId = history.recordPlay(won);
+        ASSERT_GT(wonId, 0);
+        EXPECT_TRUE(history.setReplay(wonId, "/tmp/run.json")) << "named once it is saved";
+        EXPECT_FALSE(history.setReplay(wonId + 100, "/tmp/none.json"));
+        ASSERT_GT(history.recordPlay(play(3, 50000, true, 4)), 0);
+        ScoreHistory::Play device = play(-1, 7000, true, 1);
+        device.song = ScoreHistory::songOf(-1, song);
+        device.title = "It's \"quoted\"'); DROP TABLE plays; --";
+        ASSERT_GT(history.recordPlay(device), 0);
+        ASSERT_TRUE(history.recordTotal(300, "2026-01-05 09:00:00"));
+        ASSERT_TRUE(history.recordTotal(900));
+        ASSERT_TRUE(history.recordTotal(300, "2026-01-04 09:00:00"));
+        EXPECT_EQ(history.schemaVersion(), ScoreHistory::kSchemaVersion);
+    }
+
+    ScoreHistory history(dir());
+    const std::vector<ScoreHistory::Play> best = history.bestPlays(ScoreHistory::songOf(3, ""), 10);
+    ASSERT_EQ(best.size(), 3u);
+    EXPECT_EQ(best[0].score, 50000);
+    EXPECT_EQ(best[1].score, 40000);
+    EXPECT_EQ(best[2].score, 90000) << "a lost play never ranks above a won one";
+    EXPECT_FALSE(best[2].won);
+    EXPECT_EQ(best[2].grade, -1) << "a lost play has no grade";
+    EXPECT_EQ(best[2].date, "2026-02-01 10:00:00");
+    EXPECT_EQ(best[1].replay, "/tmp/run.json");
+    EXPECT_EQ(best[0].replay, "");
+    EXPECT_FALSE(best[0].difficulty.has_value());
+    EXPECT_EQ(best[0].date.substr(0, 4), "2026");
+    EXPECT_EQ(best[0].perfect, 80);
+    EXPECT_EQ(best[0].nice, 10);
+    EXPECT_EQ(best[0].great, 5);
+    EXPECT_EQ(best[0].miss, 5);
+    EXPECT_EQ(best[0].storms, 2);
+    EXPECT_EQ(best[0].longestStreak, 61);
+    EXPECT_DOUBLE_EQ(best[0].accuracy, 88.33);
+    EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(3, ""), 1).size(), 1u);
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(3, "")), 4) << "lost plays give no grade";
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(4, "")), -1);
+
+    const std::vector<ScoreHistory::PlayedSong> songs = history.playedSongs();
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_EQ(songs[0].song.path, song) << "the latest played first";
+    EXPECT_EQ(songs[0].title, "It's \"quoted\"'); DROP TABLE plays; --");
+    EXPECT_EQ(songs[1].song.builtinIndex, 3);
+    EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(-1, song), 10).size(), 1u);
+    // The same path holding another file is another song.
+    writeAll(song, "the second, longer version of the file");
+    EXPECT_TRUE(history.bestPlays(ScoreHistory::songOf(-1, song), 10).empty());
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(-1, song)), -1);
+
+    const std::vector<ScoreHistory::Total> totals = history.bestTotals(10);
+    ASSERT_EQ(totals.size(), 3u);
+    EXPECT_EQ(totals[0].total, 900);
+    EXPECT_EQ(totals[1].date, "2026-01-04 09:00:00") << "the earlier of equal totals first";
+    EXPECT_NE(history.totalsTable().find("900"), std::string::npos);
+}
+
+TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
+    fs::create_directories(dir());
+    const std::string file = dir() + "/" + ScoreHistory::kFileName;
+    // The first schema, as the first game with a history wrote it.
+    rawSql(file,
+           "CREATE TABLE plays (id INTEGER PRIMARY KEY, builtin_index INTEGER, path TEXT NOT "
+           "NULL, file_size INTEGER, file_mtime INTEGER, title TEXT NOT NULL, score INTEGER "
+           "NOT NULL, chart_size INTEGER NOT NULL, perfect INTEGER NOT NULL, nice INTEGER NOT "
+           "NULL, great INTEGER NOT NULL, miss INTEGER NOT NULL, storms INTEGER NOT NULL, "
+           "accuracy REAL NOT NULL, longest_streak INTEGER NOT NULL, grade INTEGER, won "
+           "INTEGER NOT NULL, played_at TEXT NOT NULL);"
+           "CREATE TABLE totals (id INTEGER PRIMARY KEY, total INTEGER NOT NULL, recorded_at "
+           "TEXT NOT NULL);"
+           "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
+           "INSERT INTO meta VALUES ('leaderboard_json_imported', 'none');"
+           "INSERT INTO plays VALUES (1, 2, 'res/music/Gut_Check.mp3', NULL, NULL, 'Gut "
+           "Check', 12345, 50, 40, 5, 5, 0, 1, 90.0, 50, 3, 1, '2025-12-01 08:00:00');"
+           "PRAGMA user_version = 1;");
+    testing_support::LogCapture log;
+    ScoreHistory history(dir());
+    ASSERT_TRUE(history.open());
+    EXPECT_EQ(history.schemaVersion(), 2);
+    const std::vector<ScoreHistory::Play> plays = history.allPlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].title, "Gut Check");
+    EXPECT_EQ(plays[0].score, 12345);
+    EXPECT_EQ(plays[0].grade, 3);
+    EXPECT_FALSE(plays[0].difficulty.has_value());
+    EXPECT_EQ(plays[0].replay, "");
+    ScoreHistory::Play next = play(2, 20000, true, 6);
+    next.replay = "replay.input";
+    ASSERT_GT(history.recordPlay(next), 0);
+    EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
+    EXPECT_TRUE(logged(log, "migrated to schema 2"));
+}
+
+TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHistoryStarts) {
+    fs::create_directories(dir());
+    const std::string file = dir() + "/" + ScoreHistory::kFileName;
+    // A real history with its second page (the plays table) overwritten.
+    {
+        ScoreHistory history(dir());
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_GT(history.recordPlay(play(1, i, true, 0)), 0);
+        }
+    }
+    std::string broken = readAll(file);
+    ASSERT_GT(broken.size(), 8192u);
+    std::fill(broken.begin() + 4096, broken.begin() + 8192, '\x5a');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {{"not a database", "this is no database\n"},
+                                     {"a damaged page", broken}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(file, c.bytes);
+        testing_support::LogCapture log;
+        ScoreHistory history(dir());
+        EXPECT_TRUE(history.allPlays().empty());
+        EXPECT_TRUE(logged(log, "kept aside"));
+        ASSERT_GT(history.recordPlay(play(1, 777, true, 2)), 0);
+        ASSERT_EQ(history.allPlays().size(), 1u);
+    }
+    const std::vector<std::string> aside =
+        named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-");
+    ASSERT_EQ(aside.size(), 2u) << "the second damaged file does not replace the first";
+    std::vector<std::string> kept = {readAll(dir() + "/" + aside[0]),
+                                     readAll(dir() + "/" + aside[1])};
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected = {cases[0].bytes, cases[1].bytes};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected) << "each damaged file is kept as it was";
+}
+
+TEST_F(ScoreHistoryTest, AHistoryOfANewerGameIsLeftUntouched) {
+    fs::create_directories(dir());
+    const std::string file = dir() + "/" + ScoreHistory::kFileName;
+    rawSql(file, "CREATE TABLE future (x); PRAGMA user_version = 99;");
+    const std::string before = readAll(file);
+    testing_support::LogCapture log;
+    ScoreHistory history(dir());
+    EXPECT_EQ(history.recordPlay(play(0, 1, true, 0)), 0);
+    EXPECT_FALSE(history.recordTotal(5));
+    EXPECT_TRUE(history.bestTotals(10).empty());
+    EXPECT_TRUE(logged(log, "newer game"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_TRUE(named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-").empty());
+}
+
+TEST_F(ScoreHistoryTest, AnExistingLeaderboardFileIsImportedOnce) {
+    fs::create_directories(dir());
+    writeAll(dir() + "/leaderboard.json",
+             R"({"entries": [{"total": 1500, "date": "2026-03-01"}, {"total": "x"},)"
+             R"( {"total": 2500, "date": "2026-03-02"}]})");
+    {
+        ScoreHistory history(dir());
+        const std::vector<ScoreHistory::Total> totals = history.bestTotals(10);
+        ASSERT_EQ(totals.size(), 2u);
+        EXPECT_EQ(totals[0].total, 2500);
+        EXPECT_EQ(totals[0].date, "2026-03-02");
+        ASSERT_TRUE(history.recordTotal(100));
+    }
+    ScoreHistory again(dir());
+    EXPECT_EQ(again.bestTotals(10).size(), 3u) << "not imported a second time";
+    EXPECT_TRUE(fs::exists(dir() + "/leaderboard.json")) << "the old file stays as it was";
+}
+
+} // namespace
