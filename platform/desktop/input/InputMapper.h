@@ -54,7 +54,7 @@ public:
     static constexpr int kFirstLaneKeyId = 101;
 
     // The engine key of an SDL key, or KEY_NONE. Escape gives KEY_ESCAPE (the back key),
-    // Backspace KEY_BACKSPACE, Return KEY_ENTER: the three keys the game treats as back.
+    // Backspace KEY_BACKSPACE (the game's back keys), Return KEY_ENTER (presses the highlight).
     static engine::EventKeyboard::KeyCode keyCodeFor(SDL_Keycode key);
     // 1..4 for D, F, J, K; 0 for any other key.
     static int laneForKey(SDL_Keycode key);
