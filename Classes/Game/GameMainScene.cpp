@@ -7,6 +7,7 @@
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -19,6 +20,7 @@
 #include "engine/core/director/TransitionFade.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
+#include "engine/ui/widgets/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,10 @@ std::string formatted(const char* format, const std::string& value) {
 }
 
 constexpr const char* kUnplayableTip = "This song cannot be played";
+// The best grade at the right end of a song's row.
+constexpr const char* kGradeFont = "DejaVuSans-Bold.ttf";
+constexpr float kGradeFontSize = 30.0f;
+constexpr float kGradeRight = 60.0f;
 
 // Analyses a device song before its play is set up: a song whose analysis gives no keys would
 // leave the player on a field where nothing falls. The host keeps the analysis, so the play
@@ -138,7 +144,7 @@ void GameMainScene::enterFinish() {
         [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
 
     // The keyboard starts on the first song; arrows reach the rows and every button.
-    if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
+    if (Lumo_KeyFocus* focus = keyFocus = MenuScreen::addKeyFocus(
             this, root,
             {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife",
              "main_kuang_you/Button_up", "main_kuang_zuo/Button_down"})) {
@@ -196,6 +202,7 @@ void GameMainScene::initListView(int count) {
             MenuScreen::setText(button->getChildByName("num"), numberedRow(index + 1));
             MenuScreen::setText(button->getChildByName("song"),
                                 engine::printableText(musicList[index].title));
+            showBestGrade(button, index);
         } else {
             // An empty library: the first row says so and starts nothing.
             MenuScreen::setText(button->getChildByName("num"), "");
@@ -213,6 +220,28 @@ void GameMainScene::initListView(int count) {
         }
         fillRow(items.back(), i);
     }
+}
+
+void GameMainScene::showBestGrade(Node* button, int index) {
+    // Rows are copies of the first: a copied grade label is reused.
+    auto* label = dynamic_cast<Text*>(button->getChildByName("grade"));
+    PlayHistory* history = PlayHistory::installed();
+    const int grade = history != nullptr ? history->bestGrade(songOfRow(index).song) : -1;
+    if (label == nullptr) {
+        if (grade < 0) {
+            return;
+        }
+        label = Text::create("", kGradeFont, kGradeFontSize);
+        if (label == nullptr) {
+            return;
+        }
+        label->setName("grade");
+        label->setTextColor(Color3B(255, 210, 90));
+        label->setPosition(button->getContentSize().width - kGradeRight,
+                           button->getContentSize().height / 2);
+        button->addChild(label);
+    }
+    label->setString(grade >= 0 ? PlayHistory::gradeText(grade) : "");
 }
 
 void GameMainScene::menuStartCallBack(Ref* sender) {
@@ -255,8 +284,26 @@ void GameMainScene::menuOverCallBack(Ref*, Widget::TouchEventType type) {
 }
 
 void GameMainScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
-    MenuScreen::highlightTouch(type, listHighlight,
-                               [] { MenuScreen::callHost("ShowLeaderboards"); });
+    MenuScreen::highlightTouch(type, listHighlight, [this] {
+        // RANKS opens on the highlighted song, if a song row is highlighted.
+        Node* focused = keyFocus != nullptr ? keyFocus->getFocused() : nullptr;
+        const int row =
+            focused != nullptr && focused->getName() == "Button" ? focused->getTag() : -1;
+        if (row >= 0 && row < static_cast<int>(musicList.size())) {
+            const PlayedSong start = songOfRow(row);
+            MenuScreen::openRanks(this, &start);
+        } else {
+            MenuScreen::openRanks(this, nullptr);
+        }
+    });
+}
+
+PlayedSong GameMainScene::songOfRow(int index) const {
+    PlayedSong song;
+    song.song.path = musicList[static_cast<std::size_t>(index)].path;
+    song.song.builtinIndex = gameMode == 0 ? index : -1;
+    song.title = musicList[static_cast<std::size_t>(index)].title;
+    return song;
 }
 
 namespace {

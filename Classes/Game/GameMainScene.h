@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classes/Game/Music.h"
+#include "Classes/Game/PlayHistory.h"
 #include "engine/core/events/EventKeyboard.h"
 #include "engine/core/nodes/Scene.h"
 #include "engine/ui/widgets/Widget.h"
@@ -10,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
+class Lumo_KeyFocus;
 
 namespace engine {
 class ListView;
@@ -49,6 +52,11 @@ public:
     void buttomDownCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
 
+    // The song of row `index` as the score history knows it, with its title.
+    PlayedSong songOfRow(int index) const;
+    // The row's best grade from the installed score history, at its right end ("" for none).
+    void showBestGrade(engine::Node* button, int index);
+
     // Life icon i is visible exactly when i < n.
     void setLifeSp(int n);
     // Shows the refill countdown (credits refilled lives through UserData::getLifeTime).
@@ -78,4 +86,5 @@ private:
     engine::Node* backHighlight = nullptr;
     engine::Node* exitHighlight = nullptr;
     engine::Node* listHighlight = nullptr;
+    Lumo_KeyFocus* keyFocus = nullptr; // child
 };

@@ -2,6 +2,7 @@
 #include "Classes/Game/MenuScreen.h"
 
 #include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/RanksLayer.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
@@ -220,6 +221,12 @@ void MenuScreen::buyLife(Node* owner) {
         if (LifeShopLayer* shop = LifeShopLayer::create()) {
             owner->addChild(shop);
         }
+    }
+}
+
+void MenuScreen::openRanks(Node* owner, const PlayedSong* start) {
+    if (RanksLayer::showOn(owner, start) == nullptr) {
+        callHost("ShowLeaderboards");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 class Lumo_KeyFocus;
+struct PlayedSong;
 
 namespace engine {
 class Node;
@@ -86,6 +87,10 @@ public:
     // "buylife" clicked: the click sound, then the life shop added to `owner` unless the lives
     // are full.
     static void buyLife(engine::Node* owner);
+
+    // "Button_list": RANKS over `owner` (starting on `start` when given) when a score history is
+    // installed, else the host's "ShowLeaderboards".
+    static void openRanks(engine::Node* owner, const PlayedSong* start);
 
     // Calls a "()V" host method of the host activity.
     static void callHost(const char* method);

@@ -142,8 +142,10 @@ void ResultsScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
 }
 
 void ResultsScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
-    MenuScreen::highlightTouch(type, listHighlight,
-                               [] { MenuScreen::callHost("ShowLeaderboards"); });
+    MenuScreen::highlightTouch(type, listHighlight, [this] {
+        PlayedSong start{PlayHistory::selectedSong(), PlayHistory::lastPlay().title};
+        MenuScreen::openRanks(this, &start);
+    });
 }
 
 void ResultsScene::onKeyReleased(EventKeyboard::KeyCode key) {

@@ -13,6 +13,7 @@
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/PauseLayer.h"
 #include "Classes/Game/PlayHistory.h"
+#include "Classes/Game/RanksLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
@@ -593,6 +594,9 @@ std::string DesktopGame::screenName() {
             if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
                 return "LifeShopLayer";
             }
+            if (dynamic_cast<RanksLayer*>(child) != nullptr) {
+                return "RanksLayer";
+            }
             if (dynamic_cast<PauseLayer*>(child) != nullptr) {
                 return "PauseLayer";
             }
@@ -796,11 +800,11 @@ bool DesktopGame::confirmQuit() {
 }
 
 void DesktopGame::showLeaderboards(const std::string& table) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Fallbeat leaderboard", table.c_str(),
-                                 m_window != nullptr ? m_window->window() : nullptr) != 0) {
+    // RANKS, the game's own screen, over the running scene; the table when there is none.
+    if (RanksLayer::showOn(engine::Director::getInstance()->getRunningScene(), nullptr) ==
+        nullptr) {
         std::fputs(table.c_str(), stdout);
     }
-    m_lastFrame = Clock::now();
 }
 
 int DesktopGame::run() {

@@ -20,6 +20,8 @@ GAME_FRAMES = (
     + ["lenth.png", "heard.png", "nice.png", "great.png", "miss.png"]
     + ["d.png", "c.png", "b.png", "a.png", "s.png", "s_bg.png", "paysucess.png", "s_nogold.png"]
     + ["q_panel.png", "q_title.png", "q_quit.png", "q_quit_p.png", "q_cancel.png", "q_cancel_p.png"]
+    + ["k_panel.png", "k_title.png", "k_prev.png", "k_prev_p.png", "k_next.png", "k_next_p.png",
+       "k_back.png", "k_back_p.png"]
 )
 
 
@@ -310,6 +312,10 @@ def arrow_icon(direction):
             pts = [(cx, cy - s), (cx + s, cy + s * 0.6), (cx - s, cy + s * 0.6)]
         elif direction == "down":
             pts = [(cx, cy + s), (cx + s, cy - s * 0.6), (cx - s, cy - s * 0.6)]
+        elif direction == "left":
+            pts = [(cx - s, cy), (cx + s * 0.6, cy - s), (cx + s * 0.6, cy + s)]
+        elif direction == "right":
+            pts = [(cx + s, cy), (cx - s * 0.6, cy - s), (cx - s * 0.6, cy + s)]
         else:  # plus / minus / close handled elsewhere
             pts = []
         g.polygon(pts, fill=255)
@@ -643,6 +649,15 @@ def frame_table():
                               ("nice", "NICE", d.CYAN), ("great", "GREAT", d.LIME), ("grade", "GRADE", d.PINK),
                               ("accuracy", "ACCURACY", d.LIME), ("streak", "STREAK", d.VIOLET)):
         put(so, "r_cap_%s.png" % key_, lambda text=text, color=color: caption(text, color))
+    # RANKS: a song's best plays and the totals board, over the song list or the results.
+    put(so, "k_panel.png", lambda: d.panel(1180, 620, d.GOLD, radius=30, alpha=248))
+    put(so, "k_title.png", lambda: heading("RANKS", d.GOLD, 420, 80, 52))
+    for name, direction in (("k_prev", "left"), ("k_next", "right")):
+        put(so, name + ".png", lambda direction=direction: d.icon_button(64, 64, arrow_icon(direction), d.CYAN))
+        put(so, name + "_p.png",
+            lambda direction=direction: d.icon_button(64, 64, arrow_icon(direction), d.CYAN, True))
+    put(so, "k_back.png", lambda: d.button(200, 70, "BACK", d.CYAN))
+    put(so, "k_back_p.png", lambda: d.button(200, 70, "BACK", d.CYAN, True))
     put(so, "r_retry.png", lambda: d.button(170, 70, "RETRY", d.LIME))
     put(so, "r_retryon.png", lambda: highlight(170, 70, d.LIME))
 

@@ -1,0 +1,185 @@
+// RANKS over the results and the song list: the song's best plays as the history ranks them
+// (won above lost, with grade, accuracy, streak and date), the totals board, song by song from
+// the keyboard; each song row's best grade; the host's leaderboards when no history is installed.
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameWinScoreScene.h"
+#include "Classes/Game/PlayHistory.h"
+#include "Classes/Game/RanksLayer.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/UserData.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
+#include "engine/ui/widgets/ListView.h"
+#include "engine/ui/widgets/Text.h"
+#include "tests/game/menus/MenuFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using menus_test::MenuFixture;
+
+namespace {
+
+// A history in memory: plays by song, ranked as the real one ranks them.
+class MemoryHistory : public PlayHistory {
+public:
+    MemoryHistory() { PlayHistory::install(this); }
+    ~MemoryHistory() override { PlayHistory::install(nullptr); }
+    void recordPlay(const PlaySummary& play) override {
+        RankedPlay p{play.score, play.grade, play.accuracy, play.longestStreak, play.won, date};
+        auto& list = plays[key(play.song)];
+        list.push_back(p);
+        std::stable_sort(list.begin(), list.end(), [](const RankedPlay& a, const RankedPlay& b) {
+            return a.won != b.won ? a.won : a.score > b.score;
+        });
+        songs.erase(std::remove_if(songs.begin(), songs.end(),
+                                   [&](const PlayedSong& s) { return s.song == play.song; }),
+                    songs.end());
+        songs.insert(songs.begin(), {play.song, play.title});
+    }
+    std::vector<PlayedSong> playedSongs() override { return songs; }
+    std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) override {
+        std::vector<RankedPlay> list = plays[key(song)];
+        list.resize(std::min(count, list.size()));
+        return list;
+    }
+    int bestGrade(const SongId& song) override {
+        int best = -1;
+        for (const RankedPlay& p : plays[key(song)]) {
+            best = p.won ? std::max(best, p.grade) : best;
+        }
+        return best;
+    }
+    std::vector<RankedTotal> bestTotals(std::size_t count) override {
+        std::vector<RankedTotal> out = totals;
+        out.resize(std::min(count, out.size()));
+        return out;
+    }
+    static std::string key(const SongId& s) {
+        return s.isBuiltin() ? std::to_string(s.builtinIndex) : s.path;
+    }
+    std::map<std::string, std::vector<RankedPlay>> plays;
+    std::vector<PlayedSong> songs;
+    std::vector<RankedTotal> totals;
+    std::string date = "2026-12-24 10:00:00";
+};
+
+PlaySummary played(int index, const char* title, int score, bool won, int grade) {
+    PlaySummary p;
+    p.song = {index, "res/music/x.mp3"};
+    p.title = title;
+    p.score = score;
+    p.won = won;
+    p.grade = grade;
+    p.accuracy = won ? 97.5 : 12.25;
+    p.longestStreak = won ? 120 : 3;
+    return p;
+}
+
+class RanksTest : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        loadSheets();
+        createRecord();
+        history.recordPlay(played(0, "Battleground", 50000, true, 4));
+        history.recordPlay(played(2, "Gut Check", 90000, false, -1));
+        history.recordPlay(played(2, "Gut Check", 30000, true, 1));
+        history.recordPlay(played(2, "Gut Check", 40000, true, 3));
+        history.totals = {{766, "2026-12-24 10:05:00"}, {289, "2026-12-23 09:00:00"}};
+    }
+    RanksLayer* ranks() const {
+        return dynamic_cast<RanksLayer*>(
+            app.director().getRunningScene()->getChildByName(RanksLayer::kName));
+    }
+    static std::string cell(Node* row, const char* name) {
+        auto* label = dynamic_cast<Text*>(row->getChildByName(name));
+        return label != nullptr ? label->getString() : "<none>";
+    }
+    MemoryHistory history;
+};
+
+TEST_F(RanksTest, ResultsOpenTheSongJustPlayedWithWonPlaysAboveLostOnesAndTheTotals) {
+    gameMode = 0;
+    builtinIndex = 2;
+    songURL = "res/music/Gut_Check.mp3";
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_list"));
+    EXPECT_EQ(hostCalls("ShowLeaderboards"), 0) << "the game's own screen, not the host's";
+    RanksLayer* layer = ranks();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Gut Check");
+    struct Row {
+        const char *rank, *score, *grade, *accuracy, *streak, *date;
+    };
+    const std::vector<Row> expected = {{"1", "40000", "A", "97.50%", "120", "2026-12-24"},
+                                       {"2", "30000", "C", "97.50%", "120", "2026-12-24"},
+                                       {"3", "90000", "LOST", "12.25%", "3", "2026-12-24"},
+                                       {"", "", "", "", "", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        Node* row = layer->getPlayRow(int(i));
+        EXPECT_EQ(cell(row, "rank"), expected[i].rank) << i;
+        EXPECT_EQ(cell(row, "score"), expected[i].score) << i;
+        EXPECT_EQ(cell(row, "grade"), expected[i].grade) << i;
+        EXPECT_EQ(cell(row, "accuracy"), expected[i].accuracy) << i;
+        EXPECT_EQ(cell(row, "streak"), expected[i].streak) << i;
+        EXPECT_EQ(cell(row, "date"), expected[i].date) << i;
+    }
+    EXPECT_EQ(cell(layer->getTotalRow(0), "total"), "766");
+    EXPECT_EQ(cell(layer->getTotalRow(1), "total"), "289");
+    EXPECT_EQ(cell(layer->getTotalRow(1), "date"), "2026-12-23");
+    EXPECT_EQ(cell(layer->getTotalRow(2), "total"), "");
+
+    // Right and Left switch the song, wrapping round; Escape closes and the results stay.
+    app.pressKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Battleground");
+    EXPECT_EQ(cell(layer->getPlayRow(0), "grade"), "S");
+    app.pressKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Gut Check");
+    app.pressKey(EventKeyboard::KeyCode::KEY_LEFT_ARROW);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Battleground");
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(ranks(), nullptr);
+    EXPECT_NE(running<GameWinScoreScene>(), nullptr) << "the back key closed RANKS only";
+}
+
+TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {
+    gameMode = 0;
+    show(GameMainScene::create());
+    app.advance(1.35);
+    auto* list = dynamic_cast<ListView*>(node("songListView"));
+    ASSERT_NE(list, nullptr);
+    auto grade = [&](std::size_t row) {
+        return text(find(list->getItem(row)->getChildByName("Button"), "grade"));
+    };
+    EXPECT_EQ(grade(0), "S");
+    EXPECT_EQ(grade(1), "");
+    EXPECT_EQ(grade(2), "A") << "the lost play scored more but gives no grade";
+    EXPECT_EQ(grade(3), "");
+
+    // A song never played opens with no plays; it is listed first.
+    app.pressKey(EventKeyboard::KeyCode::KEY_DOWN_ARROW); // from the first row to the second
+    tapNode(node("Button_list"));
+    RanksLayer* layer = ranks();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Fire Breather");
+    EXPECT_EQ(cell(layer->getPlayRow(0), "score"), "No plays yet");
+    EXPECT_EQ(layer->getSongs().size(), 3u);
+    // The modal focus starts on BACK: Return closes it.
+    app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_EQ(ranks(), nullptr);
+}
+
+TEST_F(RanksTest, WithoutAHistoryTheHostShowsItsLeaderboards) {
+    PlayHistory::install(nullptr);
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_list"));
+    EXPECT_EQ(hostCalls("ShowLeaderboards"), 1);
+    EXPECT_EQ(ranks(), nullptr);
+}
+
+} // namespace
