@@ -2,6 +2,7 @@
 #include "engine/base/AtomicFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -165,15 +166,21 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     return true;
 }
 
-void removeAtomicTemps(const std::string& path) {
+void removeAtomicTemps(const std::string& path, int minAgeSeconds) {
+    const auto now = std::filesystem::file_time_type::clock::now();
     const std::filesystem::path p(path);
     const std::string prefix = p.filename().string() + kAtomicTempInfix;
     std::error_code ec;
     std::filesystem::directory_iterator it(folderOf(path), ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code removeError;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        std::error_code removeError;
+        const auto written = std::filesystem::last_write_time(it->path(), removeError);
+        if (minAgeSeconds <= 0 ||
+            (!removeError && now - written >= std::chrono::seconds(minAgeSeconds))) {
             std::filesystem::remove(it->path(), removeError);
         }
     }

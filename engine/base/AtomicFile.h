@@ -19,8 +19,9 @@ bool writeFileAtomically(const std::string& path, std::string_view data,
 inline constexpr const char* kAtomicTempInfix = ".tmp-";
 
 // Removes temporary files ("<file>.tmp-*") of `path` that a process killed mid-write left
-// behind. Only for a file one process owns (another writer's temporary file would go too).
-void removeAtomicTemps(const std::string& path);
+// behind, those at least `minAgeSeconds` old: 0 for a file one process owns, a minute for a file
+// other processes may be writing at the same moment (a live write takes milliseconds).
+void removeAtomicTemps(const std::string& path, int minAgeSeconds = 0);
 
 // Reads the whole file at `path` into `out`. Returns 0, or the errno of the failure (ENOENT for a
 // missing file, EISDIR for a folder, ...); never throws.

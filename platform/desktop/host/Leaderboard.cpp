@@ -128,6 +128,8 @@ bool Leaderboard::record(std::int64_t total, const std::string& date) {
                          file().c_str(), error.c_str());
         return false;
     }
+    // What a game killed mid-write left; another game's write in progress is younger.
+    engine::removeAtomicTemps(file(), 60);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,13 @@ TEST_F(AtomicFileTest, LeftoverTemporaryFilesOfOneFileAreRemoved) {
     std::ofstream(dir / "other.xml.tmp-a1B2c3") << "not ours";
     engine::removeAtomicTemps(file.string());
     EXPECT_EQ(names(), std::vector<std::string>{"other.xml.tmp-a1B2c3"});
+
+    // With a minimum age, a write another process has in progress is left alone.
+    std::ofstream(dir / "other.xml.tmp-fresh1") << "being written";
+    fs::last_write_time(dir / "other.xml.tmp-a1B2c3",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    engine::removeAtomicTemps((dir / "other.xml").string(), 60);
+    EXPECT_EQ(names(), std::vector<std::string>{"other.xml.tmp-fresh1"});
 }
 
 } // namespace
