@@ -4,6 +4,7 @@
 #include "Classes/Game/ChangerLayer.h"
 #include "Classes/Game/CountUp.h"
 #include "Classes/Game/GameOverLayer.h"
+#include "Classes/Game/GameSettings.h"
 #include "Classes/Game/GameWinLayer.h"
 #include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/MusicCatalogue.h"
@@ -939,10 +940,12 @@ void Game4KeyLayer::gameWin() {
 
 void Game4KeyLayer::gameOver() {
     m_ended = true;
-    UserData* record = UserData::getInstance();
-    record->setLifeCount(record->getLifeCount() - 1);
-    if (record->getLifeCount() == 4) {
-        record->saveGameTime();
+    if (!GameSettings::freePlay()) { // free play: a lost play costs no life
+        UserData* record = UserData::getInstance();
+        record->setLifeCount(record->getLifeCount() - 1);
+        if (record->getLifeCount() == 4) {
+            record->saveGameTime();
+        }
     }
     for (Node* marker : stormMarkOff) {
         if (marker) {

@@ -3,6 +3,7 @@
 
 #include "Classes/Game/ChangerLayer.h"
 #include "Classes/Game/GameScene.h"
+#include "Classes/Game/GameSettings.h"
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/MusicCatalogue.h"
@@ -52,6 +53,9 @@ constexpr const char* kUnplayableTip = "This song cannot be played";
 constexpr const char* kGradeFont = "DejaVuSans-Bold.ttf";
 constexpr float kGradeFontSize = 30.0f;
 constexpr float kGradeRight = 60.0f;
+constexpr float kFreePlayFontSize = 26.0f;
+constexpr float kFreePlayX = 1120.0f;
+constexpr float kFreePlayY = 578.0f;
 
 // Analyses a device song before its play is set up: a song whose analysis gives no keys would
 // leave the player on a field where nothing falls. The host keeps the analysis, so the play
@@ -130,6 +134,16 @@ void GameMainScene::enterFinish() {
         [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
 
     songListView = dynamic_cast<ListView*>(MenuScreen::child(root, "songListView"));
+
+    if (GameSettings::freePlay() && root != nullptr) {
+        // Free play is on: plays cost no life, so the list says so beside its title.
+        if (Text* note = Text::create("FREE PLAY", kGradeFont, kFreePlayFontSize)) {
+            note->setName("freeplay");
+            note->setTextColor(Color3B(150, 255, 140));
+            note->setPosition(kFreePlayX, kFreePlayY);
+            root->addChild(note);
+        }
+    }
 
     resetMusicLibrary();
     const int count = static_cast<int>(musicList.size());
@@ -254,7 +268,7 @@ void GameMainScene::menuStartCallBack(Ref* sender) {
     if (index < 0 || index >= static_cast<int>(musicList.size())) {
         return; // the message row of an empty library
     }
-    if (UserData::getInstance()->getLifeCount() > 0) {
+    if (UserData::getInstance()->getLifeCount() > 0 || GameSettings::freePlay()) {
         if (gameMode == 1 && !hasKeys(musicList[index].path)) {
             MenuScreen::showTip(this, kUnplayableTip);
             return;

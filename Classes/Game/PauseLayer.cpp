@@ -1,6 +1,8 @@
 // The pause overlay and its three buttons.
 #include "Classes/Game/PauseLayer.h"
 
+#include "Classes/Game/GameSettings.h"
+
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/UserData.h"
@@ -117,10 +119,12 @@ void PauseLayer::menuBackCallBack(Ref*) {
 
 void PauseLayer::menuQuietCallBack(Ref*) {
     playClick();
-    UserData* record = UserData::getInstance();
-    record->setLifeCount(record->getLifeCount() - 1);
-    if (record->getLifeCount() == 4) {
-        record->saveGameTime();
+    if (!GameSettings::freePlay()) {
+        UserData* record = UserData::getInstance();
+        record->setLifeCount(record->getLifeCount() - 1);
+        if (record->getLifeCount() == 4) {
+            record->saveGameTime();
+        }
     }
     leavePausedPlay();
     Director::getInstance()->replaceScene(TransitionFade::create(0.08f, GameMainScene::create()));

@@ -5,6 +5,7 @@
 
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/GameScene.h"
+#include "Classes/Game/GameSettings.h"
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/PlayHistory.h"
@@ -108,7 +109,7 @@ void ResultsScene::retry() {
     if (m_retrying) {
         return; // one new play, however often R is pressed during the fade
     }
-    if (UserData::getInstance()->getLifeCount() > 0) {
+    if (UserData::getInstance()->getLifeCount() > 0 || GameSettings::freePlay()) {
         m_retrying = true;
         // The selection globals still hold the play that just ended.
         Director::getInstance()->replaceScene(

@@ -4,6 +4,8 @@
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/SettingsLayer.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/ui/widgets/Widget.h"
@@ -38,7 +40,13 @@ bool StartScene::init() {
     if (auto* device = dynamic_cast<Widget*>(MenuScreen::child(root, "Button_local"))) {
         device->addClickEventListener([this](Ref* sender) { menuLocalCallBack(sender); });
     }
-    MenuScreen::addKeyFocus(this, root, {"Button_app", "Button_local"});
+    if (auto* settings = dynamic_cast<Widget*>(MenuScreen::child(root, "Button_settings"))) {
+        settings->addClickEventListener([this](Ref* sender) { menuSettingsCallBack(sender); });
+    }
+    if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
+            this, root, {"Button_app", "Button_local", "Button_settings"})) {
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_S, [this] { menuSettingsCallBack(nullptr); });
+    }
     MenuScreen::restartMenuTune();
     MenuScreen::addKeyReleasedListener(this,
                                        [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
@@ -51,6 +59,11 @@ void StartScene::menuAPPCallBack(Ref*) {
 
 void StartScene::menuLocalCallBack(Ref*) {
     openSongList(1);
+}
+
+void StartScene::menuSettingsCallBack(Ref*) {
+    MenuScreen::playClickSound();
+    SettingsLayer::showOn(this);
 }
 
 void StartScene::onKeyReleased(EventKeyboard::KeyCode key) {

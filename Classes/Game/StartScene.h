@@ -20,6 +20,8 @@ public:
     void menuAPPCallBack(engine::Ref* sender);
     // gameMode 1, then the song list (0.08 s fade).
     void menuLocalCallBack(engine::Ref* sender);
+    // "Button_settings" clicked, or S: the click sound and SETTINGS over the title.
+    void menuSettingsCallBack(engine::Ref* sender);
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
 
 protected:

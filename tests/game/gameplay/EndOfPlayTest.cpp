@@ -7,6 +7,7 @@
 #include "Classes/Game/DataGrouped.h"
 #include "Classes/Game/GameOverLayer.h"
 #include "Classes/Game/GameOverScoreScene.h"
+#include "Classes/Game/GameSettings.h"
 #include "Classes/Game/GameWinLayer.h"
 #include "Classes/Game/GameWinScoreScene.h"
 #include "Classes/Game/PlayHistory.h"
@@ -308,4 +309,21 @@ TEST_F(GameplayTest, AWonOrLostPlayIsReportedOnceWithItsCountsStreakAndGrade) {
         EXPECT_DOUBLE_EQ(play.accuracy, win ? 100.0 : 0.0);
         EXPECT_EQ(PlayHistory::lastPlay().longestStreak, play.longestStreak);
     }
+}
+
+TEST_F(GameplayTest, WithFreePlayALostPlayCostsNoLife) {
+    GameSettings::setFreePlay(true);
+    MusicKeyVec chart;
+    for (int i = 0; i < 12; ++i) {
+        chart.push_back(tapAt(1500 + 250 * i));
+    }
+    Game4KeyLayer* field = startPlay(chart);
+    AutoPlayer bot(AutoPlayer::Mode::MissAll);
+    fx.setAutoPlayer(&bot);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->hasEnded(); }, 10.0));
+    fx.setAutoPlayer(nullptr);
+    EXPECT_NE(childOf<GameOverLayer>(field), nullptr) << "the play is lost all the same";
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 5);
+    EXPECT_EQ(UserData::getInstance()->getMissKeyNum(), 10);
+    GameSettings::setFreePlay(false);
 }

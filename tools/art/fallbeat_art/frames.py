@@ -21,7 +21,7 @@ GAME_FRAMES = (
     + ["d.png", "c.png", "b.png", "a.png", "s.png", "s_bg.png", "paysucess.png", "s_nogold.png"]
     + ["q_panel.png", "q_title.png", "q_quit.png", "q_quit_p.png", "q_cancel.png", "q_cancel_p.png"]
     + ["k_panel.png", "k_title.png", "k_prev.png", "k_prev_p.png", "k_next.png", "k_next_p.png",
-       "k_back.png", "k_back_p.png"]
+       "k_back.png", "k_back_p.png", "g_title.png"]
 )
 
 
@@ -616,6 +616,9 @@ def frame_table():
     put(st, "st_app_p.png", lambda: d.button(480, 100, "BUILT-IN SONGS", d.CYAN, True))
     put(st, "st_local.png", lambda: d.button(480, 100, "MY MUSIC", d.PINK))
     put(st, "st_local_p.png", lambda: d.button(480, 100, "MY MUSIC", d.PINK, True))
+    put(st, "st_settings.png", lambda: d.button(300, 64, "SETTINGS", d.VIOLET))
+    put(st, "st_settings_p.png", lambda: d.button(300, 64, "SETTINGS", d.VIOLET, True))
+    put(st, "g_title.png", lambda: heading("SETTINGS", d.VIOLET, 480, 80, 50))
 
     ch = "changeLayer.plist"
     put(ch, "up_1.png", lambda: curtain_half(True))

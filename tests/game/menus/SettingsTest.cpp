@@ -1,0 +1,101 @@
+// SETTINGS from the title and free play: a setting switched from the keyboard or by a click is
+// kept in the settings store outside the player record; with free play on, a song starts and a
+// play is retried without a life, a quit play costs none, and the song list says so.
+#include "Classes/Game/GameMainScene.h"
+#include "Classes/Game/GameOverScoreScene.h"
+#include "Classes/Game/GameScene.h"
+#include "Classes/Game/GameSettings.h"
+#include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/PauseLayer.h"
+#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/SettingsLayer.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Game/UserData.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/widgets/ListView.h"
+#include "engine/ui/widgets/Text.h"
+#include "tests/game/menus/MenuFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using menus_test::MenuFixture;
+
+namespace {
+
+class SettingsTest : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        loadSheets();
+        createRecord();
+    }
+    SettingsLayer* settings() const {
+        return dynamic_cast<SettingsLayer*>(
+            app.director().getRunningScene()->getChildByName(SettingsLayer::kName));
+    }
+    bool shopOpen() const {
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            if (dynamic_cast<LifeShopLayer*>(child) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(SettingsTest, FreePlayIsSwitchedByKeyOrClickAndKeptOutsideTheRecord) {
+    show(StartScene::create());
+    EXPECT_FALSE(GameSettings::freePlay()) << "off by default";
+    app.pressKey(EventKeyboard::KeyCode::KEY_S);
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "OFF");
+    app.pressKey(EventKeyboard::KeyCode::KEY_ENTER); // the first row is highlighted
+    EXPECT_TRUE(GameSettings::freePlay());
+    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "ON");
+    EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("fallbeat.freePlay"));
+    tapNode(settings()->getFreePlayRow());
+    EXPECT_FALSE(GameSettings::freePlay());
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(settings(), nullptr);
+    EXPECT_NE(running<StartScene>(), nullptr) << "Escape closed SETTINGS only";
+
+    tapNode(node("Button_settings"));
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "OFF") << "as stored";
+}
+
+TEST_F(SettingsTest, WithFreePlayASongStartsAndRetriesWithoutALifeAndAQuitCostsNone) {
+    UserData* record = UserData::getInstance();
+    record->saveGameTime();
+    record->setLifeCount(0);
+    GameSettings::setFreePlay(true);
+    gameMode = 0;
+    show(GameMainScene::create());
+    app.advance(1.35);
+    auto* note = dynamic_cast<Text*>(node("freeplay"));
+    ASSERT_NE(note, nullptr) << "the list says free play is on";
+    EXPECT_EQ(note->getString(), "FREE PLAY");
+    auto* list = dynamic_cast<ListView*>(node("songListView"));
+    ASSERT_NE(list, nullptr);
+    tapNode(list->getItem(1)->getChildByName("Button"));
+    EXPECT_FALSE(shopOpen());
+    ASSERT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+    app.advance(1.0);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE); // pause
+    app.pressKey(EventKeyboard::KeyCode::KEY_Q);      // quit the play
+    EXPECT_NE(advanceUntilRunning<GameMainScene>(0.5), nullptr);
+    EXPECT_EQ(record->getLifeCount(), 0) << "a quit play costs no life";
+
+    show(GameOverScoreScene::create());
+    app.pressKey(EventKeyboard::KeyCode::KEY_R);
+    EXPECT_FALSE(shopOpen());
+    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+
+    GameSettings::setFreePlay(false);
+    show(GameMainScene::create());
+    app.advance(1.35);
+    EXPECT_EQ(node("freeplay"), nullptr);
+}
+
+} // namespace
