@@ -6,6 +6,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -16,6 +17,14 @@ namespace media {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Peak picking of the Easy and Hard charts, chosen on the real songs with hand-made charts
+// (docs/analysis.md, "Levels").
+constexpr float kEasyDelta = 0.7f;
+constexpr float kEasyMinGapMs = 200.0f;
+constexpr float kHardDelta = 0.1f;
+constexpr float kHardMinGapMs = 100.0f;
+// Hard keeps a stream's extra onsets as taps rather than letting them vanish under hold bodies.
+constexpr float kHardHoldBodyWorth = 0.8f;
 
 // FFTW's planner is not thread-safe (executing a plan is): plans are made and destroyed under
 // this lock, so analyses may run on several threads at once.
@@ -377,9 +386,11 @@ struct Candidate {
 // three) and starts again at the fifth. A hold may form only from a roll, a window of five
 // spanning less than four `rollGapMs` (0: from any window); elsewhere at most four close keys
 // follow one another. Off-grid candidates may only lie under a hold body. Among all choices
-// the one keeping the most weight wins (a hold counts the keys it covers): a dynamic programme
+// the one keeping the most weight wins (a hold counts the keys it covers, each worth
+// `holdBodyWorth` of its weight): a dynamic programme
 // over the candidates, whose state is the block the last kept key belongs to.
-std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs) {
+std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs,
+                                float holdBodyWorth) {
     constexpr int kCloseMs = 399;
     struct State {
         bool hold = false; // in a hold block (else in the taps that end a run)
@@ -443,7 +454,8 @@ std::vector<KeyRole> selectKeys(const std::vector<Candidate>& c, float rollGapMs
                 if (!s.hold && s.keys < 4 && !cm.offGrid) {
                     offer(m, State{false, s.keys + 1, 0, value, k, int(i)});
                 } else if (s.hold && s.keys < 4) {
-                    offer(m, State{true, s.keys + 1, s.head, value, k, int(i)});
+                    offer(m, State{true, s.keys + 1, s.head, s.value + cm.weight * holdBodyWorth, k,
+                                   int(i)});
                 } else if (s.hold &&
                            (rollGapMs <= 0.0f ||
                             float(cm.timeMs - c[std::size_t(s.head)].timeMs) < 4.0f * rollGapMs)) {
@@ -503,6 +515,50 @@ int SongAnalyzer::stepForDuration(double durationMs) {
         ++step;
     }
     return step;
+}
+
+const char* levelName(Level level) {
+    switch (level) {
+    case Level::Easy:
+        return "easy";
+    case Level::Hard:
+        return "hard";
+    case Level::Normal:
+        break;
+    }
+    return "normal";
+}
+
+bool parseLevel(const std::string& text, Level& out) {
+    std::string lower = text;
+    for (char& c : lower) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        if (lower == levelName(level)) {
+            out = level;
+            return true;
+        }
+    }
+    return false;
+}
+
+AnalysisOptions AnalysisOptions::forLevel(Level level) {
+    AnalysisOptions options;
+    switch (level) {
+    case Level::Easy:
+        options.delta = kEasyDelta;
+        options.minGapMs = kEasyMinGapMs;
+        break;
+    case Level::Hard:
+        options.delta = kHardDelta;
+        options.minGapMs = kHardMinGapMs;
+        options.holdBodyWorth = kHardHoldBodyWorth;
+        break;
+    case Level::Normal:
+        break;
+    }
+    return options;
 }
 
 OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options) {
@@ -654,7 +710,7 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     // at 104 ms).
     const float rollGapMs =
         options.rollGapMs > 0.0f ? std::max(options.rollGapMs, 2.3f * float(step)) : 0.0f;
-    const std::vector<KeyRole> roles = selectKeys(candidates, rollGapMs);
+    const std::vector<KeyRole> roles = selectKeys(candidates, rollGapMs, options.holdBodyWorth);
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (roles[k] == KeyRole::Left) {
             best[std::size_t(keys[k])] = 0.0f;

@@ -24,7 +24,19 @@ const char* onsetMeasureName(OnsetMeasure measure);
 // Parses "energy", "flux", "logflux", "superflux"; false for anything else.
 bool parseOnsetMeasure(const std::string& text, OnsetMeasure& out);
 
+// How many of a song's onsets become keys: Normal is the song's standard chart; Easy keeps fewer
+// (the stronger, further apart), Hard more. Each is the same analysis with other peak picking.
+enum class Level { Easy = 0, Normal = 1, Hard = 2 };
+
+const char* levelName(Level level); // "easy", "normal", "hard"
+// Parses "easy", "normal", "hard" (any case); false for anything else.
+bool parseLevel(const std::string& text, Level& out);
+
 struct AnalysisOptions {
+    // The options of a level: Normal is the default options; Easy and Hard change the peak
+    // picking (threshold and smallest gap), Hard also what a hold's body is worth.
+    static AnalysisOptions forLevel(Level level);
+
     OnsetMeasure measure = OnsetMeasure::SuperFlux;
     // Frame step in ms; 0 applies the rule of `stepForDuration`.
     int stepMs = 0;
@@ -48,6 +60,10 @@ struct AnalysisOptions {
     // the strongest, so that a stream keeps most of its keys instead of one in four. 0 lets any
     // run become a hold.
     float rollGapMs = 120.0f;
+    // What a key under a hold body is worth in that choice, as a share of its weight as a tap:
+    // 1 counts every covered key fully (rolls stay holds); below 1 a stream keeps more of its
+    // onsets as taps, four to a run.
+    float holdBodyWorth = 1.0f;
     // A key's hit time lies on the frame grid. An onset whose nearest frame would put its key
     // further than this from the sound is left out: 30 ms keeps a key inside the perfect window
     // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than

@@ -57,6 +57,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         songURL.clear();
         builtinIndex = 0;
         PlayHistory::lastPlay() = PlaySummary();
+        songLevel = kLevelNormal;
     });
 
     Scene* first = GameLoadingScene::scene();

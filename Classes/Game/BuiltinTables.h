@@ -1,5 +1,6 @@
 // The analysis frames of the fifteen built-in songs, generated from res/music by
-// tools/tables/regenerate.sh into BuiltinTables.cpp. Row s is built-in song s.
+// tools/tables/regenerate.sh into BuiltinTables.cpp
+// and BuiltinLevelTables.cpp. Row s is built-in song s.
 #pragma once
 
 #include <cstdint>
@@ -10,3 +11,7 @@ extern const int32_t builtinHeights[15][4096];
 extern const int32_t builtinTimes[15][4096];
 // Frames used in each row.
 extern const int32_t builtinFrameCounts[15];
+// The heights of the Easy and Hard charts (BuiltinLevelTables.cpp, same generator); they share
+// the times and counts above.
+extern const int32_t builtinEasyHeights[15][4096];
+extern const int32_t builtinHardHeights[15][4096];

@@ -228,9 +228,9 @@ bool Game4KeyLayer::init() {
     if (gameMode == 1 || gameMode == 0) {
         MusicFileProcess* source = MusicFileProcess::getInstance();
         if (gameMode == 1) {
-            source->process(songURL);
+            source->process(songURL, songLevel);
         } else {
-            source->processBuiltin(builtinIndex);
+            source->processBuiltin(builtinIndex, songLevel);
         }
         chart = source->getKeyTimeSpectrumVec();
         nextEntry = 0;

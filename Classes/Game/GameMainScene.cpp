@@ -19,6 +19,7 @@
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"
@@ -57,12 +58,23 @@ constexpr float kFreePlayFontSize = 26.0f;
 constexpr float kFreePlayX = 1120.0f;
 constexpr float kFreePlayY = 578.0f;
 
+// The difficulty switch: three buttons between BACK and RANKS, the chosen one lit.
+constexpr const char* kLevelButtonNames[3] = {"level_easy", "level_normal", "level_hard"};
+constexpr const char* kLevelTitles[3] = {"EASY", "NORMAL", "HARD"};
+constexpr float kLevelButtonX[3] = {480.0f, 640.0f, 800.0f};
+constexpr float kLevelButtonY = 52.0f;
+constexpr float kLevelButtonWidth = 150.0f;
+constexpr float kLevelButtonHeight = 56.0f;
+constexpr uint8_t kUnchosenOpacity = 110;
+const Color3B kChosenTitle(255, 214, 90);
+const Color3B kUnchosenTitle(200, 200, 220);
+
 // Analyses a device song before its play is set up: a song whose analysis gives no keys would
 // leave the player on a field where nothing falls. The host keeps the analysis, so the play
 // field's own request for it costs nothing more.
 bool hasKeys(const std::string& path) {
     MusicFileProcess* source = MusicFileProcess::getInstance();
-    source->process(path);
+    source->process(path, songLevel);
     if (!source->musicKeyVec.empty()) {
         return true;
     }
@@ -134,6 +146,7 @@ void GameMainScene::enterFinish() {
         [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
 
     songListView = dynamic_cast<ListView*>(MenuScreen::child(root, "songListView"));
+    addLevelSwitch(root);
 
     if (GameSettings::freePlay() && root != nullptr) {
         // Free play is on: plays cost no life, so the list says so beside its title.
@@ -161,7 +174,9 @@ void GameMainScene::enterFinish() {
     if (Lumo_KeyFocus* focus = keyFocus = MenuScreen::addKeyFocus(
             this, root,
             {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife",
-             "main_kuang_you/Button_up", "main_kuang_zuo/Button_down"})) {
+             "main_kuang_you/Button_up", "main_kuang_zuo/Button_down", kLevelButtonNames[0],
+             kLevelButtonNames[1], kLevelButtonNames[2]})) {
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_TAB, [this] { nextSongLevel(); });
         focus->setList(songListView, "Button");
         if (songListView != nullptr && !songListView->getItems().empty()) {
             focus->focus(songListView->getItems().front()->getChildByName("Button"));
@@ -169,6 +184,68 @@ void GameMainScene::enterFinish() {
     }
 
     scheduleUpdate();
+}
+
+int32_t GameMainScene::storedSongLevel() {
+    const std::string name = UserDefault::getInstance()->getStringForKey(kDifficultyKey, "normal");
+    for (int32_t level = kLevelEasy; level <= kLevelHard; ++level) {
+        if (name == songLevelName(level)) {
+            return level;
+        }
+    }
+    return kLevelNormal;
+}
+
+void GameMainScene::addLevelSwitch(Node* root) {
+    if (root == nullptr) {
+        return;
+    }
+    for (int32_t level = kLevelEasy; level <= kLevelHard; ++level) {
+        Button* button = Button::create("m_row.png");
+        if (button == nullptr) {
+            continue;
+        }
+        button->setScale9Enabled(true, {24.0f, 24.0f, 16.0f, 16.0f});
+        button->setContentSize(Size(kLevelButtonWidth, kLevelButtonHeight));
+        button->setPosition(Vec2(kLevelButtonX[level], kLevelButtonY));
+        button->setName(kLevelButtonNames[level]);
+        button->setTitleText(kLevelTitles[level]);
+        button->setTitleFontSize(24.0f);
+        button->addClickEventListener([this, level](Ref*) {
+            MenuScreen::playClickSound();
+            setSongLevel(level);
+        });
+        root->addChild(button);
+        levelButtons[std::size_t(level)] = button;
+    }
+    setSongLevel(storedSongLevel());
+}
+
+void GameMainScene::setSongLevel(int32_t level) {
+    if (level < kLevelEasy || level > kLevelHard) {
+        return;
+    }
+    songLevel = level;
+    UserDefault* store = UserDefault::getInstance();
+    if (store->getStringForKey(kDifficultyKey, "") != songLevelName(level)) {
+        store->setStringForKey(kDifficultyKey, songLevelName(level));
+        store->flush();
+    }
+    for (int32_t l = kLevelEasy; l <= kLevelHard; ++l) {
+        if (auto* button = dynamic_cast<Button*>(levelButtons[std::size_t(l)])) {
+            button->setOpacity(l == level ? 255 : kUnchosenOpacity);
+            button->setTitleColor(l == level ? kChosenTitle : kUnchosenTitle);
+        }
+    }
+}
+
+void GameMainScene::nextSongLevel() {
+    MenuScreen::playClickSound();
+    setSongLevel(songLevel >= kLevelHard ? kLevelEasy : songLevel + 1);
+}
+
+Widget* GameMainScene::getLevelButton(int32_t level) const {
+    return level >= kLevelEasy && level <= kLevelHard ? levelButtons[std::size_t(level)] : nullptr;
 }
 
 void GameMainScene::resetMusicLibrary() {

@@ -64,6 +64,17 @@ public:
     // Refill mark i is visible exactly when i <= c.
     void setTimeSp(int c);
 
+    // The difficulty switch: sets songLevel (kLevelEasy..kLevelHard; others are refused), keeps
+    // it in the settings store under kDifficultyKey and shows it on the switch.
+    void setSongLevel(int32_t level);
+    // The next difficulty, from Hard back to Easy (the switch's Tab key).
+    void nextSongLevel();
+    // The switch's three buttons, Easy, Normal, Hard (null before enterFinish).
+    engine::Widget* getLevelButton(int32_t level) const;
+    // The stored difficulty: "easy", "normal" or "hard"; anything else reads as Normal.
+    static constexpr const char* kDifficultyKey = "fallbeat.difficulty";
+    static int32_t storedSongLevel();
+
     const std::vector<Music>& getMusicList() const { return musicList; }
     engine::ListView* getSongListView() const { return songListView; }
     int getNextIndex() const { return _nextIndex; }
@@ -74,6 +85,9 @@ protected:
     ENGINE_ALLOW_CREATE;
 
 private:
+    // Builds the difficulty switch under `root` and shows the stored difficulty.
+    void addLevelSwitch(engine::Node* root);
+
     std::vector<Music> musicList;
     engine::ListView* songListView = nullptr;
     int32_t _nextIndex = 0;
@@ -87,4 +101,5 @@ private:
     engine::Node* exitHighlight = nullptr;
     engine::Node* listHighlight = nullptr;
     Lumo_KeyFocus* keyFocus = nullptr; // child
+    std::array<engine::Widget*, 3> levelButtons{};
 };

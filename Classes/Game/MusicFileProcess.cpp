@@ -3,6 +3,7 @@
 
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "Classes/Lumo/Lumo_JniManage.h"
 #include "engine/base/Lifetime.h"
@@ -25,16 +26,25 @@ MusicFileProcess* MusicFileProcess::getInstance() {
     return instance;
 }
 
-void MusicFileProcess::processBuiltin(int index) {
-    pixHeight = builtinHeights[index];
+void MusicFileProcess::processBuiltin(int index, int32_t level) {
+    pixHeight = level == kLevelEasy   ? builtinEasyHeights[index]
+                : level == kLevelHard ? builtinHardHeights[index]
+                                      : builtinHeights[index];
     pixHeightTimes = builtinTimes[index];
     pixNum = builtinFrameCounts[index];
     checkFrames();
 }
 
-void MusicFileProcess::process(const std::string& path) {
+void MusicFileProcess::process(const std::string& path, int32_t level) {
     Lumo_JniManage* jni = Lumo_JniManage::sharedManage();
     const char* host = kLumoHostActivityClassPath;
+    // The level holds for the host's next analyses; Normal is said too once another was asked,
+    // so a song is never analysed at the previous song's level.
+    if (level == kLevelEasy || level == kLevelHard || m_hostLevel != kLevelNormal) {
+        const int32_t asked = level == kLevelEasy || level == kLevelHard ? level : kLevelNormal;
+        jni->getStaticMethodWithInt_P(host, "setAnalysisLevel", asked);
+        m_hostLevel = asked;
+    }
     jni->getStaticMethodWithString_P(host, "processMusicFile", path);
     std::optional<std::vector<int32_t>> heights =
         jni->getStaticMethodWithIntp_R(host, "getPixHeight");

@@ -14,11 +14,13 @@ class MusicFileProcess {
 public:
     static MusicFileProcess* getInstance();
 
-    // Frames of built-in song `index` (0..14; the caller guarantees the range).
-    void processBuiltin(int index);
+    // Frames of built-in song `index` (0..14; the caller guarantees the range) at `level`
+    // (kLevelEasy, kLevelNormal or kLevelHard of SelectionGlobals.h; others read as Normal).
+    void processBuiltin(int index, int32_t level = 1);
     // Frames of a device song: the host analyses `path` and hands the frames back. Blocks until
-    // the host has finished.
-    void process(const std::string& path);
+    // the host has finished. For Easy and Hard the host is first told the level
+    // ("setAnalysisLevel"); Normal asks exactly as a host without levels expects.
+    void process(const std::string& path, int32_t level = 1);
     // Runs the chart generator on the current frames and replaces the chart with its result.
     void keySpectrum2();
     // A copy of the chart of the last successful analysis.
@@ -39,4 +41,5 @@ private:
 
     std::vector<int32_t> m_hostHeights;
     std::vector<int32_t> m_hostTimes;
+    int32_t m_hostLevel = 1; // the level last told to the host (Normal until told otherwise)
 };

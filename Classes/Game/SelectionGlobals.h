@@ -13,3 +13,11 @@ extern int32_t gameMode;
 extern std::string songURL;
 // Row of the chosen song in the song list and, in built-in mode, index of its analysis table.
 extern int32_t builtinIndex;
+// Difficulty of the chosen song's chart: kLevelEasy, kLevelNormal (the standard chart, the value
+// at load) or kLevelHard. The song list sets it from the player's choice.
+inline constexpr int32_t kLevelEasy = 0;
+inline constexpr int32_t kLevelNormal = 1;
+inline constexpr int32_t kLevelHard = 2;
+extern int32_t songLevel;
+// "easy", "normal", "hard" (anything else reads as "normal").
+const char* songLevelName(int32_t level);

@@ -1,5 +1,5 @@
 // The host activity: the app's Java side whose static methods the game calls, its class path
-// and its seventeen methods with their exact signatures (docs/host.md tells what each does).
+// and its eighteen methods with their exact signatures (docs/host.md tells what each does).
 #pragma once
 
 #include <array>
@@ -15,7 +15,8 @@ struct Lumo_HostMethodInfo {
 
 // Every method the game calls on the host activity. A desktop host or a test fake registers
 // these under kLumoHostActivityClassPath.
-inline constexpr std::array<Lumo_HostMethodInfo, 17> kLumoHostActivityMethods = {{
+inline constexpr std::array<Lumo_HostMethodInfo, 18> kLumoHostActivityMethods = {{
+    {"setAnalysisLevel", "(I)V"},
     {"processMusicFile", "(Ljava/lang/String;)V"},
     {"getPixHeight", "()[I"},
     {"getPixHeightMillTimes", "()[I"},

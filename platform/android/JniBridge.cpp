@@ -189,10 +189,16 @@ jobjectArray framesToJava(JNIEnv* env, const media::AnalysisFrames& frames) {
     return result;
 }
 
-jobjectArray JNICALL nativeAnalyzeFile(JNIEnv* env, jclass, jstring path) {
+jobjectArray analyzeFileAt(JNIEnv* env, jstring path, jint level) {
     return guarded("analyzeFile", jobjectArray(nullptr), [&]() -> jobjectArray {
+        if (level < 0 || level > 2) {
+            engine::logError("native: analysis level %d refused (0 easy, 1 normal, 2 hard)",
+                             int(level));
+            return nullptr;
+        }
         const std::string file = jvm::javaStringToUtf8(env, path);
-        const media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
+        const media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(
+            file, media::AnalysisOptions::forLevel(static_cast<media::Level>(level)));
         if (!analysis.ok()) {
             engine::logError("native: analysis of \"%s\" failed: %s", file.c_str(),
                              analysis.error.c_str());
@@ -200,6 +206,14 @@ jobjectArray JNICALL nativeAnalyzeFile(JNIEnv* env, jclass, jstring path) {
         }
         return framesToJava(env, analysis.frames);
     });
+}
+
+jobjectArray JNICALL nativeAnalyzeFile(JNIEnv* env, jclass, jstring path) {
+    return analyzeFileAt(env, path, 1);
+}
+
+jobjectArray JNICALL nativeAnalyzeFileAtLevel(JNIEnv* env, jclass, jstring path, jint level) {
+    return analyzeFileAt(env, path, level);
 }
 
 jobjectArray JNICALL nativeAnalyzePcm(JNIEnv* env, jclass, jfloatArray samples, jint channels,
@@ -260,6 +274,8 @@ const JNINativeMethod kNatives[] = {
      reinterpret_cast<void*>(&nativePlayStatus)},
     {const_cast<char*>("analyzeFile"), const_cast<char*>("(Ljava/lang/String;)[[I"),
      reinterpret_cast<void*>(&nativeAnalyzeFile)},
+    {const_cast<char*>("analyzeFileAtLevel"), const_cast<char*>("(Ljava/lang/String;I)[[I"),
+     reinterpret_cast<void*>(&nativeAnalyzeFileAtLevel)},
     {const_cast<char*>("analyzePcm"), const_cast<char*>("([FII)[[I"),
      reinterpret_cast<void*>(&nativeAnalyzePcm)},
 };

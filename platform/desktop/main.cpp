@@ -3,6 +3,7 @@
 // The global options go before or after a subcommand (`fallbeat --quiet render ...` and
 // `fallbeat render ... --quiet` alike); each subcommand names itself "fallbeat NAME".
 #include "engine/base/Log.h"
+#include "media/SongAnalyzer.h"
 #include "platform/desktop/app/DesktopGame.h"
 #include "platform/desktop/chart/ChartCommand.h"
 #include "platform/desktop/preview/RenderCommand.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     play->add_flag("--json", options.json, "print one JSON object instead of a table");
     play->add_option("--replay", options.replayFile,
                      "play a recorded play back (its inputs, frame times and song clock)");
+    std::string levelName = "normal";
+    play->add_option("--difficulty", levelName, "easy, normal (the default) or hard");
     play->fallthrough();
 
     desktop::ChartCommand::Options chartOptions;
@@ -109,6 +112,16 @@ int main(int argc, char** argv) {
     }
     if (offset->count() > 0) {
         options.audioOffsetMs = offsetMs;
+    }
+
+    if (play->parsed()) {
+        media::Level level = media::Level::Normal;
+        if (!media::parseLevel(levelName, level)) {
+            std::fprintf(stderr, "fallbeat: unknown difficulty '%s' (easy, normal or hard)\n",
+                         levelName.c_str());
+            return 2;
+        }
+        options.level = static_cast<int>(level);
     }
 
     desktop::DesktopGame game(options, started);

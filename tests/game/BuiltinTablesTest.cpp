@@ -84,4 +84,29 @@ TEST(BuiltinTables, EveryRowGivesAPlayableChart) {
     EXPECT_GE(rowsWithHolds, 8);
 }
 
+TEST(BuiltinTables, EasyAndHardRowsAreSparserAndDenserChartsOfTheSameSongs) {
+    for (int s = 0; s < 15; ++s) {
+        SCOPED_TRACE(s);
+        const int32_t* rows[3] = {builtinEasyHeights[s], builtinHeights[s], builtinHardHeights[s]};
+        size_t keys[3] = {};
+        long onsets[3] = {};
+        for (int l = 0; l < 3; ++l) {
+            const int32_t* row = rows[l];
+            const int32_t* end = row + kCounts[s];
+            EXPECT_TRUE(std::all_of(row, end, [](int32_t h) { return h >= 0 && h <= 713; }));
+            EXPECT_EQ(*std::max_element(row, end), 713);
+            EXPECT_TRUE(std::all_of(end, row + 4096, [](int32_t h) { return h == 0; }));
+            keys[l] = DataGrouped::parse(row, builtinTimes[s], kCounts[s], 0.0f).size();
+            onsets[l] = std::count_if(row, end, [](int32_t h) { return h > 0; });
+        }
+        EXPECT_LT(onsets[0], onsets[1]) << "Easy keeps fewer onsets than Normal";
+        EXPECT_LT(onsets[1], onsets[2]) << "Hard keeps more onsets than Normal";
+        // Hard has more keys; so has Easy, but for a song whose Normal is mostly hold keys (a
+        // hold covers four onsets), where Easy's fewer onsets are more, shorter keys.
+        EXPECT_LT(keys[1], keys[2]) << "Hard has more keys than Normal";
+        // Easy stays a real chart: at least a key every two seconds.
+        EXPECT_GT(double(keys[0]), kCounts[s] * kSteps[s] / 2000.0);
+    }
+}
+
 } // namespace

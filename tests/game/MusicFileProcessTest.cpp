@@ -2,6 +2,7 @@
 #include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/LogCapture.h"
@@ -137,4 +138,59 @@ TEST(MusicFileProcess, ShortHostArraysAreNeverReadPastTheirEnd) {
     EXPECT_TRUE(log.contains("proces begin......"));
     EXPECT_TRUE(sameKeys(process->getKeyTimeSpectrumVec(),
                          DataGrouped::parse(song.heights.data(), song.times.data(), 120, 0.0f)));
+}
+
+TEST(MusicFileProcess, EachLevelOfABuiltinSongReadsItsOwnTable) {
+    struct Case {
+        int32_t level;
+        const int32_t (*heights)[4096];
+    };
+    const Case cases[] = {{kLevelEasy, builtinEasyHeights},
+                          {kLevelNormal, builtinHeights},
+                          {kLevelHard, builtinHardHeights},
+                          {7, builtinHeights}}; // anything else is Normal
+    MusicFileProcess* process = MusicFileProcess::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        process->processBuiltin(3, c.level);
+        EXPECT_EQ(process->pixHeight, c.heights[3]);
+        EXPECT_EQ(process->pixHeightTimes, builtinTimes[3]);
+        EXPECT_EQ(process->pixNum, builtinFrameCounts[3]);
+        EXPECT_TRUE(
+            sameKeys(process->musicKeyVec, DataGrouped::parse(c.heights[3], builtinTimes[3],
+                                                              builtinFrameCounts[3], 0.0f)));
+    }
+}
+
+TEST(MusicFileProcess, TheHostIsToldTheLevelBeforeAnAnalysisThatIsNotNormal) {
+    FakeHost host(kLumoHostActivityClassPath);
+    const HostSong song(200);
+    scriptHost(host, song, 200);
+    MusicFileProcess* process = MusicFileProcess::getInstance();
+
+    // Normal asks as a host without levels expects; Hard and Easy say their level first, and
+    // Normal after them says so too, so no song is analysed at the previous song's level.
+    const int32_t levels[] = {kLevelNormal, kLevelHard,   kLevelHard,
+                              kLevelNormal, kLevelNormal, kLevelEasy};
+    for (int32_t level : levels) {
+        process->process("/music/a.mp3", level);
+    }
+    EXPECT_EQ(host.callNames(),
+              (std::vector<std::string>{
+                  "processMusicFile",      "getPixHeight",          "getPixHeightMillTimes",
+                  "getPixNumFrames",       "setAnalysisLevel",      "processMusicFile",
+                  "getPixHeight",          "getPixHeightMillTimes", "getPixNumFrames",
+                  "setAnalysisLevel",      "processMusicFile",      "getPixHeight",
+                  "getPixHeightMillTimes", "getPixNumFrames",       "setAnalysisLevel",
+                  "processMusicFile",      "getPixHeight",          "getPixHeightMillTimes",
+                  "getPixNumFrames",       "processMusicFile",      "getPixHeight",
+                  "getPixHeightMillTimes", "getPixNumFrames",       "setAnalysisLevel",
+                  "processMusicFile",      "getPixHeight",          "getPixHeightMillTimes",
+                  "getPixNumFrames"}));
+    std::vector<int32_t> told;
+    for (const auto& call : host.callsOf("setAnalysisLevel")) {
+        told.push_back(call.arguments.at(0).toInt());
+    }
+    EXPECT_EQ(told, (std::vector<int32_t>{kLevelHard, kLevelHard, kLevelNormal, kLevelEasy}));
+    process->process("/music/a.mp3", kLevelNormal); // back to Normal for the tests after this
 }

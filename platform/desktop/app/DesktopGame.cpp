@@ -861,10 +861,12 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
     // its play field would wait for keys that never fall.
     MusicFileProcess* source = MusicFileProcess::getInstance();
     m_host->setLogsAnalysisErrors(false); // the refusal below names the cause
+    songLevel = m_options.level;
+    result.difficulty = songLevelName(songLevel);
     if (builtin) {
-        source->processBuiltin(index);
+        source->processBuiltin(index, songLevel);
     } else {
-        source->process(path);
+        source->process(path, songLevel);
     }
     m_host->setLogsAnalysisErrors(true);
     if (source->musicKeyVec.empty()) {
@@ -889,6 +891,7 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
     }
     gameMode = builtin ? 0 : 1;
     builtinIndex = builtin ? index : 0;
+    songLevel = m_options.level;
     songURL = builtin ? MusicCatalogue::kBuiltinPaths[std::size_t(index)] : path;
     if (m_playback) {
         songURL = m_playback->songURL;
@@ -971,11 +974,13 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
                                   {"great", r.great},       {"miss", r.miss},
                                   {"storms", r.storms},     {"chartSize", r.chartSize},
                                   {"accuracy", r.accuracy}, {"longestStreak", r.longestStreak},
-                                  {"grade", r.grade},       {"frames", r.frames}};
+                                  {"grade", r.grade},       {"frames", r.frames},
+                                  {"difficulty", r.difficulty}};
         std::printf("%s\n", j.dump().c_str());
         return;
     }
     std::printf("Result     %s\n", r.won ? "song cleared" : "game over");
+    std::printf("Difficulty %s\n", r.difficulty.c_str());
     std::printf("Score      %d\n", r.score);
     std::printf("Perfect    %d\n", r.perfect);
     std::printf("Nice       %d\n", r.nice);

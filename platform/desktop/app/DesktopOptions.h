@@ -37,6 +37,8 @@ struct DesktopOptions {
     std::vector<double> frameMs;
     // Print results as one JSON object (play); the engine log goes to stderr anyway.
     bool json = false;
+    // The difficulty of a play (`--difficulty`): 0 easy, 1 normal, 2 hard (kLevel* of the game).
+    int level = 1;
 
     static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
     // The calibration range: more than half a second of delay is no sound device's.
@@ -61,6 +63,7 @@ struct PlayResult {
     int longestStreak = 0;
     std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
     int frames = 0;
+    std::string difficulty = "normal"; // of the chart played: easy, normal or hard
     // Why the song could not be played (nothing else is filled then); "" for a play.
     std::string error;
 };

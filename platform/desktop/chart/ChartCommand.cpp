@@ -35,18 +35,21 @@ bool isIndex(const std::string& s) {
     return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool loadBuiltin(int index, Frames& out, std::string& error) {
+bool loadBuiltin(int index, media::Level level, Frames& out, std::string& error) {
     if (index < 0 || index > 14) {
         error = "built-in song index must be 0 to 14";
         return false;
     }
     const int n = builtinFrameCounts[index];
-    const int32_t* h = builtinHeights[index];
+    const int32_t* h = level == media::Level::Easy   ? builtinEasyHeights[index]
+                       : level == media::Level::Hard ? builtinHardHeights[index]
+                                                     : builtinHeights[index];
     const int32_t* t = builtinTimes[index];
     out.heights.assign(h, h + n);
     out.times.assign(t, t + n);
     out.step = n > 1 ? (t[n - 1] - t[0]) / (n - 1) : 0;
-    out.source = "built-in table " + std::to_string(index);
+    out.source = "built-in table " + std::to_string(index) +
+                 (level == media::Level::Normal ? "" : std::string(" (") + levelName(level) + ")");
     return true;
 }
 
@@ -90,14 +93,18 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option("SONG", o.song, "built-in song index 0-14, or the path of an audio file")
         ->required();
     app.add_flag("--json", o.json, "print one JSON object instead of text");
-    app.add_option("--delta", o.tuning.delta,
+    app.add_option("--difficulty", o.levelName,
+                   "the chart of this difficulty: easy, normal (the default) or hard");
+    app.add_option("--delta", o.delta,
                    "onset threshold above the local mean (share of the high level)");
     app.add_option("--roll-gap", o.tuning.rollGapMs,
                    "runs of five keys become holds only below this gap (ms)");
     app.add_option(
         "--max-snap", o.tuning.maxSnapErrorMs,
         "leave out onsets whose key would be further than this from them (ms; 0: keep all)");
-    app.add_option("--min-gap", o.tuning.minGapMs, "smallest gap between two onsets (ms)");
+    app.add_option("--hold-worth", o.holdBodyWorth,
+                   "what a key under a hold body is worth against a tap (share, 0-1)");
+    app.add_option("--min-gap", o.minGapMs, "smallest gap between two onsets (ms)");
     app.add_option("--max-window", o.tuning.maxWindowMs, "peak must be the largest within +- (ms)");
     app.add_option("--mean-before", o.tuning.meanBeforeMs, "local mean window before (ms)");
     app.add_option("--mean-after", o.tuning.meanAfterMs, "local mean window after (ms)");
@@ -121,15 +128,25 @@ int ChartCommand::run(const Options& o, const std::string& name) {
 
     engine::setLogLevel(engine::LogLevel::Warning); // the generator's debug lines are not output
 
+    media::Level level = media::Level::Normal;
+    if (!media::parseLevel(o.levelName, level)) {
+        std::fprintf(stderr, "%s: unknown difficulty '%s' (easy, normal or hard)\n", program,
+                     o.levelName.c_str());
+        return 2;
+    }
     Frames frames;
     std::string error;
     if (isIndex(song)) {
-        if (!loadBuiltin(std::stoi(song), frames, error)) {
+        if (!loadBuiltin(std::stoi(song), level, frames, error)) {
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 1;
         }
     } else {
         media::AnalysisOptions options = o.tuning;
+        const media::AnalysisOptions ofLevel = media::AnalysisOptions::forLevel(level);
+        options.delta = o.delta.value_or(ofLevel.delta);
+        options.minGapMs = o.minGapMs.value_or(ofLevel.minGapMs);
+        options.holdBodyWorth = o.holdBodyWorth.value_or(ofLevel.holdBodyWorth);
         if (!media::parseOnsetMeasure(o.measureName, options.measure)) {
             std::fprintf(stderr, "%s: unknown measure '%s'\n", program, o.measureName.c_str());
             return 2;
@@ -195,6 +212,7 @@ int ChartCommand::run(const Options& o, const std::string& name) {
     if (json) {
         nlohmann::json out;
         out["source"] = frames.source;
+        out["difficulty"] = media::levelName(level);
         out["step"] = frames.step;
         out["frames"] = count;
         out["analysisMs"] = analysisMs;

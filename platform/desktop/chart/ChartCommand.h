@@ -5,6 +5,7 @@
 
 #include "media/SongAnalyzer.h"
 
+#include <optional>
 #include <string>
 
 namespace CLI {
@@ -19,8 +20,13 @@ public:
         std::string song; // a built-in index "0".."14" or an audio file path
         bool json = false;
         std::string measureName = media::onsetMeasureName(media::AnalysisOptions{}.measure);
-        media::AnalysisOptions tuning; // audio files only, as are the three below
-        int stepMs = 0;                // 0: the analysis chooses
+        std::string levelName = "normal"; // easy, normal or hard
+        media::AnalysisOptions tuning;    // audio files only, as are the five below
+        // Given on the command line, these replace the level's own peak picking.
+        std::optional<float> delta;
+        std::optional<float> minGapMs;
+        std::optional<float> holdBodyWorth;
+        int stepMs = 0; // 0: the analysis chooses
         bool onsetsOnly = false;
         std::string onsetFile;
     };
@@ -34,7 +40,8 @@ public:
     static void addArguments(CLI::App& app, Options& options);
 
     // Prints the chart (or the onsets) to standard output. Exit status: 0, 1 when the song
-    // cannot be read, 2 for an unknown measure. Error lines on standard error start with `name`
+    // cannot be read, 2 for an unknown measure or level. Error lines on standard error start with
+    // `name`
     // ("fallbeat chart"). Lowers the engine log to warnings.
     static int run(const Options& options, const std::string& name);
 };

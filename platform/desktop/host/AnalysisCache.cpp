@@ -20,7 +20,15 @@ namespace fs = std::filesystem;
 
 AnalysisCache::AnalysisCache(std::string dataDir) : m_dataDir(std::move(dataDir)) {}
 
-std::string AnalysisCache::keyFor(const std::string& path) {
+std::string AnalysisCache::keyFor(const std::string& path, media::Level level) {
+    std::string key = fileKey(path);
+    if (!key.empty() && level != media::Level::Normal) {
+        key += std::string("|") + media::levelName(level);
+    }
+    return key;
+}
+
+std::string AnalysisCache::fileKey(const std::string& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
     if (ec) {
@@ -149,8 +157,9 @@ AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std
     return p;
 }
 
-std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path) const {
-    const std::string key = keyFor(path);
+std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path,
+                                                         media::Level level) const {
+    const std::string key = keyFor(path, level);
     if (key.empty()) {
         return std::nullopt;
     }
@@ -182,8 +191,9 @@ std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path
     return std::nullopt;
 }
 
-bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& frames) const {
-    const std::string key = keyFor(path);
+bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& frames,
+                          media::Level level) const {
+    const std::string key = keyFor(path, level);
     if (key.empty() || !DataPaths::ensureDir(folder())) {
         return false;
     }

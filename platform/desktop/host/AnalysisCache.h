@@ -19,10 +19,13 @@ class AnalysisCache {
 public:
     explicit AnalysisCache(std::string dataDir);
 
-    // The cache key of a file: its absolute path, size and mtime; empty when it has none.
-    static std::string keyFor(const std::string& path);
+    // The cache key of a file's analysis at a level: its absolute path, size and mtime, and for
+    // Easy and Hard the level's name ("|easy", "|hard"; Normal's key has none, as before levels
+    // existed); empty when the file has none.
+    static std::string keyFor(const std::string& path, media::Level level = media::Level::Normal);
 
-    std::optional<media::AnalysisFrames> find(const std::string& path) const;
+    std::optional<media::AnalysisFrames> find(const std::string& path,
+                                              media::Level level = media::Level::Normal) const;
 
     // One entry's text read against the key it must hold. `frames` is set for a usable entry;
     // otherwise `problem` says in plain words what is wrong, and `stale` marks an entry that is
@@ -36,11 +39,13 @@ public:
 
     // Written atomically (a unique temporary file, synced and renamed), so a crash never leaves
     // half an entry. False, logged, when it cannot be written.
-    bool store(const std::string& path, const media::AnalysisFrames& frames) const;
+    bool store(const std::string& path, const media::AnalysisFrames& frames,
+               media::Level level = media::Level::Normal) const;
 
     std::string folder() const { return m_dataDir + "/analysis"; }
 
 private:
+    static std::string fileKey(const std::string& path);
     std::string entryFile(const std::string& key) const;
 
     std::string m_dataDir;

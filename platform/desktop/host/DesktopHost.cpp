@@ -32,6 +32,15 @@ std::string DesktopHost::resolveSongPath(const std::string& url) {
     return engine::FileUtils::getInstance()->fullPathForFilename(url);
 }
 
+void DesktopHost::setAnalysisLevel(int level) {
+    if (level < 0 || level > 2) {
+        engine::logWarning("desktop host: analysis level %d is none of 0, 1, 2; using 1 (normal)",
+                           level);
+        level = 1;
+    }
+    m_level = static_cast<media::Level>(level);
+}
+
 void DesktopHost::processMusicFile(const std::string& path) {
     m_frames = {};
     m_analysisError.clear();
@@ -45,12 +54,12 @@ void DesktopHost::processMusicFile(const std::string& path) {
     }
     // The game asks twice for a song it starts (the song list checks that it gives keys): the
     // last analysis is kept, so the second request neither reads the store nor decodes again.
-    const std::string key = AnalysisCache::keyFor(file);
+    const std::string key = AnalysisCache::keyFor(file, m_level);
     if (!key.empty() && key == m_lastKey) {
         m_frames = m_lastFrames;
         return;
     }
-    if (std::optional<media::AnalysisFrames> cached = m_cache.find(file)) {
+    if (std::optional<media::AnalysisFrames> cached = m_cache.find(file, m_level)) {
         m_frames = std::move(*cached);
         engine::log("desktop host: analysis of %s from the cache (%d frames)", file.c_str(),
                     m_frames.count());
@@ -59,7 +68,8 @@ void DesktopHost::processMusicFile(const std::string& path) {
         return;
     }
     ++m_analysesRun;
-    media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
+    media::FileAnalysis analysis =
+        media::SongAnalyzer::analyzeFile(file, media::AnalysisOptions::forLevel(m_level));
     if (!analysis.ok() || analysis.frames.count() == 0) {
         m_analysisError = analysis.ok() ? "no frames" : analysis.error;
         if (m_analysisError.compare(0, file.size() + 2, file + ": ") == 0) {
@@ -74,7 +84,7 @@ void DesktopHost::processMusicFile(const std::string& path) {
     m_frames = std::move(analysis.frames);
     engine::log("desktop host: analysed %s (%d frames, decode %.0f ms, analysis %.0f ms)",
                 file.c_str(), m_frames.count(), analysis.decodeMs, analysis.analysisMs);
-    m_cache.store(file, m_frames);
+    m_cache.store(file, m_frames, m_level);
     m_lastKey = key;
     m_lastFrames = m_frames;
 }
@@ -218,6 +228,10 @@ void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
     };
     add("processMusicFile", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
         processMusicFile(a[0].isNull() ? std::string() : *a[0].string());
+        return HostValue();
+    });
+    add("setAnalysisLevel", "(I)V", [this](Args a) -> std::optional<HostValue> {
+        setAnalysisLevel(a[0].toInt());
         return HostValue();
     });
     add("getPixHeight", "()[I",

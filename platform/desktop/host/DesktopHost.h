@@ -1,4 +1,4 @@
-// The desktop host activity: the seventeen host methods the game calls, on the mixer, the music
+// The desktop host activity: the eighteen host methods the game calls, on the mixer, the music
 // folder, media/'s analysis, the score history (with the leaderboard totals) and the window's
 // dialogs.
 #pragma once
@@ -63,11 +63,13 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    // Registers all seventeen methods under kLumoHostActivityClassPath, replacing any there.
+    // Registers all eighteen methods under kLumoHostActivityClassPath, replacing any there.
     void registerMethods(engine::NativeHostRegistry& registry);
     void unregisterMethods();
 
     // The host methods, by their host names' meaning.
+    // The level of the next analyses: 0 easy, 1 normal (the default), 2 hard; others read as 1.
+    void setAnalysisLevel(int level);
     void processMusicFile(const std::string& path);
     const std::vector<std::int32_t>& pixHeight() const { return m_frames.heights; }
     const std::vector<std::int32_t>& pixHeightMillTimes() const { return m_frames.times; }
@@ -120,6 +122,7 @@ private:
     bool m_leaderboardFailed = false;
     // The last analysis that gave frames, under its store key (path, size, mtime).
     std::string m_lastKey;
+    media::Level m_level = media::Level::Normal;
     media::AnalysisFrames m_lastFrames;
     int m_analysesRun = 0;
     // The song given to the mixer last (it decodes it as it plays).

@@ -4,10 +4,12 @@
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/GameScene.h"
 #include "Classes/Game/LifeShopLayer.h"
+#include "Classes/Game/MusicFileProcess.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/widgets/ListView.h"
 #include "tests/game/menus/MenuFixture.h"
@@ -117,6 +119,49 @@ TEST_F(GameMainSceneTest, TouchingRowThreeStartsGutCheckWithAFade) {
     app.frames(1);
     EXPECT_TRUE(app.director().isInTransition());
     EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+}
+
+TEST_F(GameMainSceneTest, TheDifficultySwitchIsRememberedAndChoosesThePlaysChart) {
+    GameMainScene* main = showMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(songLevel, kLevelNormal); // the first run
+    for (int32_t l = kLevelEasy; l <= kLevelHard; ++l) {
+        ASSERT_NE(main->getLevelButton(l), nullptr);
+        EXPECT_EQ(main->getLevelButton(l)->getOpacity(), l == kLevelNormal ? 255 : 110);
+    }
+
+    // Mouse: HARD is chosen, lit and stored.
+    tapNode(node("level_hard"));
+    EXPECT_EQ(clickCount(), 1);
+    EXPECT_EQ(songLevel, kLevelHard);
+    EXPECT_EQ(main->getLevelButton(kLevelHard)->getOpacity(), 255);
+    EXPECT_EQ(main->getLevelButton(kLevelNormal)->getOpacity(), 110);
+    EXPECT_EQ(UserDefault::getInstance()->getStringForKey(GameMainScene::kDifficultyKey), "hard");
+
+    // Keyboard: Tab goes round from Hard to Easy and on to Normal.
+    app.pressKey(EventKeyboard::KeyCode::KEY_TAB);
+    EXPECT_EQ(songLevel, kLevelEasy);
+    app.pressKey(EventKeyboard::KeyCode::KEY_TAB);
+    EXPECT_EQ(songLevel, kLevelNormal);
+    app.pressKey(EventKeyboard::KeyCode::KEY_TAB);
+    EXPECT_EQ(songLevel, kLevelHard);
+
+    // A later visit (another run reads the same store) starts at Hard, whatever the global says;
+    // a damaged stored value reads as Normal.
+    songLevel = kLevelNormal;
+    main = showMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(songLevel, kLevelHard);
+    EXPECT_EQ(main->getLevelButton(kLevelHard)->getOpacity(), 255);
+    UserDefault::getInstance()->setStringForKey(GameMainScene::kDifficultyKey, "expert");
+    EXPECT_EQ(GameMainScene::storedSongLevel(), kLevelNormal);
+    UserDefault::getInstance()->setStringForKey(GameMainScene::kDifficultyKey, "hard");
+
+    // The play of a row takes the chosen difficulty's chart.
+    tapNode(rowButton(2));
+    ASSERT_NE(advanceUntilRunning<GameScene>(1.0), nullptr);
+    app.advance(0.2);
+    EXPECT_EQ(MusicFileProcess::getInstance()->pixHeight, builtinHardHeights[2]);
 }
 
 TEST_F(GameMainSceneTest, WithNoLifeARowOpensTheShopAndKeepsTheSong) {

@@ -5,6 +5,7 @@
 #include "engine/host/NativeHostRegistry.h"
 #include "media/Timing.h"
 #include "media/mixer/Mixer.h"
+#include "platform/desktop/host/AnalysisCache.h"
 #include "platform/desktop/host/Leaderboard.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"
@@ -85,11 +86,11 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersAllSeventeenMethodsAndRemovesThemWhenDestroyed) {
+TEST_F(DesktopHostTest, RegistersAllEighteenMethodsAndRemovesThemWhenDestroyed) {
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
         EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
     }
-    EXPECT_EQ(registry.size(), 17u);
+    EXPECT_EQ(registry.size(), 18u);
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
 }
@@ -206,6 +207,53 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
                                                std::chrono::seconds(5));
     second.processMusicFile(song);
     EXPECT_EQ(second.analysesRun(), 1);
+}
+
+TEST_F(DesktopHostTest, EachLevelIsAnalysedAndStoredApart) {
+    using namespace media::test;
+    // Clicks 150 ms apart: Normal keeps them all, Easy (further apart) only some.
+    std::vector<double> clicksMs;
+    for (double t = 1000; t < 5000; t += 150) {
+        clicksMs.push_back(t);
+    }
+    const std::string song = music.file("fast clicks.wav");
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 6.0, clicksMs), 44100, 1));
+    auto spikes = [](const std::vector<int32_t>& heights) {
+        return std::count_if(heights.begin(), heights.end(), [](int32_t h) { return h > 0; });
+    };
+    auto level = [this](int l) { call("setAnalysisLevel", "(I)V", {HostValue::ofInt(l)}); };
+
+    std::vector<int32_t> frames[3];
+    for (int l : {1, 0, 2}) {
+        level(l);
+        process(song);
+        frames[l] = ints("getPixHeight");
+    }
+    EXPECT_EQ(host->analysesRun(), 3);
+    EXPECT_LT(spikes(frames[0]), spikes(frames[1]));
+    EXPECT_GE(spikes(frames[2]), spikes(frames[1]));
+    EXPECT_GT(spikes(frames[0]), 0);
+
+    // Each level comes back from the store, to this host and to a fresh one; a level that is
+    // none of the three reads as Normal.
+    desktop::DesktopHost fresh(mixer, host->config());
+    for (int l : {0, 2, 1, 9}) {
+        SCOPED_TRACE(l);
+        level(l);
+        process(song);
+        fresh.setAnalysisLevel(l);
+        fresh.processMusicFile(song);
+        const std::vector<int32_t>& expected = frames[l == 9 ? 1 : l];
+        EXPECT_EQ(ints("getPixHeight"), expected);
+        EXPECT_EQ(fresh.pixHeight(), expected);
+    }
+    EXPECT_EQ(host->analysesRun(), 3);
+    EXPECT_EQ(fresh.analysesRun(), 0);
+    // Normal's entry has the key it had before levels existed.
+    EXPECT_EQ(desktop::AnalysisCache::keyFor(song, media::Level::Normal),
+              desktop::AnalysisCache::keyFor(song));
+    EXPECT_EQ(desktop::AnalysisCache::keyFor(song, media::Level::Easy),
+              desktop::AnalysisCache::keyFor(song) + "|easy");
 }
 
 TEST_F(DesktopHostTest, AFileThatCannotBeDecodedYieldsNoFramesAndALogLine) {

@@ -103,6 +103,40 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     EXPECT_EQ(history.bestTotals(10).size(), 1u);
 }
 
+TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
+    auto keysOf = [this](const std::string& args) {
+        const CommandRun r = run(exe() + " --quiet chart 9 --json" + args, dir.file("err.txt"));
+        EXPECT_EQ(r.status, 0) << args;
+        const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+        return j.is_discarded() ? -1 : int(j["keys"].size());
+    };
+    const int easy = keysOf(" --difficulty easy");
+    const int normal = keysOf("");
+    EXPECT_EQ(keysOf(" --difficulty NORMAL"), normal);
+    const int hard = keysOf(" --difficulty hard");
+    EXPECT_LT(easy, normal);
+    EXPECT_LT(normal, hard);
+
+    const CommandRun r = run(exe() + " --headless --autoplay --data-dir " + dir.file("data") +
+                                 " play 9 --difficulty easy --json",
+                             dir.file("err.txt"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j["difficulty"], "easy");
+    EXPECT_EQ(j["chartSize"].get<int>(), easy);
+    EXPECT_TRUE(j["won"].get<bool>());
+
+    for (const std::string args : {"chart 9 --difficulty medium", "play 9 --difficulty 3"}) {
+        SCOPED_TRACE(args);
+        const CommandRun bad =
+            run(exe() + " --quiet --headless --data-dir " + dir.file("data") + " " + args,
+                dir.file("err.txt"));
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_NE(readFile(dir.file("err.txt")).find("unknown difficulty"), std::string::npos);
+    }
+}
+
 TEST_F(FallbeatCommand, APlayNobodyPlaysIsLostWithNoGradeAndATable) {
     const CommandRun r = run(exe() + " --quiet --headless --data-dir " + dir.file("data") +
                                  " --save-replay " + dir.file("lost.json") + " play 3",

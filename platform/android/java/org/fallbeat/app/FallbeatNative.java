@@ -74,6 +74,13 @@ public final class FallbeatNative {
     public static native int[][] analyzeFile(String path);
 
     /**
+     * As {@link #analyzeFile}, for the chart of a difficulty: 0 easy, 1 normal (the same as
+     * analyzeFile), 2 hard; any other level is refused (null). The host's setAnalysisLevel
+     * hands its level here.
+     */
+    public static native int[][] analyzeFileAtLevel(String path, int level);
+
+    /**
      * Analyses decoded audio (interleaved samples in -1..1, 1 to 8 channels, 8000 to 384000 Hz),
      * for hosts that decode songs themselves: the same result as {@link #analyzeFile}.
      */

@@ -14,7 +14,7 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * A desktop host activity for the library: the seventeen host methods over files and a
+ * A desktop host activity for the library: the eighteen host methods over files and a
  * scripted song clock. Device songs are the audio files of the folder in the system property
  * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
  * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"
@@ -30,6 +30,7 @@ public final class AppActivity {
     private static final List<String> urls = new ArrayList<>();
     private static final Map<String, int[][]> analysed = new HashMap<>();
     private static int[][] analysis;
+    private static int level = 1;
 
     /** How many songs the library has analysed for this host. */
     public static int analyses = 0;
@@ -51,14 +52,20 @@ public final class AppActivity {
         }
     }
 
+    public static void setAnalysisLevel(int value) {
+        calls.add("setAnalysisLevel(" + value + ")");
+        level = value;
+    }
+
     public static void processMusicFile(String path) {
         calls.add("processMusicFile(" + path + ")");
-        // Like a device host, each song is analysed once and its frames kept.
-        if (!analysed.containsKey(path)) {
-            analysed.put(path, FallbeatNative.analyzeFile(path));
+        // Like a device host, each song is analysed once per level and its frames kept.
+        final String key = level + ":" + path;
+        if (!analysed.containsKey(key)) {
+            analysed.put(key, FallbeatNative.analyzeFileAtLevel(path, level));
             ++analyses;
         }
-        analysis = analysed.get(path);
+        analysis = analysed.get(key);
     }
 
     public static int[] getPixHeight() {

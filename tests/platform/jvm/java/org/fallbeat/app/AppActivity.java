@@ -1,4 +1,4 @@
-// A stand-in for the host activity: its seventeen static methods over scripted state, each call
+// A stand-in for the host activity: its eighteen static methods over scripted state, each call
 // recorded, plus controls for the tests (results to return, a method that throws, probes of what
 // arrived and of which objects native code still holds).
 package org.fallbeat.app;
@@ -52,6 +52,9 @@ public final class AppActivity {
     }
 
     // Host activity methods.
+    public static void setAnalysisLevel(int level) {
+        enter("setAnalysisLevel(" + level + ")");
+    }
     public static void processMusicFile(String path) {
         track(path);
         lastText = path == null ? null : new String(path);
