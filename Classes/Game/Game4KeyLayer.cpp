@@ -1074,6 +1074,7 @@ void Game4KeyLayer::reportPlay(bool won) {
     play.grade =
         won ? GameWinScoreScene::gradeRank(chartSize, perfectCount, niceCount, greatCount) : -1;
     play.won = won;
+    play.level = songLevel;
     PlayHistory::lastPlay() = play;
     if (PlayHistory* history = PlayHistory::installed()) {
         history->recordPlay(play);

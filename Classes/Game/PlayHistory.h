@@ -35,6 +35,7 @@ struct PlaySummary {
     double accuracy = 0.0; // percent, PlayRules::accuracy
     int grade = -1;        // rank 0 (D) .. 6 (S S S) of a won play; -1 for a lost one
     bool won = false;
+    int level = 1; // the chart's difficulty: kLevelEasy 0, kLevelNormal 1, kLevelHard 2
 };
 
 // A stored play as the boards show it.

@@ -452,6 +452,7 @@ void DesktopGame::watchForPlay() {
     r.songURL = songURL;
     r.song = gameMode == 0 ? std::to_string(builtinIndex) : songURL;
     r.analysisVersion = media::SongAnalyzer::kVersion;
+    r.difficulty = songLevelName(songLevel);
     // lrand48's state, read without moving it: seed48 hands back the state it replaces.
     unsigned short probe[3] = {0, 0, 0};
     const unsigned short* state = seed48(probe);
@@ -840,6 +841,10 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
             return 2;
         }
         m_playback = std::make_unique<Replay>(std::move(*replay));
+        // The replay's own difficulty: its keys are that chart's.
+        media::Level level = media::Level::Normal;
+        media::parseLevel(m_playback->difficulty, level);
+        m_options.level = static_cast<int>(level);
     }
     int index = 0;
     const bool builtin = isBuiltinIndex(song, index);

@@ -51,6 +51,7 @@ std::string Replay::toJson() const {
         {"builtinIndex", builtinIndex},
         {"songURL", songURL},
         {"analysisVersion", analysisVersion},
+        {"difficulty", difficulty},
         {"seed", seed},
         {"autoplay", autoplay},
         {"transition", transition},
@@ -75,6 +76,11 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
         r.builtinIndex = j.at("builtinIndex").get<int>();
         r.songURL = j.at("songURL").get<std::string>();
         r.analysisVersion = j.at("analysisVersion").get<int>();
+        r.difficulty = j.value("difficulty", std::string("normal"));
+        if (r.difficulty != "easy" && r.difficulty != "normal" && r.difficulty != "hard") {
+            error = "a difficulty that is none of easy, normal and hard";
+            return std::nullopt;
+        }
         r.seed = j.at("seed").get<std::array<unsigned short, 3>>();
         r.autoplay = j.at("autoplay").get<bool>();
         r.transition = j.at("transition").get<float>();

@@ -40,6 +40,8 @@ struct Replay {
     int builtinIndex = 0;
     std::string songURL;
     int analysisVersion = 0;
+    // The chart's difficulty: "easy", "normal" or "hard" (a replay without it is of Normal).
+    std::string difficulty = "normal";
     std::array<unsigned short, 3> seed{}; // lrand48's state when the play began
     bool autoplay = false;
     float transition = 0.0f;        // the fade into the play, s (0: none)

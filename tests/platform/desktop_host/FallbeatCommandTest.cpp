@@ -117,15 +117,22 @@ TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
     EXPECT_LT(easy, normal);
     EXPECT_LT(normal, hard);
 
-    const CommandRun r = run(exe() + " --headless --autoplay --data-dir " + dir.file("data") +
-                                 " play 9 --difficulty easy --json",
-                             dir.file("err.txt"));
+    const CommandRun r =
+        run(exe() + " --headless --autoplay --data-dir " + dir.file("data") +
+                " play 9 --difficulty easy --json --save-replay " + dir.file("easy.json"),
+            dir.file("err.txt"));
     ASSERT_EQ(r.status, 0) << r.out;
     const nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << r.out;
     EXPECT_EQ(j["difficulty"], "easy");
     EXPECT_EQ(j["chartSize"].get<int>(), easy);
     EXPECT_TRUE(j["won"].get<bool>());
+    // Its replay plays the Easy chart again without being told.
+    const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
+                                     " play 9 --replay " + dir.file("easy.json") + " --json",
+                                 dir.file("err.txt"));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(again.out, nullptr, false), j);
 
     for (const std::string args : {"chart 9 --difficulty medium", "play 9 --difficulty 3"}) {
         SCOPED_TRACE(args);
