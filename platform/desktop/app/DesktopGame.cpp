@@ -974,12 +974,18 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
         return;
     }
     if (json) {
-        const nlohmann::json j = {{"won", r.won},           {"score", r.score},
-                                  {"perfect", r.perfect},   {"nice", r.nice},
-                                  {"great", r.great},       {"miss", r.miss},
-                                  {"storms", r.storms},     {"chartSize", r.chartSize},
-                                  {"accuracy", r.accuracy}, {"longestStreak", r.longestStreak},
-                                  {"grade", r.grade},       {"frames", r.frames},
+        const nlohmann::json j = {{"won", r.won},
+                                  {"score", r.score},
+                                  {"perfect", r.perfect},
+                                  {"nice", r.nice},
+                                  {"great", r.great},
+                                  {"miss", r.miss},
+                                  {"storms", r.storms},
+                                  {"chartSize", r.chartSize},
+                                  {"accuracy", r.accuracy},
+                                  {"longestStreak", r.longestStreak},
+                                  {"grade", r.grade},
+                                  {"frames", r.frames},
                                   {"difficulty", r.difficulty}};
         std::printf("%s\n", j.dump().c_str());
         return;

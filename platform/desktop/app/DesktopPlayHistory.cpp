@@ -1,6 +1,7 @@
 // The desktop's score history for the game.
 #include "platform/desktop/app/DesktopPlayHistory.h"
 
+#include "Classes/Game/SelectionGlobals.h"
 #include "platform/desktop/host/DesktopHost.h"
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/desktop/host/ScoreHistory.h"
@@ -50,6 +51,7 @@ void DesktopPlayHistory::recordPlay(const PlaySummary& play) {
     row.accuracy = play.accuracy;
     row.grade = play.grade;
     row.won = play.won;
+    row.difficulty = songLevelName(play.level);
     m_lastPlay = m_host.history().recordPlay(row);
 }
 

@@ -39,7 +39,7 @@ public:
     struct Play {
         Song song;
         std::string title;
-        std::optional<std::string> difficulty; // none yet
+        std::optional<std::string> difficulty; // "easy", "normal", "hard"; none in older rows
         int score = 0;
         int chartSize = 0;
         int perfect = 0;

@@ -98,7 +98,7 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     EXPECT_EQ(plays[0].score, j["score"].get<int>());
     EXPECT_EQ(plays[0].perfect, j["perfect"].get<int>());
     EXPECT_EQ(plays[0].longestStreak, j["longestStreak"].get<int>());
-    EXPECT_EQ(desktop::ScoreHistory::Play().difficulty, plays[0].difficulty);
+    EXPECT_EQ(plays[0].difficulty, "normal");
     EXPECT_EQ(plays[0].grade, 6);
     EXPECT_EQ(history.bestTotals(10).size(), 1u);
 }
@@ -127,6 +127,10 @@ TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
     EXPECT_EQ(j["difficulty"], "easy");
     EXPECT_EQ(j["chartSize"].get<int>(), easy);
     EXPECT_TRUE(j["won"].get<bool>());
+    const std::vector<desktop::ScoreHistory::Play> plays =
+        desktop::ScoreHistory(dir.file("data")).allPlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].difficulty, "easy");
     // Its replay plays the Easy chart again without being told.
     const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
                                      " play 9 --replay " + dir.file("easy.json") + " --json",
