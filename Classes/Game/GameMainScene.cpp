@@ -8,6 +8,7 @@
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/MusicCatalogue.h"
 #include "Classes/Game/MusicFileProcess.h"
+#include "Classes/Game/NaturalOrder.h"
 #include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/SelectionGlobals.h"
 #include "Classes/Game/StartScene.h"
@@ -271,6 +272,13 @@ void GameMainScene::resetMusicLibrary() {
     musicList.reserve(rows);
     for (size_t k = 0; k < rows; ++k) {
         musicList.emplace_back(names[k], paths[k]);
+    }
+    // The device's songs in natural order of their titles; the built-in songs keep the order of
+    // their tables, whose index is the row.
+    if (gameMode == 1) {
+        std::stable_sort(musicList.begin(), musicList.end(), [](const Music& a, const Music& b) {
+            return naturalLess(a.title, b.title);
+        });
     }
 }
 

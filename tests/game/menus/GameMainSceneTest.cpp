@@ -211,13 +211,14 @@ struct DeviceCase {
     const char* what;
     std::vector<std::string> names;
     std::vector<std::string> paths;
-    std::vector<std::string> expectedTitles;
+    std::vector<std::string> expectedTitles; // as the rows show them, in the list's order
+    std::vector<size_t> order;               // the host's index of each row
 };
 
 class DeviceLibraryTest : public GameMainSceneTest,
                           public ::testing::WithParamInterface<DeviceCase> {};
 
-TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInTheHostsOrder) {
+TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInNaturalOrder) {
     const DeviceCase& c = GetParam();
     gameMode = 1;
     setDeviceLibrary(c.names, c.paths);
@@ -227,8 +228,8 @@ TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInTheHostsOrder) {
     EXPECT_EQ(scene->getRowCount(), static_cast<int>(c.expectedTitles.size()));
     ASSERT_EQ(list()->getItemCount(), c.expectedTitles.size());
     for (size_t k = 0; k < c.expectedTitles.size(); ++k) {
-        EXPECT_EQ(scene->getMusicList()[k].title, c.names[k]);
-        EXPECT_EQ(scene->getMusicList()[k].path, c.paths[k]);
+        EXPECT_EQ(scene->getMusicList()[k].title, c.names[c.order[k]]);
+        EXPECT_EQ(scene->getMusicList()[k].path, c.paths[c.order[k]]);
         EXPECT_EQ(rowText(k, "song"), c.expectedTitles[k]);
     }
     EXPECT_EQ(host.callNames()[0], "resetMusicData");
@@ -239,20 +240,28 @@ TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInTheHostsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, DeviceLibraryTest,
-    ::testing::Values(DeviceCase{"ThreeSongs",
-                                 {"Morning Song", "Été à Paris", "Z"},
-                                 {"/sdcard/Music/a.mp3", "/sdcard/Music/b b.ogg",
-                                  "/sdcard/Music/z.flac"},
-                                 {"Morning Song", "Été à Paris", "Z"}},
-                      DeviceCase{"MoreNamesThanPaths",
-                                 {"One", "Two", "Three"},
-                                 {"/m/1.mp3", "/m/2.mp3"},
-                                 {"One", "Two"}},
-                      DeviceCase{"MorePathsThanNames", {"One"}, {"/m/1.mp3", "/m/2.mp3"}, {"One"}},
-                      DeviceCase{"ControlCharactersInTitles",
-                                 {"two\nlines", "bell\a\x1b[31mred"},
-                                 {"/m/1.mp3", "/m/2.mp3"},
-                                 {"two lines", "bell\uFFFD\uFFFD[31mred"}}),
+    ::testing::Values(
+        DeviceCase{"ThreeSongs",
+                   {"Morning Song", "Été à Paris", "Z"},
+                   {"/sdcard/Music/a.mp3", "/sdcard/Music/b b.ogg", "/sdcard/Music/z.flac"},
+                   {"Morning Song", "Z", "Été à Paris"},
+                   {0, 2, 1}},
+        DeviceCase{"NaturalOrder",
+                   {"song 10", "The Song 3", "song 2", "a Ballad", "Song 1"},
+                   {"/m/10.mp3", "/m/3.mp3", "/m/2.mp3", "/m/b.mp3", "/m/1.mp3"},
+                   {"a Ballad", "Song 1", "song 2", "The Song 3", "song 10"},
+                   {3, 4, 2, 1, 0}},
+        DeviceCase{"MoreNamesThanPaths",
+                   {"One", "Two", "Three"},
+                   {"/m/1.mp3", "/m/2.mp3"},
+                   {"One", "Two"},
+                   {0, 1}},
+        DeviceCase{"MorePathsThanNames", {"One"}, {"/m/1.mp3", "/m/2.mp3"}, {"One"}, {0}},
+        DeviceCase{"ControlCharactersInTitles",
+                   {"two\nlines", "bell\a\x1b[31mred"},
+                   {"/m/1.mp3", "/m/2.mp3"},
+                   {"bell\uFFFD\uFFFD[31mred", "two lines"},
+                   {1, 0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing) {

@@ -1,0 +1,11 @@
+// The order of the song list: titles as a reader sorts them.
+#pragma once
+
+#include <string_view>
+
+// True when title `a` comes before `b`: letters without regard to case (ASCII; other bytes as
+// they are), runs of digits by their value ("song 2" before "song 10"; on equal values the
+// shorter run, "2" before "02"), and a leading article "the", "a" or "an" followed by a space
+// left out ("The Wall" among the W). Titles equal so are ordered by their bytes, so the order
+// is total and stable across runs.
+bool naturalLess(std::string_view a, std::string_view b);
