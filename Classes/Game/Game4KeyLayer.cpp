@@ -290,7 +290,11 @@ void Game4KeyLayer::update(float) {
         return;
     }
     if (checkGameWin()) {
-        gameWin();
+        if (m_noFailed) {
+            gameOver();
+        } else {
+            gameWin();
+        }
     }
 }
 
@@ -877,7 +881,12 @@ void Game4KeyLayer::setLifeProgress(float value) {
         lifeBar->setPercent(PlayRules::lifeShown(value));
     }
     if (PlayRules::lifeRunsOut(value)) {
-        gameOver();
+        if (!GameSettings::noFail()) {
+            gameOver();
+        } else if (!m_noFailed) {
+            m_noFailed = true; // goes on to the end, and is lost there
+            log("play: the life ran out; no fail goes on to the song's end");
+        }
     }
 }
 
@@ -1075,6 +1084,7 @@ void Game4KeyLayer::reportPlay(bool won) {
         won ? GameWinScoreScene::gradeRank(chartSize, perfectCount, niceCount, greatCount) : -1;
     play.won = won;
     play.level = songLevel;
+    play.noFail = m_noFailed;
     PlayHistory::lastPlay() = play;
     if (PlayHistory* history = PlayHistory::installed()) {
         history->recordPlay(play);

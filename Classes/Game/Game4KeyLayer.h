@@ -130,6 +130,8 @@ public:
     void reportPlay(bool won);
     // True once the play is won or lost.
     bool hasEnded() const { return m_ended; }
+    // True once the life ran out in a no-fail play.
+    bool hasNoFailed() const { return m_noFailed; }
 
     // --- State of the play ------------------------------------------------------------------
     engine::Size visibleSize;
@@ -201,4 +203,6 @@ private:
     std::vector<std::pair<engine::RefPtr<engine::Touch>, int>> m_pressedLanes;
     PerLane<engine::RefPtr<engine::Touch>> m_holdTouch; // the touch of each lane's last hold
     bool m_ended = false;                               // won or lost
+    // The life ran out with no fail on: the play goes on and is lost at its end.
+    bool m_noFailed = false;
 };

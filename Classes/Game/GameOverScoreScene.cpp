@@ -2,9 +2,11 @@
 #include "Classes/Game/GameOverScoreScene.h"
 
 #include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/UserData.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
+#include "engine/ui/widgets/Text.h"
 
 using namespace engine;
 
@@ -25,6 +27,16 @@ void GameOverScoreScene::enterFinish() {
     MenuScreen::setNumber(MenuScreen::child(root, "greatnum"), record->getGreatNum());
 
     bindButtons(root);
+
+    if (PlayHistory::lastPlay().noFail && root != nullptr) {
+        // The life ran out and the play went on: the results say so.
+        if (Text* mark = Text::create("NO FAIL", "DejaVuSans-Bold.ttf", 28)) {
+            mark->setName("nofail");
+            mark->setTextColor(Color3B(255, 120, 130));
+            mark->setPosition(770, 604);
+            root->addChild(mark);
+        }
+    }
 
     scheduleUpdate();
 }

@@ -7,6 +7,16 @@ bool GameSettings::freePlay() {
     return engine::UserDefault::getInstance()->getBoolForKey(kFreePlayKey, false);
 }
 
+bool GameSettings::noFail() {
+    return engine::UserDefault::getInstance()->getBoolForKey(kNoFailKey, false);
+}
+
+void GameSettings::setNoFail(bool on) {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setBoolForKey(kNoFailKey, on);
+    store->flush();
+}
+
 void GameSettings::setFreePlay(bool on) {
     engine::UserDefault* store = engine::UserDefault::getInstance();
     store->setBoolForKey(kFreePlayKey, on);

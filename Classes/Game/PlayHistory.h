@@ -35,7 +35,8 @@ struct PlaySummary {
     double accuracy = 0.0; // percent, PlayRules::accuracy
     int grade = -1;        // rank 0 (D) .. 6 (S S S) of a won play; -1 for a lost one
     bool won = false;
-    int level = 1; // the chart's difficulty: kLevelEasy 0, kLevelNormal 1, kLevelHard 2
+    int level = 1;       // the chart's difficulty: kLevelEasy 0, kLevelNormal 1, kLevelHard 2
+    bool noFail = false; // the life ran out and the play went on to the end (a lost play)
 };
 
 // A stored play as the boards show it.
@@ -46,6 +47,7 @@ struct RankedPlay {
     int longestStreak = 0;
     bool won = false;
     std::string date; // local time, "YYYY-MM-DD HH:MM"
+    bool noFail = false;
 };
 
 // One total of the player's totals board ("UpdateLeaderboards").
@@ -70,8 +72,8 @@ public:
     virtual void recordPlay(const PlaySummary& play) = 0;
     // The songs with plays, the most recently played first.
     virtual std::vector<PlayedSong> playedSongs() = 0;
-    // The best `count` plays of `song`: won plays before lost ones, then higher score, then the
-    // earlier play.
+    // The best `count` plays of `song`: won plays before lost ones, lost ones without no fail
+    // before those with it, then higher score, then the earlier play.
     virtual std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) = 0;
     // The best grade of the song's won plays; -1 when it has none.
     virtual int bestGrade(const SongId& song) = 0;

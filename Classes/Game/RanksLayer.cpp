@@ -242,7 +242,10 @@ void RanksLayer::showSong() {
         setRowText(row, "rank", text, kGold);
         std::snprintf(text, sizeof text, "%d", p.score);
         setRowText(row, "score", text, color);
-        setRowText(row, "grade", p.won ? PlayHistory::gradeText(p.grade) : "LOST",
+        setRowText(row, "grade",
+                   p.won      ? PlayHistory::gradeText(p.grade)
+                   : p.noFail ? "NO FAIL"
+                              : "LOST",
                    p.won ? kGold : kLost);
         std::snprintf(text, sizeof text, "%.2f%%", p.accuracy);
         setRowText(row, "accuracy", text, color);

@@ -91,6 +91,18 @@ bool SettingsLayer::init() {
             Vec2(size.width / 2, 410));
     m_freePlay = freePlay;
 
+    Button* noFail = Button::create("m_row.png", "m_row_p.png");
+    noFail->setName("nofail");
+    noFail->setPosition(Vec2(size.width / 2, 330));
+    noFail->addClickEventListener([this](Ref*) { toggleNoFail(); });
+    panel->addChild(noFail);
+    addText(noFail, "name", "NO FAIL", 30, kWhite, Vec2(40, row.height / 2), Vec2(0, 0.5f));
+    m_noFailValue =
+        addText(noFail, "value", "", 30, kOff, Vec2(row.width - 40, row.height / 2), Vec2(1, 0.5f));
+    addText(panel, "nofail_hint", "An empty life bar plays on to the end; the play counts as lost.",
+            20, kDim, Vec2(size.width / 2, 270));
+    m_noFail = noFail;
+
     Button* back = Button::create("k_back.png", "k_back_p.png");
     back->setName("back");
     back->setPosition(Vec2(size.width / 2, 82));
@@ -101,6 +113,7 @@ bool SettingsLayer::init() {
 
     if (Lumo_KeyFocus* focus = Lumo_KeyFocus::create()) {
         focus->addTarget(freePlay);
+        focus->addTarget(noFail);
         focus->addTarget(back);
         focus->focus(freePlay);
         focus->setBackHandler([this] { close(); });
@@ -118,6 +131,17 @@ void SettingsLayer::showValues() {
         m_freePlayValue->setString(on ? "ON" : "OFF");
         m_freePlayValue->setTextColor(on ? kOn : kOff);
     }
+    const bool noFail = GameSettings::noFail();
+    if (m_noFailValue != nullptr) {
+        m_noFailValue->setString(noFail ? "ON" : "OFF");
+        m_noFailValue->setTextColor(noFail ? kOn : kOff);
+    }
+}
+
+void SettingsLayer::toggleNoFail() {
+    MenuScreen::playClickSound();
+    GameSettings::setNoFail(!GameSettings::noFail());
+    showValues();
 }
 
 void SettingsLayer::toggleFreePlay() {

@@ -22,11 +22,14 @@ public:
     static SettingsLayer* showOn(engine::Node* scene);
 
     void toggleFreePlay();
+    void toggleNoFail();
     void close();
 
     engine::Node* getFreePlayRow() const { return m_freePlay; }
     // "ON" or "OFF" as the row shows it.
     engine::Text* getFreePlayValue() const { return m_freePlayValue; }
+    engine::Node* getNoFailRow() const { return m_noFail; }
+    engine::Text* getNoFailValue() const { return m_noFailValue; }
 
 protected:
     SettingsLayer() = default;
@@ -38,5 +41,7 @@ private:
 
     engine::Node* m_freePlay = nullptr; // children
     engine::Text* m_freePlayValue = nullptr;
+    engine::Node* m_noFail = nullptr;
+    engine::Text* m_noFailValue = nullptr;
     bool m_closed = false;
 };

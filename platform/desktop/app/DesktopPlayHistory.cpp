@@ -52,6 +52,7 @@ void DesktopPlayHistory::recordPlay(const PlaySummary& play) {
     row.grade = play.grade;
     row.won = play.won;
     row.difficulty = songLevelName(play.level);
+    row.noFail = play.noFail;
     m_lastPlay = m_host.history().recordPlay(row);
 }
 
@@ -78,7 +79,7 @@ std::vector<PlayedSong> DesktopPlayHistory::playedSongs() {
 std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::size_t count) {
     std::vector<RankedPlay> out;
     for (const ScoreHistory::Play& p : m_host.history().bestPlays(storeSong(song), count)) {
-        out.push_back({p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date});
+        out.push_back({p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date, p.noFail});
     }
     return out;
 }

@@ -144,11 +144,13 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     "ALTER TABLE plays ADD COLUMN difficulty TEXT;"
     "ALTER TABLE plays ADD COLUMN replay TEXT;"
     "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
+    // 3: whether a lost play went on to its end with no fail.
+    "ALTER TABLE plays ADD COLUMN no_fail INTEGER NOT NULL DEFAULT 0;",
 };
 
 constexpr const char* kPlayColumns =
     "builtin_index, path, file_size, file_mtime, title, difficulty, score, chart_size, perfect, "
-    "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay";
+    "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay, no_fail";
 
 // A song's rows: the built-in index, or no index and the same path, size and time.
 constexpr const char* kSameSong =
@@ -185,6 +187,7 @@ ScoreHistory::Play playOf(const Statement& s) {
     p.won = s.integer(16) != 0;
     p.date = s.text(17);
     p.replay = s.text(18);
+    p.noFail = s.integer(19) != 0;
     return p;
 }
 
@@ -394,8 +397,8 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
     Statement s(handle,
                 "INSERT INTO plays (builtin_index, path, file_size, file_mtime, title, difficulty, "
                 "score, chart_size, perfect, nice, great, miss, storms, longest_streak, accuracy, "
-                "grade, won, played_at, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-                "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)");
+                "grade, won, played_at, replay, no_fail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)");
     if (!t.ok() || !s.ok()) {
         return 0;
     }
@@ -430,6 +433,7 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
     } else {
         s.bind(19, play.replay);
     }
+    s.bind(20, play.noFail ? 1 : 0);
     if (!s.run()) {
         return 0;
     }
@@ -474,7 +478,8 @@ std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::s
         return out;
     }
     const std::string sql = std::string("SELECT ") + kPlayColumns + " FROM plays WHERE " +
-                            kSameSong + " ORDER BY won DESC, score DESC, id ASC LIMIT ?5";
+                            kSameSong +
+                            " ORDER BY won DESC, no_fail ASC, score DESC, id ASC LIMIT ?5";
     Statement s(handle, sql.c_str());
     bindSong(s, song);
     s.bind(5, std::int64_t(count));

@@ -26,7 +26,8 @@ class ScoreHistory {
 public:
     static constexpr const char* kFileName = "history.sqlite3";
     // 1: plays, totals, meta. 2: plays gain difficulty and replay, and an index by song.
-    static constexpr int kSchemaVersion = 2;
+    // 3: plays gain no_fail.
+    static constexpr int kSchemaVersion = 3;
 
     // A song as the history tells songs apart: a built-in song by its index; any other by its
     // path with the file's size and modification time (a changed file is another song).
@@ -51,8 +52,9 @@ public:
         double accuracy = 0.0;
         int grade = -1; // -1: none (a lost play)
         bool won = false;
-        std::string date;   // local time "YYYY-MM-DD HH:MM:SS"; now when empty
-        std::string replay; // the replay file; "" when none
+        bool noFail = false; // lost after the life ran out with no fail on
+        std::string date;    // local time "YYYY-MM-DD HH:MM:SS"; now when empty
+        std::string replay;  // the replay file; "" when none
     };
     struct Total {
         std::int64_t total = 0;
@@ -79,7 +81,8 @@ public:
     bool setReplay(std::int64_t playId, const std::string& file);
     bool recordTotal(std::int64_t total, const std::string& date = {});
 
-    // The best `count` plays of `song`: won before lost, then higher score, then earlier.
+    // The best `count` plays of `song`: won before lost, lost without no fail before lost with
+    // it, then higher score, then earlier.
     std::vector<Play> bestPlays(const Song& song, std::size_t count);
     // Every play, oldest first.
     std::vector<Play> allPlays();

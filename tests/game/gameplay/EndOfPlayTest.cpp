@@ -327,3 +327,35 @@ TEST_F(GameplayTest, WithFreePlayALostPlayCostsNoLife) {
     EXPECT_EQ(UserData::getInstance()->getMissKeyNum(), 10);
     GameSettings::setFreePlay(false);
 }
+
+TEST_F(GameplayTest, WithNoFailAnEmptyLifeBarPlaysOnToTheEndAndIsThenLostAndMarked) {
+    GameSettings::setNoFail(true);
+    MusicKeyVec chart;
+    for (int i = 0; i < 14; ++i) {
+        chart.push_back(tapAt(1500 + 250 * i));
+    }
+    fx.song().length = 6.0;
+    Game4KeyLayer* field = startPlay(chart);
+    AutoPlayer bot(AutoPlayer::Mode::MissAll);
+    fx.setAutoPlayer(&bot);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 10; }, 10.0));
+    fx.advance(0.1);
+    EXPECT_TRUE(field->hasNoFailed());
+    EXPECT_FALSE(field->hasEnded()) << "the play goes on";
+    EXPECT_EQ(childOf<GameOverLayer>(field), nullptr);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->hasEnded(); }, 10.0));
+    fx.setAutoPlayer(nullptr);
+    EXPECT_EQ(field->missCount, 14) << "every key fell";
+    EXPECT_NE(childOf<GameOverLayer>(field), nullptr) << "lost at the end";
+    EXPECT_EQ(childOf<GameWinLayer>(field), nullptr);
+    EXPECT_EQ(UserData::getInstance()->getLifeCount(), 4);
+    EXPECT_TRUE(PlayHistory::lastPlay().noFail);
+    EXPECT_FALSE(PlayHistory::lastPlay().won);
+    ASSERT_TRUE(fx.advanceUntil(
+        [] {
+            return dynamic_cast<GameOverScoreScene*>(
+                       engine::Director::getInstance()->getRunningScene()) != nullptr;
+        },
+        3.5));
+    GameSettings::setNoFail(false);
+}

@@ -63,6 +63,13 @@ TEST_F(SettingsTest, FreePlayIsSwitchedByKeyOrClickAndKeptOutsideTheRecord) {
     tapNode(node("Button_settings"));
     ASSERT_NE(settings(), nullptr);
     EXPECT_EQ(settings()->getFreePlayValue()->getString(), "OFF") << "as stored";
+    EXPECT_EQ(settings()->getNoFailValue()->getString(), "OFF");
+    app.pressKey(EventKeyboard::KeyCode::KEY_DOWN_ARROW);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_TRUE(GameSettings::noFail());
+    EXPECT_FALSE(GameSettings::freePlay());
+    EXPECT_EQ(settings()->getNoFailValue()->getString(), "ON");
+    EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("fallbeat.noFail"));
 }
 
 TEST_F(SettingsTest, WithFreePlayASongStartsAndRetriesWithoutALifeAndAQuitCostsNone) {

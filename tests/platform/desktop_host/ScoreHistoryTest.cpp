@@ -100,6 +100,9 @@ TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBefore
         EXPECT_TRUE(history.setReplay(wonId, "/tmp/run.json")) << "named once it is saved";
         EXPECT_FALSE(history.setReplay(wonId + 100, "/tmp/none.json"));
         ASSERT_GT(history.recordPlay(play(3, 50000, true, 4)), 0);
+        ScoreHistory::Play noFail = play(3, 99000, false);
+        noFail.noFail = true;
+        ASSERT_GT(history.recordPlay(noFail), 0);
         ScoreHistory::Play device = play(-1, 7000, true, 1);
         device.song = ScoreHistory::songOf(-1, song);
         device.title = "It's \"quoted\"'); DROP TABLE plays; --";
@@ -112,10 +115,13 @@ TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBefore
 
     ScoreHistory history(dir());
     const std::vector<ScoreHistory::Play> best = history.bestPlays(ScoreHistory::songOf(3, ""), 10);
-    ASSERT_EQ(best.size(), 3u);
+    ASSERT_EQ(best.size(), 4u);
     EXPECT_EQ(best[0].score, 50000);
     EXPECT_EQ(best[1].score, 40000);
     EXPECT_EQ(best[2].score, 90000) << "a lost play never ranks above a won one";
+    EXPECT_EQ(best[3].score, 99000) << "nor a no-fail play above one without it";
+    EXPECT_TRUE(best[3].noFail);
+    EXPECT_FALSE(best[2].noFail);
     EXPECT_FALSE(best[2].won);
     EXPECT_EQ(best[2].grade, -1) << "a lost play has no grade";
     EXPECT_EQ(best[2].date, "2026-02-01 10:00:00");
@@ -173,7 +179,7 @@ TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
     testing_support::LogCapture log;
     ScoreHistory history(dir());
     ASSERT_TRUE(history.open());
-    EXPECT_EQ(history.schemaVersion(), 2);
+    EXPECT_EQ(history.schemaVersion(), ScoreHistory::kSchemaVersion);
     const std::vector<ScoreHistory::Play> plays = history.allPlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].title, "Gut Check");
@@ -185,7 +191,8 @@ TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
     next.replay = "replay.input";
     ASSERT_GT(history.recordPlay(next), 0);
     EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
-    EXPECT_TRUE(logged(log, "migrated to schema 2"));
+    EXPECT_TRUE(logged(log, "migrated to schema 3"));
+    EXPECT_FALSE(plays[0].noFail);
 }
 
 TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHistoryStarts) {
