@@ -293,7 +293,7 @@ TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing)
 // without a rise, a file the host cannot decode gives none (the host logs why).
 TEST_F(GameMainSceneTest, ADeviceSongWithoutKeysShowsATipAndStaysOnTheList) {
     gameMode = 1;
-    setDeviceLibrary({"Silence", "Noise", "Song"},
+    setDeviceLibrary({"1 Silence", "2 Noise", "3 Song"}, // listed in this order
                      {"/m/silence.wav", "/m/noise.mp3", "/m/song.mp3"});
     host.defineHandler("processMusicFile", "(Ljava/lang/String;)V", [this](auto args) {
         const std::string path = *args[0].string();
