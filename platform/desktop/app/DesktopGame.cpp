@@ -15,6 +15,7 @@
 #include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/RanksLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/SettingsLayer.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "engine/audio/AudioEngine.h"
@@ -597,6 +598,9 @@ std::string DesktopGame::screenName() {
             }
             if (dynamic_cast<RanksLayer*>(child) != nullptr) {
                 return "RanksLayer";
+            }
+            if (dynamic_cast<SettingsLayer*>(child) != nullptr) {
+                return "SettingsLayer";
             }
             if (dynamic_cast<PauseLayer*>(child) != nullptr) {
                 return "PauseLayer";

@@ -609,3 +609,50 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
 }
 
 } // namespace
+
+namespace {
+
+// SETTINGS and RANKS from the keyboard alone: S opens SETTINGS, Return switches free play on,
+// Escape closes it; on the song list the arrows reach RANKS, Return opens it, Escape closes it.
+// The store then holds the setting, under its own key.
+TEST_F(FallbeatCommand, AnInputScriptReachesSettingsAndRanks) {
+    const std::string script = dir.file("menus.txt");
+    std::ofstream out(script);
+    out << "3000 key down S\n3050 key up S\n"
+           "3500 key down Return\n3550 key up Return\n"
+           "4000 key down Escape\n4050 key up Escape\n"
+           "5000 key down Return\n5050 key up Return\n";
+    for (int i = 0; i < 6; ++i) { // past the five rows to the difficulty switch
+        out << 7000 + 200 * i << " key down Down\n" << 7050 + 200 * i << " key up Down\n";
+    }
+    out << "8200 key down Right\n8250 key up Right\n" // HARD
+           "8300 key down Right\n8350 key up Right\n" // RANKS
+           "8500 key down Return\n8550 key up Return\n"
+           "9500 key down Escape\n9550 key up Escape\n";
+    out.close();
+    const std::string err = dir.file("err.txt");
+    const CommandRun r = run(exe() + " --headless --verbose --data-dir " + dir.file("data") +
+                                 " --input " + script + " --frames 660",
+                             err);
+    EXPECT_EQ(r.status, 0);
+    std::ifstream log(err);
+    std::vector<std::string> screens;
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find("desktop: screen ");
+        if (at != std::string::npos) {
+            const std::string rest = line.substr(at + 16);
+            screens.push_back(rest.substr(0, rest.find(" at ")));
+        }
+    }
+    const std::vector<std::string> expected = {
+        "StartScene",    "StartScene + SettingsLayer", "StartScene",
+        "GameMainScene", "GameMainScene + RanksLayer", "GameMainScene"};
+    ASSERT_GE(screens.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(screens.end() - long(expected.size()), screens.end()),
+              expected);
+    std::ifstream store(dir.file("data/UserDefault.xml"));
+    const std::string xml((std::istreambuf_iterator<char>(store)), {});
+    EXPECT_NE(xml.find("fallbeat.freePlay\" value=\"true\""), std::string::npos) << xml;
+}
+
+} // namespace
