@@ -3,12 +3,14 @@
 // its check mode reads what a killed writer left and says whether it is a whole written state.
 //
 //   bench_kill_target store-writer DIR | store-check DIR STEP
-//   bench_kill_target board-writer DIR | board-check DIR COUNT
+//   bench_kill_target board-writer DIR | board-check DIR COUNT      (leaderboard.json)
+//   bench_kill_target history-writer DIR | history-check DIR COUNT  (totals in history.sqlite3)
 // STEP is the last "step" line the writer printed (its successor is also whole: the write after
 // it may have landed before the kill); COUNT likewise for totals. Check exit status 0: whole.
 #include "Classes/Game/UserData.h"
 #include "engine/storage/UserDefault.h"
 #include "platform/desktop/host/Leaderboard.h"
+#include "platform/desktop/host/ScoreHistory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +136,39 @@ int boardCheck(const std::string& dir, long reported) {
     return 0;
 }
 
+int historyWriter(const std::string& dir) {
+    desktop::ScoreHistory history(dir);
+    for (long n = 1;; ++n) {
+        if (!history.recordTotal(n, "2026-12-24")) {
+            return 1;
+        }
+        std::printf("total %ld\n", n);
+        std::fflush(stdout);
+    }
+}
+
+int historyCheck(const std::string& dir, long reported) {
+    desktop::ScoreHistory history(dir);
+    const std::vector<desktop::ScoreHistory::Total> totals = history.bestTotals(1u << 30);
+    if (keptAsideOrTemp(dir, "history.sqlite3")) {
+        return 1;
+    }
+    const long count = long(totals.size());
+    for (long i = 0; i < count; ++i) {
+        if (totals[std::size_t(i)].total != count - i) { // highest first: count, ..., 1
+            std::fprintf(stderr, "total %ld holds %lld\n", i,
+                         (long long)totals[std::size_t(i)].total);
+            return 1;
+        }
+    }
+    if (count != reported && count != reported + 1) {
+        std::fprintf(stderr, "%ld totals after %ld reported\n", count, reported);
+        return 1;
+    }
+    std::printf("%s\n", count == reported ? "old" : "new");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,9 +187,15 @@ int main(int argc, char** argv) {
     if (mode == "board-check" && argc > 3) {
         return boardCheck(dir, reported);
     }
+    if (mode == "history-writer") {
+        return historyWriter(dir);
+    }
+    if (mode == "history-check" && argc > 3) {
+        return historyCheck(dir, reported);
+    }
     std::fprintf(stderr,
-                 "usage: %s store-writer|board-writer DIR, or store-check|board-check "
-                 "DIR REPORTED\n",
+                 "usage: %s KIND-writer DIR, or KIND-check DIR REPORTED (KIND: store, board, "
+                 "history)\n",
                  argv[0]);
     return 2;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Kill test of the player record and the leaderboard file.
 
-Starts bench_kill_target as a writer (the record: every setter flushes; the leaderboard: a
-total recorded after another), SIGKILLs it at a random moment once it is writing, then checks
+Starts bench_kill_target as a writer (the record: every setter flushes; the leaderboard file
+and the score history's totals: a total recorded after another), SIGKILLs it at a random moment once it is writing, then checks
 that the file holds the last state the writer reported or the one after it, whole.
 
-Usage: bench/robust/kill.py BUILD_DIR [TRIALS] [store|board ...]   (default 1000, both)
+Usage: bench/robust/kill.py BUILD_DIR [TRIALS] [store|board|history ...]   (default 1000,
+all three)
 """
 import os
 import random
@@ -42,7 +43,7 @@ def main():
         return 2
     exe = os.path.join(sys.argv[1], "bench/robust/bench_kill_target")
     trials = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    kinds = sys.argv[3:] or ["store", "board"]
+    kinds = sys.argv[3:] or ["store", "board", "history"]
     rng = random.Random(1)
     failed = False
     for kind in kinds:
