@@ -68,9 +68,8 @@ void EndOfPlayLayer::quiteAtion(Node* banner) {
 }
 
 void EndOfPlayLayer::showResults() {
-    // Removing the overlay may free it: keep it alive until the hand-over is done.
-    RefPtr<EndOfPlayLayer> self(this);
-    removeFromParent();
+    // The overlay stays on the field through the fade, so that its dimming lasts until the
+    // results scene: removed first, it would show the bare field for the first half of the fade.
     if (auto* results = TransitionFade::create(1.0f, createResults())) {
         Director::getInstance()->replaceScene(results);
     }

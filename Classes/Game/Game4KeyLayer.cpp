@@ -51,6 +51,7 @@ constexpr const char* kPraiseName = "Praise";
 constexpr const char* kFingerName = "finger";
 constexpr int kOverlayZ = 999;
 constexpr int kEffectZ = 100;
+constexpr int kPanelZ = 50; // above the keys (0), below effects and pictures
 constexpr float kHoldStep = 0.15f;
 constexpr float kHoldBodyScale = 1.2f; // a body's scale at the end of its growth
 const Vec2 kReleased(-1.0f, -1.0f);
@@ -198,6 +199,17 @@ bool Game4KeyLayer::init() {
     }
     stormMarkOn = {root->getChildByName("oraright_1"), root->getChildByName("oraright_2")};
     stormMarkOff = {root->getChildByName("blueright_1"), root->getChildByName("blueright_2")};
+    // The panels over the lanes (life, power, song progress, score, storm markers) are drawn
+    // above the falling keys, which are children of this layer and start at its top edge.
+    for (const char* name : {"hp_bg", "energy_Bg", "musicPressbg", "scorebg", "blueright_1",
+                             "blueright_2", "oraright_1", "oraright_2"}) {
+        if (Node* panel = root->getChildByName(name)) {
+            RefPtr<Node> keep(panel);
+            root->removeChild(panel, false);
+            panel->setPosition(root->getNodeToParentTransform().apply(panel->getPosition()));
+            addChild(panel, kPanelZ);
+        }
+    }
 
     m_touchListener = EventListenerTouchAllAtOnce::create();
     m_touchListener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) {
@@ -965,6 +977,14 @@ void Game4KeyLayer::gameOver() {
     stopAllActions();
     unscheduleAllCallbacks();
     stopKeyAtion();
+    // The hold bodies go with their keys: left standing they would show through the banner.
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        for (const auto& body : laneHoldBodies[lane]) {
+            body->stopAllActions();
+            body->removeFromParent();
+        }
+        laneHoldBodies[lane].clear();
+    }
     saveData();
     reportPlay(false);
     Lumo_MusicManager::stopMusic();

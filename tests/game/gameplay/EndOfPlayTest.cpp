@@ -87,13 +87,13 @@ TEST_F(GameplayTest, MissingEverythingLosesOnTheFirstFrameStepAfterTheTenthMiss)
     fx.app().tap({175, 100}, 2);
     EXPECT_EQ(field->getChildByTag(1002), nullptr);
     EXPECT_EQ(field->missCount, missed) << "nothing falls any more";
-    ASSERT_TRUE(fx.advanceUntil([&] { return childOf<GameOverLayer>(field) == nullptr; }, 1.0));
+    // The banner stays, dimming the field, through the 1.0 s fade to the results.
     ASSERT_TRUE(fx.advanceUntil(
         [] {
             return dynamic_cast<GameOverScoreScene*>(
                        engine::Director::getInstance()->getRunningScene()) != nullptr;
         },
-        1.5));
+        2.5));
 }
 
 TEST_F(GameplayTest, ASecondLossWithFewerLivesLeavesTheRefillStampAlone) {

@@ -208,7 +208,8 @@ TEST_P(BannerTest, SlidesInHoldsSlidesOutAndHandsOverWhileSwallowingEveryTouch) 
     EXPECT_EQ(overlay->getParent(), below.layer);
     EXPECT_GT(banner->getPositionX(), -halfWidth);
     fx.frames(3); // 1.917 s
-    EXPECT_EQ(overlay->getParent(), nullptr) << "removed before the scene changes";
+    EXPECT_EQ(overlay->getParent(), below.layer) << "it dims the field until the scene changes";
+    EXPECT_EQ(overlay->getOpacity(), c.tint);
     engine::TransitionFade* fade = sceneFade();
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
@@ -254,7 +255,7 @@ TEST_F(GameplayTest, ABannerOfTheWrongKindOrMissingGoesStraightToTheResults) {
         scene->addChild(overlay, 999);
         fx.app().runScene(scene);
         fx.frames(1);
-        EXPECT_EQ(overlay->getParent(), nullptr) << win;
+        EXPECT_EQ(overlay->getParent(), scene) << win << ": it dims the field through the fade";
         engine::TransitionFade* fade = sceneFade();
         ASSERT_NE(fade, nullptr) << win;
         if (win) {
