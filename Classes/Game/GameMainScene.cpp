@@ -238,6 +238,15 @@ void GameMainScene::setSongLevel(int32_t level) {
             button->setTitleColor(l == level ? kChosenTitle : kUnchosenTitle);
         }
     }
+    // Each row shows its best grade at the chosen difficulty.
+    if (songListView != nullptr) {
+        const std::vector<Widget*> items = songListView->getItems();
+        for (std::size_t i = 0; i < items.size() && i < musicList.size(); ++i) {
+            if (Node* button = items[i]->getChildByName("Button")) {
+                showBestGrade(button, int(i));
+            }
+        }
+    }
 }
 
 void GameMainScene::nextSongLevel() {
@@ -325,7 +334,8 @@ void GameMainScene::showBestGrade(Node* button, int index) {
     // Rows are copies of the first: a copied grade label is reused.
     auto* label = dynamic_cast<Text*>(button->getChildByName("grade"));
     PlayHistory* history = PlayHistory::installed();
-    const int grade = history != nullptr ? history->bestGrade(songOfRow(index).song) : -1;
+    const int grade =
+        history != nullptr ? history->bestGrade(songOfRow(index).song, songLevel) : -1;
     if (label == nullptr) {
         if (grade < 0) {
             return;

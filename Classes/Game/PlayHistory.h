@@ -75,8 +75,9 @@ public:
     // The best `count` plays of `song`: won plays before lost ones, lost ones without no fail
     // before those with it, then higher score, then the earlier play.
     virtual std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) = 0;
-    // The best grade of the song's won plays; -1 when it has none.
-    virtual int bestGrade(const SongId& song) = 0;
+    // The best grade of the song's won plays at difficulty `level` (kLevelEasy 0, kLevelNormal 1,
+    // kLevelHard 2); -1 when it has none.
+    virtual int bestGrade(const SongId& song, int level) = 0;
     // The best `count` totals, highest first (earlier first on a tie).
     virtual std::vector<RankedTotal> bestTotals(std::size_t count) = 0;
 

@@ -84,8 +84,8 @@ std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::s
     return out;
 }
 
-int DesktopPlayHistory::bestGrade(const SongId& song) {
-    return m_host.history().bestGrade(storeSong(song));
+int DesktopPlayHistory::bestGrade(const SongId& song, int level) {
+    return m_host.history().bestGrade(storeSong(song), songLevelName(level));
 }
 
 std::vector<RankedTotal> DesktopPlayHistory::bestTotals(std::size_t count) {

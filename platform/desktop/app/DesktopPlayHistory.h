@@ -20,7 +20,7 @@ public:
     void recordPlay(const PlaySummary& play) override;
     std::vector<PlayedSong> playedSongs() override;
     std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) override;
-    int bestGrade(const SongId& song) override;
+    int bestGrade(const SongId& song, int level) override;
     std::vector<RankedTotal> bestTotals(std::size_t count) override;
 
     // The replay file of the play recorded last (saved once its results show).

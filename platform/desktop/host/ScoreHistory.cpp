@@ -140,7 +140,7 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     "CREATE TABLE totals (id INTEGER PRIMARY KEY, total INTEGER NOT NULL,"
     " recorded_at TEXT NOT NULL);"
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);",
-    // 2: a difficulty (none yet), the replay file of a play, and lookups by song.
+    // 2: a difficulty, the replay file of a play, and lookups by song.
     "ALTER TABLE plays ADD COLUMN difficulty TEXT;"
     "ALTER TABLE plays ADD COLUMN replay TEXT;"
     "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
@@ -503,15 +503,22 @@ std::vector<ScoreHistory::Play> ScoreHistory::allPlays() {
     return out;
 }
 
-int ScoreHistory::bestGrade(const Song& song) {
+int ScoreHistory::bestGrade(const Song& song, const std::string& difficulty) {
     sqlite3* handle = db();
     if (handle == nullptr) {
         return -1;
     }
-    const std::string sql =
-        std::string("SELECT MAX(grade) FROM plays WHERE won = 1 AND ") + kSameSong;
+    // Plays recorded before difficulties were all of the Normal chart.
+    const std::string sql = std::string("SELECT MAX(grade) FROM plays WHERE won = 1 AND ") +
+                            kSameSong +
+                            (difficulty.empty() ? ""
+                                                : " AND (difficulty = ?5 OR (difficulty IS NULL "
+                                                  "AND ?5 = 'normal'))");
     Statement s(handle, sql.c_str());
     bindSong(s, song);
+    if (!difficulty.empty()) {
+        s.bind(5, difficulty);
+    }
     return s.step() == SQLITE_ROW && !s.isNull(0) ? s.integer(0) : -1;
 }
 

@@ -87,7 +87,7 @@ public:
     // Every play, oldest first.
     std::vector<Play> allPlays();
     // The best grade of the song's won plays; -1 when none.
-    int bestGrade(const Song& song);
+    int bestGrade(const Song& song, const std::string& difficulty = {});
     // Songs with plays, the most recently played first, each under its latest title.
     std::vector<PlayedSong> playedSongs();
     // The best `count` totals, highest first (earlier first on a tie).

@@ -269,7 +269,7 @@ public:
     void recordPlay(const PlaySummary& play) override { plays.push_back(play); }
     std::vector<PlayedSong> playedSongs() override { return {}; }
     std::vector<RankedPlay> bestPlays(const SongId&, std::size_t) override { return {}; }
-    int bestGrade(const SongId&) override { return -1; }
+    int bestGrade(const SongId&, int) override { return -1; }
     std::vector<RankedTotal> bestTotals(std::size_t) override { return {}; }
     std::vector<PlaySummary> plays;
 };

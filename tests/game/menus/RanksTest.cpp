@@ -31,6 +31,7 @@ public:
     ~MemoryHistory() override { PlayHistory::install(nullptr); }
     void recordPlay(const PlaySummary& play) override {
         RankedPlay p{play.score, play.grade, play.accuracy, play.longestStreak, play.won, date};
+        summaries[key(play.song)].push_back(play);
         auto& list = plays[key(play.song)];
         list.push_back(p);
         std::stable_sort(list.begin(), list.end(), [](const RankedPlay& a, const RankedPlay& b) {
@@ -47,10 +48,10 @@ public:
         list.resize(std::min(count, list.size()));
         return list;
     }
-    int bestGrade(const SongId& song) override {
+    int bestGrade(const SongId& song, int level) override {
         int best = -1;
-        for (const RankedPlay& p : plays[key(song)]) {
-            best = p.won ? std::max(best, p.grade) : best;
+        for (const PlaySummary& p : summaries[key(song)]) {
+            best = p.won && p.level == level ? std::max(best, p.grade) : best;
         }
         return best;
     }
@@ -63,6 +64,7 @@ public:
         return s.isBuiltin() ? std::to_string(s.builtinIndex) : s.path;
     }
     std::map<std::string, std::vector<RankedPlay>> plays;
+    std::map<std::string, std::vector<PlaySummary>> summaries;
     std::vector<PlayedSong> songs;
     std::vector<RankedTotal> totals;
     std::string date = "2026-12-24 10:00:00";
@@ -161,6 +163,17 @@ TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {
     EXPECT_EQ(grade(2), "A") << "the lost play scored more but gives no grade";
     EXPECT_EQ(grade(3), "");
 
+    // The grades are those of the chosen difficulty.
+    PlaySummary hard = played(3, "Run", 900, true, 2);
+    hard.level = kLevelHard;
+    history.recordPlay(hard);
+    tapNode(node("level_hard"));
+    EXPECT_EQ(grade(0), "") << "its S was a Normal play";
+    EXPECT_EQ(grade(3), "B");
+    tapNode(node("level_normal"));
+    EXPECT_EQ(grade(0), "S");
+    EXPECT_EQ(grade(3), "");
+
     // A song never played opens with no plays; it is listed first.
     app.pressKey(EventKeyboard::KeyCode::KEY_DOWN_ARROW); // from the first row to the second
     tapNode(node("Button_list"));
@@ -168,7 +181,7 @@ TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getSongTitle()->getString(), "Fire Breather");
     EXPECT_EQ(cell(layer->getPlayRow(0), "score"), "No plays yet");
-    EXPECT_EQ(layer->getSongs().size(), 3u);
+    EXPECT_EQ(layer->getSongs().size(), 4u); // with Run, played at Hard above
     // The modal focus starts on BACK: Return closes it.
     app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
     EXPECT_EQ(ranks(), nullptr);

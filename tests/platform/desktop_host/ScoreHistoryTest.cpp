@@ -158,6 +158,24 @@ TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBefore
     EXPECT_NE(history.totalsTable().find("900"), std::string::npos);
 }
 
+TEST_F(ScoreHistoryTest, TheBestGradeIsTakenAtOneDifficultyAndOldRowsAreNormal) {
+    ScoreHistory history(dir());
+    ScoreHistory::Play old = play(5, 1000, true, 3); // a row from before difficulties
+    ASSERT_GT(history.recordPlay(old), 0);
+    ScoreHistory::Play hard = play(5, 2000, true, 5);
+    hard.difficulty = "hard";
+    ASSERT_GT(history.recordPlay(hard), 0);
+    ScoreHistory::Play easy = play(5, 500, true, 1);
+    easy.difficulty = "easy";
+    ASSERT_GT(history.recordPlay(easy), 0);
+    const ScoreHistory::Song song = ScoreHistory::songOf(5, "");
+    EXPECT_EQ(history.bestGrade(song), 5) << "any difficulty";
+    EXPECT_EQ(history.bestGrade(song, "normal"), 3);
+    EXPECT_EQ(history.bestGrade(song, "hard"), 5);
+    EXPECT_EQ(history.bestGrade(song, "easy"), 1);
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(6, ""), "hard"), -1);
+}
+
 TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
     fs::create_directories(dir());
     const std::string file = dir() + "/" + ScoreHistory::kFileName;
