@@ -4,7 +4,7 @@
 #include "Classes/Game/GameMainScene.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/SettingsLayer.h"
+#include "Classes/Game/SettingsScene.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
@@ -45,7 +45,9 @@ bool StartScene::init() {
     }
     if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
             this, root, {"Button_app", "Button_local", "Button_settings"})) {
-        focus->addHotKey(EventKeyboard::KeyCode::KEY_S, [this] { menuSettingsCallBack(nullptr); });
+        for (auto key : {EventKeyboard::KeyCode::KEY_S, EventKeyboard::KeyCode::KEY_F2}) {
+            focus->addHotKey(key, [this] { menuSettingsCallBack(nullptr); });
+        }
     }
     MenuScreen::restartMenuTune();
     MenuScreen::addKeyReleasedListener(this,
@@ -62,8 +64,13 @@ void StartScene::menuLocalCallBack(Ref*) {
 }
 
 void StartScene::menuSettingsCallBack(Ref*) {
+    if (m_leaving) {
+        return;
+    }
+    m_leaving = true;
     MenuScreen::playClickSound();
-    SettingsLayer::showOn(this);
+    Director::getInstance()->replaceScene(
+        TransitionFade::create(kSceneFade, SettingsScene::create()));
 }
 
 void StartScene::onKeyReleased(EventKeyboard::KeyCode key) {

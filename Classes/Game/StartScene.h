@@ -20,11 +20,14 @@ public:
     void menuAPPCallBack(engine::Ref* sender);
     // gameMode 1, then the song list (0.08 s fade).
     void menuLocalCallBack(engine::Ref* sender);
-    // "Button_settings" clicked, or S: the click sound and SETTINGS over the title.
+    // The settings screen (0.08 s fade); also the keys S and F2.
     void menuSettingsCallBack(engine::Ref* sender);
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
 
 protected:
     StartScene() = default;
     ENGINE_ALLOW_CREATE;
+
+private:
+    bool m_leaving = false; // settings chosen: a second press or key waits for the fade
 };

@@ -324,8 +324,9 @@ void Mixer::pull(float* out, std::size_t frames) {
             m_songBlock.resize(frames * kChannels);
             const std::size_t n = m_song->read(m_songBlock.data(), frames);
             const float* src = m_songBlock.data();
+            // The song is music: it follows the music volume as the menu tune does.
             for (std::size_t k = 0; k < n * kChannels; ++k) {
-                out[k] += src[k];
+                out[k] += src[k] * m_musicVolume;
             }
         }
         // The clock runs on past the last sample until the tail has been heard.

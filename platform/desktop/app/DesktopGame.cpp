@@ -1,6 +1,8 @@
 // The desktop game's set-up, frame loop, input and dialogs.
 #include "platform/desktop/app/DesktopGame.h"
 
+#include "Classes/Game/GameSettings.h"
+
 #include "Classes/Game/AutoPlayer.h"
 #include "Classes/Game/GameLoadingScene.h"
 #include "Classes/Game/GameMainScene.h"
@@ -15,7 +17,7 @@
 #include "Classes/Game/PlayHistory.h"
 #include "Classes/Game/RanksLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/SettingsLayer.h"
+#include "Classes/Game/SettingsScene.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "engine/audio/AudioEngine.h"
@@ -188,12 +190,24 @@ bool DesktopGame::setUp() {
     m_history = std::make_unique<DesktopPlayHistory>(*m_host);
     PlayHistory::install(m_history.get());
 
+    // The settings screen's offset and fullscreen act on the mixer and the window; the volumes
+    // reach the mixer through the engine's players.
+    GameSettings::setPlatformHook([this](const GameSettings& settings) {
+        m_mixer->setUserOffset(settings.audioOffsetMs / 1000.0);
+        if (m_window != nullptr) {
+            m_window->setFullscreen(settings.fullscreen);
+        }
+    });
+
     engine::Application& app = engine::Application::getInstance();
     app.setDelegate(&m_delegate);
     if (!app.launch()) {
         std::fprintf(stderr, "fallbeat: the game could not start (see the log above)\n");
         return false;
     }
+    GameSettings settings = GameSettings::load();
+    settings.audioOffsetMs = offsetMs; // as checked above, with its warning
+    settings.apply();
     if (m_options.autoplay) {
         m_bot = std::make_unique<AutoPlayer>();
     }
@@ -204,6 +218,7 @@ bool DesktopGame::setUp() {
 }
 
 void DesktopGame::tearDown() {
+    GameSettings::setPlatformHook(nullptr);
     if (m_device) {
         m_device->stop();
     }
@@ -233,6 +248,10 @@ void DesktopGame::dispatch(const InputAction& action) {
     if (action.kind == Kind::ToggleFullscreen) {
         if (m_window != nullptr) {
             m_window->toggleFullscreen();
+            // The settings screen shows and keeps what F11 chose.
+            GameSettings settings = GameSettings::load();
+            settings.fullscreen = m_window->isFullscreen();
+            settings.save();
         }
         return;
     }
@@ -576,6 +595,8 @@ std::string DesktopGame::screenName() {
         name = "GameLoadingScene";
     } else if (dynamic_cast<StartScene*>(scene) != nullptr) {
         name = "StartScene";
+    } else if (dynamic_cast<SettingsScene*>(scene) != nullptr) {
+        name = "SettingsScene";
     } else if (dynamic_cast<GameMainScene*>(scene) != nullptr) {
         name = "GameMainScene";
     } else if (dynamic_cast<GameScene*>(scene) != nullptr) {
@@ -598,9 +619,6 @@ std::string DesktopGame::screenName() {
             }
             if (dynamic_cast<RanksLayer*>(child) != nullptr) {
                 return "RanksLayer";
-            }
-            if (dynamic_cast<SettingsLayer*>(child) != nullptr) {
-                return "SettingsLayer";
             }
             if (dynamic_cast<PauseLayer*>(child) != nullptr) {
                 return "PauseLayer";

@@ -91,8 +91,18 @@ bool SdlWindowView::pacedByVsync() const {
 }
 
 void SdlWindowView::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    setFullscreen(!isFullscreen());
+}
+
+bool SdlWindowView::isFullscreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindowView::setFullscreen(bool fullscreen) {
+    if (fullscreen == isFullscreen()) {
+        return;
+    }
+    SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     syncFrameSize();
 }
 

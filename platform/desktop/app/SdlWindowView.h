@@ -38,6 +38,8 @@ public:
     float pixelRatioX() const;
     float pixelRatioY() const;
     void toggleFullscreen();
+    void setFullscreen(bool fullscreen);
+    bool isFullscreen() const;
     // Shows the frame just drawn.
     void present();
     // The frame just drawn, RGBA, before present(); empty on failure.

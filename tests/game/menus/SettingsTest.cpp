@@ -8,10 +8,11 @@
 #include "Classes/Game/LifeShopLayer.h"
 #include "Classes/Game/PauseLayer.h"
 #include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/SettingsLayer.h"
+#include "Classes/Game/SettingsScene.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"
 #include "tests/game/menus/MenuFixture.h"
@@ -30,9 +31,9 @@ protected:
         loadSheets();
         createRecord();
     }
-    SettingsLayer* settings() const {
-        return dynamic_cast<SettingsLayer*>(
-            app.director().getRunningScene()->getChildByName(SettingsLayer::kName));
+    SettingsScene* settings() { return advanceUntilRunning<SettingsScene>(); }
+    std::string freePlayRow() {
+        return settings()->rowButton(SettingsScene::FreePlay)->getTitleText();
     }
     bool shopOpen() const {
         for (Node* child : app.director().getRunningScene()->getChildren()) {
@@ -49,26 +50,25 @@ TEST_F(SettingsTest, FreePlayIsSwitchedByKeyOrClickAndKeptOutsideTheRecord) {
     EXPECT_FALSE(GameSettings::freePlay()) << "off by default";
     app.pressKey(EventKeyboard::KeyCode::KEY_S);
     ASSERT_NE(settings(), nullptr);
-    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "OFF");
+    EXPECT_EQ(freePlayRow(), "Free play   Off");
     app.pressKey(EventKeyboard::KeyCode::KEY_ENTER); // the first row is highlighted
     EXPECT_TRUE(GameSettings::freePlay());
-    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "ON");
+    EXPECT_EQ(freePlayRow(), "Free play   On");
     EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("fallbeat.freePlay"));
-    tapNode(settings()->getFreePlayRow());
+    tapNode(settings()->rowButton(SettingsScene::FreePlay));
     EXPECT_FALSE(GameSettings::freePlay());
     app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    EXPECT_EQ(settings(), nullptr);
-    EXPECT_NE(running<StartScene>(), nullptr) << "Escape closed SETTINGS only";
+    EXPECT_NE(advanceUntilRunning<StartScene>(), nullptr) << "Escape went back to the title";
 
     tapNode(node("Button_settings"));
     ASSERT_NE(settings(), nullptr);
-    EXPECT_EQ(settings()->getFreePlayValue()->getString(), "OFF") << "as stored";
-    EXPECT_EQ(settings()->getNoFailValue()->getString(), "OFF");
+    EXPECT_EQ(freePlayRow(), "Free play   Off") << "as stored";
+    EXPECT_EQ(settings()->rowText(SettingsScene::NoFail), "No fail   Off");
     app.pressKey(EventKeyboard::KeyCode::KEY_DOWN_ARROW);
     app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
     EXPECT_TRUE(GameSettings::noFail());
     EXPECT_FALSE(GameSettings::freePlay());
-    EXPECT_EQ(settings()->getNoFailValue()->getString(), "ON");
+    EXPECT_EQ(settings()->rowButton(SettingsScene::NoFail)->getTitleText(), "No fail   On");
     EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("fallbeat.noFail"));
 }
 

@@ -180,6 +180,21 @@ TEST(Mixer, LoopingEffectAndMusicWrapAroundUntilStopped) {
     EXPECT_FALSE(mixer.isMusicPlaying());
 }
 
+TEST(Mixer, TheSongFollowsTheMusicVolumeAndEffectsTheirOwn) {
+    Mixer mixer(kRate);
+    mixer.loadSong(constant(100, 0.8f, -0.4f));
+    mixer.playSong();
+    mixer.setMusicVolume(0.25f);
+    std::vector<float> out = pull(mixer, 4);
+    EXPECT_FLOAT_EQ(out[0], 0.2f);
+    EXPECT_FLOAT_EQ(out[1], -0.1f);
+    mixer.setMusicVolume(1.0f);
+    mixer.setEffectsVolume(0.5f);
+    mixer.playEffect(constant(10, 0.2f, 0.2f), false, 1.0f, 0.0f, 1.0f);
+    out = pull(mixer, 1);
+    EXPECT_FLOAT_EQ(out[0], 0.8f + 0.1f);
+}
+
 TEST(Mixer, PitchReadsFasterOrSlower) {
     Mixer mixer(kRate);
     mixer.playEffect(ramp(8), false, 2.0f, 0.0f, 1.0f);

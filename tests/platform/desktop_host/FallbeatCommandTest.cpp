@@ -613,8 +613,8 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
 namespace {
 
 // SETTINGS and RANKS from the keyboard alone: S opens SETTINGS, Return switches free play on,
-// Escape closes it; on the song list the arrows reach RANKS, Return opens it, Escape closes it.
-// The store then holds the setting, under its own key.
+// Escape goes back to the title; on the song list the arrows reach RANKS, Return opens it, Escape
+// closes it. The store then holds the setting, under its own key.
 TEST_F(FallbeatCommand, AnInputScriptReachesSettingsAndRanks) {
     const std::string script = dir.file("menus.txt");
     std::ofstream out(script);
@@ -644,9 +644,12 @@ TEST_F(FallbeatCommand, AnInputScriptReachesSettingsAndRanks) {
             screens.push_back(rest.substr(0, rest.find(" at ")));
         }
     }
-    const std::vector<std::string> expected = {
-        "StartScene",    "StartScene + SettingsLayer", "StartScene",
-        "GameMainScene", "GameMainScene + RanksLayer", "GameMainScene"};
+    const std::vector<std::string> expected = {"StartScene",
+                                               "SettingsScene",
+                                               "StartScene",
+                                               "GameMainScene",
+                                               "GameMainScene + RanksLayer",
+                                               "GameMainScene"};
     ASSERT_GE(screens.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(screens.end() - long(expected.size()), screens.end()),
               expected);

@@ -21,7 +21,10 @@ GAME_FRAMES = (
     + ["d.png", "c.png", "b.png", "a.png", "s.png", "s_bg.png", "paysucess.png", "s_nogold.png"]
     + ["q_panel.png", "q_title.png", "q_quit.png", "q_quit_p.png", "q_cancel.png", "q_cancel_p.png"]
     + ["k_panel.png", "k_title.png", "k_prev.png", "k_prev_p.png", "k_next.png", "k_next_p.png",
-       "k_back.png", "k_back_p.png", "g_title.png"]
+       "k_back.png", "k_back_p.png"]
+    + ["set_title.png", "set_row.png", "set_row_p.png", "set_minus.png", "set_minus_p.png",
+       "set_plus.png", "set_plus_p.png",
+       "set_back.png", "set_back_p.png"]
 )
 
 
@@ -618,7 +621,16 @@ def frame_table():
     put(st, "st_local_p.png", lambda: d.button(480, 100, "MY MUSIC", d.PINK, True))
     put(st, "st_settings.png", lambda: d.button(300, 64, "SETTINGS", d.VIOLET))
     put(st, "st_settings_p.png", lambda: d.button(300, 64, "SETTINGS", d.VIOLET, True))
-    put(st, "g_title.png", lambda: heading("SETTINGS", d.VIOLET, 480, 80, 50))
+    # The settings screen: a row per setting (its text is the game's), a step button each side
+    # for the numbers, and the way back.
+    put(st, "set_title.png", lambda: heading("SETTINGS", d.VIOLET, 600, 80, 50))
+    put(st, "set_row.png", lambda: d.button(640, 64, "", d.VIOLET, radius=18))
+    put(st, "set_row_p.png", lambda: d.button(640, 64, "", d.VIOLET, True, radius=18))
+    for name, label in (("set_minus", "\u2212"), ("set_plus", "+")):
+        put(st, name + ".png", lambda label=label: d.button(64, 64, label, d.CYAN, size=34))
+        put(st, name + "_p.png", lambda label=label: d.button(64, 64, label, d.CYAN, True, size=34))
+    put(st, "set_back.png", lambda: d.button(240, 72, "BACK", d.PINK, size=30))
+    put(st, "set_back_p.png", lambda: d.button(240, 72, "BACK", d.PINK, True, size=30))
 
     ch = "changeLayer.plist"
     put(ch, "up_1.png", lambda: curtain_half(True))

@@ -90,7 +90,7 @@ def start_scene():
         button("Button_app", "st_app.png", "st_app_p.png", (640, 290)),
         button("Button_local", "st_local.png", "st_local_p.png", (640, 170)),
         button("Button_settings", "st_settings.png", "st_settings_p.png", (640, 78)),
-        node("Text", "hint", (640, 24), text="Keys D F J K play the lanes  \u00b7  Esc goes back",
+        node("Text", "hint", (640, 24), text="Keys D F J K play the lanes  \u00b7  S settings  \u00b7  Esc goes back",
              font=FONT, fontSize=18, color=[170, 150, 230]),
     ])
 

@@ -1,0 +1,209 @@
+// The settings screen.
+#include "Classes/Game/SettingsScene.h"
+
+#include "Classes/Game/MenuScreen.h"
+#include "Classes/Game/StartScene.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/Button.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kSceneFade = 0.08f;
+constexpr const char* kFont = "DejaVuSans-Bold.ttf";
+constexpr float kRowX = 600.0f;
+constexpr float kTopRowY = 556.0f;
+constexpr float kRowGap = 70.0f;
+
+bool isNumber(SettingsScene::Row row) {
+    return row == SettingsScene::MusicVolume || row == SettingsScene::EffectsVolume ||
+           row == SettingsScene::AudioOffset;
+}
+
+// Up from the top wraps to the bottom and down from the bottom to the top.
+int stepVolume(int volume, int direction) {
+    const int next = volume + direction * GameSettings::kVolumeStep;
+    if (next > 100) {
+        return 0;
+    }
+    if (next < 0) {
+        return 100;
+    }
+    return next;
+}
+
+// Offsets stop at the ends of the range (a wrap from +500 to -500 would be a jump no one wants);
+// an odd value from the command line lands on the step grid.
+double stepOffset(double ms, int direction) {
+    const double grid = std::round(ms / GameSettings::kOffsetStepMs) * GameSettings::kOffsetStepMs;
+    double next = grid == ms ? ms + direction * GameSettings::kOffsetStepMs : grid;
+    if ((direction > 0 && next < ms) || (direction < 0 && next > ms)) {
+        next += direction * GameSettings::kOffsetStepMs;
+    }
+    return std::clamp(next, -GameSettings::kOffsetLimitMs, GameSettings::kOffsetLimitMs);
+}
+
+} // namespace
+
+SettingsScene* SettingsScene::create() {
+    return createAndInit<SettingsScene>();
+}
+
+bool SettingsScene::init() {
+    if (!Scene::init()) {
+        return false;
+    }
+    m_settings = GameSettings::load();
+    if (Sprite* bg = Sprite::create("bg.jpg")) {
+        bg->setAnchorPoint(Vec2(0, 0));
+        bg->setPosition(0, 0);
+        addChild(bg, 0);
+    }
+    if (Sprite* title = Sprite::createWithSpriteFrameName("set_title.png")) {
+        title->setPosition(640, 640);
+        addChild(title, 1);
+    }
+    Lumo_KeyFocus* focus = Lumo_KeyFocus::create();
+    for (int i = 0; i < RowCount; ++i) {
+        const Row row = static_cast<Row>(i);
+        const float y = kTopRowY - kRowGap * static_cast<float>(i);
+        Button* button = Button::create("set_row.png", "set_row_p.png");
+        button->setName("row_" + std::to_string(i));
+        button->setPosition(kRowX, y);
+        button->setTitleFontName(kFont);
+        button->setTitleFontSize(28);
+        button->addClickEventListener([this, row](Ref*) {
+            MenuScreen::playClickSound();
+            step(row, +1);
+        });
+        addChild(button, 1);
+        m_rows[i] = button;
+        if (focus != nullptr) {
+            focus->addTarget(button);
+        }
+        if (!isNumber(row)) {
+            continue;
+        }
+        Button* minus = Button::create("set_minus.png", "set_minus_p.png");
+        Button* plus = Button::create("set_plus.png", "set_plus_p.png");
+        minus->setName("minus_" + std::to_string(i));
+        plus->setName("plus_" + std::to_string(i));
+        minus->setPosition(kRowX + 380.0f, y);
+        plus->setPosition(kRowX + 460.0f, y);
+        minus->addClickEventListener([this, row](Ref*) {
+            MenuScreen::playClickSound();
+            step(row, -1);
+        });
+        plus->addClickEventListener([this, row](Ref*) {
+            MenuScreen::playClickSound();
+            step(row, +1);
+        });
+        addChild(minus, 1);
+        addChild(plus, 1);
+        if (focus != nullptr) {
+            focus->addTarget(minus);
+            focus->addTarget(plus);
+        }
+    }
+    Button* back = Button::create("set_back.png", "set_back_p.png");
+    back->setName("Button_back");
+    back->setPosition(640, 56);
+    back->addClickEventListener([this](Ref*) { menuBackCallBack(); });
+    addChild(back, 1);
+    if (focus != nullptr) {
+        focus->addTarget(back);
+        focus->setBackHandler([this] { menuBackCallBack(); });
+        addChild(focus, 90);
+    }
+    refresh();
+    return true;
+}
+
+void SettingsScene::step(Row row, int direction) {
+    switch (row) {
+    case FreePlay:
+        GameSettings::setFreePlay(!GameSettings::freePlay());
+        refresh();
+        return;
+    case NoFail:
+        GameSettings::setNoFail(!GameSettings::noFail());
+        refresh();
+        return;
+    case MusicVolume:
+        m_settings.musicVolume = stepVolume(m_settings.musicVolume, direction);
+        break;
+    case EffectsVolume:
+        m_settings.effectsVolume = stepVolume(m_settings.effectsVolume, direction);
+        break;
+    case AudioOffset:
+        m_settings.audioOffsetMs = stepOffset(m_settings.audioOffsetMs, direction);
+        break;
+    case Fullscreen:
+        m_settings.fullscreen = !m_settings.fullscreen;
+        break;
+    case HitErrorBar:
+        m_settings.hitErrorBar = !m_settings.hitErrorBar;
+        break;
+    case RowCount:
+        return;
+    }
+    m_settings.save();
+    m_settings.apply();
+    refresh();
+}
+
+std::string SettingsScene::rowText(Row row) const {
+    char text[64];
+    switch (row) {
+    case FreePlay:
+        std::snprintf(text, sizeof text, "Free play   %s", GameSettings::freePlay() ? "On" : "Off");
+        break;
+    case NoFail:
+        std::snprintf(text, sizeof text, "No fail   %s", GameSettings::noFail() ? "On" : "Off");
+        break;
+    case MusicVolume:
+        std::snprintf(text, sizeof text, "Music volume   %d %%", m_settings.musicVolume);
+        break;
+    case EffectsVolume:
+        std::snprintf(text, sizeof text, "Effects volume   %d %%", m_settings.effectsVolume);
+        break;
+    case AudioOffset:
+        std::snprintf(text, sizeof text, "Audio offset   %+.0f ms", m_settings.audioOffsetMs);
+        break;
+    case Fullscreen:
+        std::snprintf(text, sizeof text, "Fullscreen   %s", m_settings.fullscreen ? "On" : "Off");
+        break;
+    case HitErrorBar:
+        std::snprintf(text, sizeof text, "Hit-error bar   %s",
+                      m_settings.hitErrorBar ? "On" : "Off");
+        break;
+    case RowCount:
+        return "";
+    }
+    return text;
+}
+
+void SettingsScene::refresh() {
+    for (int i = 0; i < RowCount; ++i) {
+        if (m_rows[i] != nullptr) {
+            m_rows[i]->setTitleText(rowText(static_cast<Row>(i)));
+        }
+    }
+}
+
+void SettingsScene::menuBackCallBack() {
+    if (m_leaving) {
+        return;
+    }
+    m_leaving = true;
+    MenuScreen::playClickSound();
+    Director::getInstance()->replaceScene(TransitionFade::create(kSceneFade, StartScene::create()));
+}
