@@ -24,6 +24,7 @@
 #include "engine/core/events/EventListenerKeyboard.h"
 #include "engine/core/events/EventListenerTouchAllAtOnce.h"
 #include "engine/core/events/Touch.h"
+#include "engine/core/nodes/LayerColor.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/armature/Armature.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
@@ -170,6 +171,9 @@ bool Game4KeyLayer::init() {
                Rect(900, 0, 380, 200)};
     if (hitKey[1]) {
         hitBand = hitKey[1]->getBoundingBox();
+    }
+    if (GameSettings::load().hitErrorBar) {
+        addHitErrorBar();
     }
 
     auto child = [](Node* parent, const char* name) {
@@ -601,9 +605,46 @@ int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
     if (lane != 0 && key->getTag() == tapTag(lane)) {
         touchesEffect(stormActive ? 3 : 2, touch, key->getPosition());
     }
+    markHitError(key->getPositionY(), judgement);
     keyLeghtTouch(key, touch);
     removeKey(key);
     return codeOf(judgement);
+}
+
+void Game4KeyLayer::addHitErrorBar() {
+    // A thin bar under the hit line, one point per ms, ±150 ms, with a tick at "on time".
+    hitErrorBar = Node::create();
+    hitErrorBar->setName("hitErrorBar");
+    hitErrorBar->setPosition(640, hitBand.getMinY() - 12);
+    hitErrorBar->addChild(LayerColor::create(Color4B(255, 255, 255, 70), 300, 4));
+    hitErrorBar->getChildren().back()->setPosition(-150, -2);
+    hitErrorBar->addChild(LayerColor::create(Color4B(255, 255, 255, 200), 2, 14));
+    hitErrorBar->getChildren().back()->setPosition(-1, -7);
+    addChild(hitErrorBar, 50);
+}
+
+float Game4KeyLayer::hitErrorMs(float keyY) const {
+    // Keys fall at a steady pace from lane start to lane end in fallTime, so a key still above
+    // the band's centre is early by the time it needs to get there.
+    const float span = laneStart[1].y - laneEnd[1].y;
+    if (span <= 0) {
+        return 0;
+    }
+    return -(keyY - hitBand.getMidY()) / span * fallTime * 1000.0f;
+}
+
+void Game4KeyLayer::markHitError(float keyY, Judgement judgement) {
+    if (hitErrorBar == nullptr) {
+        return;
+    }
+    const Color4B colour = judgement == Judgement::Perfect ? Color4B(255, 210, 90, 255)
+                           : judgement == Judgement::Nice  ? Color4B(48, 224, 255, 255)
+                                                           : Color4B(255, 60, 172, 255);
+    LayerColor* mark = LayerColor::create(colour, 3, 12);
+    mark->setName("hitErrorMark");
+    mark->setPosition(std::clamp(hitErrorMs(keyY), -150.0f, 150.0f) - 1.5f, -6);
+    mark->runAction(Sequence::create(FadeOut::create(1.5f), RemoveSelf::create()));
+    hitErrorBar->addChild(mark);
 }
 
 void Game4KeyLayer::showCombo(Judgement judgement) {

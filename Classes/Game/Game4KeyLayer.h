@@ -157,6 +157,13 @@ public:
     std::array<engine::Node*, 2> stormMarkOn{};
     std::array<engine::Node*, 2> stormMarkOff{};
     float fallTime = 1.1f; // seconds from lane start to lane end
+    // The hit-error bar (the "fallbeat.hitErrorBar" setting; null when off): each judged touch
+    // marks its error, early left and late right, fading over 1.5 s.
+    engine::Node* hitErrorBar = nullptr; // child
+    void addHitErrorBar();
+    // A judged key's error in ms at height `keyY`: negative early, positive late.
+    float hitErrorMs(float keyY) const;
+    void markHitError(float keyY, Judgement judgement);
     int spawnOffsetMs = 0; // extra lead of every spawn, ms; set by the resume event
     // The play's rules and their state; the names below are that state, kept as the field's.
     PlayRules rules;
