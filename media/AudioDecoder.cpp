@@ -66,9 +66,11 @@ std::string seconds(double s) {
 
 std::string tooLong(const DecodeOptions& options, long long declared, int rate) {
     const std::string limit = "limit " + std::to_string(int(options.maxSeconds)) + " s";
-    if (declared > 0) {
-        return "too long to analyse (" + std::to_string(int(double(declared) / double(rate))) +
-               " s, " + limit + ")";
+    if (declared > 0 && rate > 0) {
+        // A header may declare any length: kept in floating point, never narrowed to an int.
+        char length[32];
+        std::snprintf(length, sizeof length, "%.0f", double(declared) / double(rate));
+        return "too long to analyse (" + std::string(length) + " s, " + limit + ")";
     }
     return "too long to analyse (" + limit + ")";
 }

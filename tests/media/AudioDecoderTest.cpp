@@ -245,6 +245,20 @@ TEST(AudioDecoder, AnUntaggedMp3IsNotTakenForTruncated) {
     EXPECT_NEAR(r.pcm.durationMs(), 50000.0, 200.0);
 }
 
+// A FLAC header declaring some 10^14 s (a fuzzer's find) is refused as too long, the length
+// written out whole.
+TEST(AudioDecoder, AHeaderDeclaringAnAbsurdLengthIsRefusedAsTooLong) {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "CTest sets FALLBEAT_SOURCE_DIR to the repository root";
+    const std::string path =
+        std::string(root) + "/tests/fuzz/corpus/fuzz_audio_flac/huge-declared-length.flac";
+    const DecodeResult r = AudioDecoder::decodeFile(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("too long to analyse (418293516410647 s, limit 3600 s)"),
+              std::string::npos)
+        << r.error;
+}
+
 TEST(AudioDecoder, TheRateIsOnlyReducedByExactDivisorsDownTo8kHz) {
     struct Case {
         int rate;
