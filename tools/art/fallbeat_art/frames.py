@@ -430,7 +430,9 @@ def title_logo():
 
 
 def curtain_half(upper):
-    """One half of the transition curtain; closed, the halves form an emblem at the seam."""
+    """One half of the transition curtain: a panel with a glowing seam line at its meeting edge.
+    The emblem is a sprite of its own riding on the lower half, so it stays whole while the
+    halves move."""
     w, h = DESIGN_W, 360
     img = d.vgradient(w, h, (30, 22, 62) if upper else (8, 6, 20), (8, 6, 20) if upper else (30, 22, 62))
     seam_y = h - 2 if upper else 1
@@ -438,22 +440,26 @@ def curtain_half(upper):
     ImageDraw.Draw(line).line([(0, seam_y), (w, seam_y)], fill=255, width=4)
     img.alpha_composite(d.glow(line, d.PINK, 6, 2.0))
     img.alpha_composite(d.solid(line, (255, 200, 240)))
-    # Half of the emblem disc, centred on the seam.
-    cy = h if upper else 0
-    disc = d.ellipse_mask(w, h, (w / 2 - 120, cy - 120, w / 2 + 120, cy + 120))
-    img.alpha_composite(d.glow(disc, d.CYAN, 10, 1.2))
-    img.alpha_composite(d.fill(disc, d.vgradient(w, h, (40, 30, 80), (20, 14, 44))))
-    img.alpha_composite(d.solid(d.outline_mask(disc, 5), d.CYAN))
-    word = d.text_mask(w, 2 * h, "FALLBEAT", 56, center=(w / 2, h))
-    word = word.crop((0, 0, w, h)) if upper else word.crop((0, h, w, 2 * h))
-    img.alpha_composite(d.glow(word, d.PINK, 5, 1.5))
-    img.alpha_composite(d.solid(word, d.WHITE))
     # Fine stripes give the panels some texture.
     stripes = d.mask(w, h)
     g = ImageDraw.Draw(stripes)
     for y in range(12, h, 24):
         g.line([(0, y), (w, y)], fill=255, width=1)
     img.alpha_composite(d.solid(stripes, d.WHITE, 10))
+    return img
+
+
+def curtain_logo():
+    """The emblem at the curtain's seam: a glowing disc with the game's name across it."""
+    w = h = 320
+    img = d.canvas(w, h)
+    disc = d.ellipse_mask(w, h, (w / 2 - 120, h / 2 - 120, w / 2 + 120, h / 2 + 120))
+    img.alpha_composite(d.glow(disc, d.CYAN, 10, 1.2))
+    img.alpha_composite(d.fill(disc, d.vgradient(w, h, (40, 30, 80), (20, 14, 44))))
+    img.alpha_composite(d.solid(d.outline_mask(disc, 5), d.CYAN))
+    word = d.text_mask(w, h, "FALLBEAT", 56, center=(w / 2, h / 2))
+    img.alpha_composite(d.glow(word, d.PINK, 5, 1.5))
+    img.alpha_composite(d.solid(word, d.WHITE))
     return img
 
 
@@ -635,6 +641,7 @@ def frame_table():
     ch = "changeLayer.plist"
     put(ch, "up_1.png", lambda: curtain_half(True))
     put(ch, "down_1.png", lambda: curtain_half(False))
+    put(ch, "curtain_logo.png", curtain_logo)
 
     pa = "pauseLayer.plist"
     put(pa, "pausebg.png", lambda: d.panel(560, 470, d.CYAN, radius=28, alpha=245))

@@ -192,7 +192,10 @@ def game_win_layer():
 def change_layer():
     return scene([
         sprite("up_1", "up_1.png", (640, 540)),
-        sprite("down_1", "down_1.png", (640, 180)),
+        # The emblem rides on the lower half, centred on its top edge (the seam when closed).
+        sprite("down_1", "down_1.png", (640, 180), [
+            sprite("logo", "curtain_logo.png", (640, 360)),
+        ]),
     ])
 
 
