@@ -11,6 +11,18 @@ function(fallbeat_target_settings target)
   endif()
 endfunction()
 
+# The same floating-point results on every target: no fused multiply-add unless the code asks
+# for one (clang fuses within an expression by default, and ARM has the instruction), so the
+# analysis and the charts it makes do not depend on the compiler or the processor.
+add_compile_options(-ffp-contract=off)
+
+# 64-bit time_t and file offsets on 32-bit glibc targets (armhf, i386): without them std::time,
+# localtime_r and mktime fail from 2038-01-19 on, which would break the life refill clock.
+# glibc 2.34 and later honour _TIME_BITS; the C libraries of other systems ignore both macros.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT ANDROID)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 if(FALLBEAT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

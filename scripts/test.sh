@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Configures the test flavour (Debug, AddressSanitizer, UndefinedBehaviorSanitizer), builds it
-# with warnings as errors and runs every test.
+# Configures a test flavour, builds it with warnings as errors and runs every test.
+#   scripts/test.sh [PRESET]
+# PRESET is one of CMakePresets.json's: test (default: GCC, Debug, AddressSanitizer and
+# UndefinedBehaviorSanitizer), clang-test (the same under clang), clang-libcxx-release (clang
+# with libc++, Release, no sanitizers). JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset test
-cmake --build --preset test -j "$(nproc)"
-ctest --preset test -j "$(nproc)"
+preset=${1:-test}
+jobs=${JOBS:-$(nproc)}
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$jobs"
+ctest --preset "$preset" -j "$jobs"

@@ -4,6 +4,7 @@
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 
 #include <pugixml.hpp>
 
@@ -56,13 +57,20 @@ std::string formatValue(const UserDefault::Value& value) {
     }
 }
 
-template <typename T>
-bool parseNumber(std::string_view text, T& out) {
+bool parseNumber(std::string_view text, int& out) {
     if (text.empty()) {
         return false;
     }
     const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool parseNumber(std::string_view text, float& out) {
+    return parseFloat(text, out);
+}
+
+bool parseNumber(std::string_view text, double& out) {
+    return parseDouble(text, out);
 }
 
 // Parses one value element; false when its name or text is not one this store writes.

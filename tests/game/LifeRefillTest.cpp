@@ -183,7 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
                    5,
                    false},
         RefillCase{
-            "NewYear", {2026, 12, 31, 23, 59, 0}, 0, {2027, 1, 1, 0, 0, 30}, -1, "MAX", 5, false}),
+            "NewYear", {2026, 12, 31, 23, 59, 0}, 0, {2027, 1, 1, 0, 0, 30}, -1, "MAX", 5, false},
+        // Past the second counts that 32 and unsigned 32 bits hold (2038-01-19 03:14:07 and
+        // 2106-02-07 06:28:15 UTC).
+        RefillCase{"PastSigned32BitSeconds",
+                   {2038, 1, 19, 3, 12, 0},
+                   3,
+                   {2038, 1, 19, 3, 17, 0},
+                   300,
+                   "04:59",
+                   4,
+                   true},
+        RefillCase{"PastUnsigned32BitSeconds",
+                   {2106, 2, 7, 6, 26, 0},
+                   3,
+                   {2106, 2, 7, 6, 30, 59},
+                   299,
+                   "00:00",
+                   3,
+                   false}),
     [](const ::testing::TestParamInfo<RefillCase>& info) { return std::string(info.param.name); });
 
 // A stamp later than now restarts at now: no life is taken and the countdown runs again.

@@ -37,6 +37,7 @@ public:
     void applyDueChanges();
 
 protected:
+    using Scene::init; // a transition is only made with its scene and duration
     TransitionFade() = default;
     ENGINE_ALLOW_CREATE;
 

@@ -106,6 +106,7 @@ public:
     void update(float dt) override;
 
 private:
+    using Node::init; // an armature is only made from a cached armature name
     friend class ArmatureAnimation;
 
     std::shared_ptr<const ArmatureData> m_data;

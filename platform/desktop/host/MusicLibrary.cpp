@@ -22,7 +22,10 @@ namespace {
 std::string titleFrom(const TagLib::FileRef& file, const std::string& path) {
     std::string title;
     if (!file.isNull() && file.tag() != nullptr) {
-        title = file.tag()->title().to8Bit(true);
+        // toCString, not to8Bit: a std::string handed across from TagLib's C++ library would
+        // not be ours in a libc++ build (the return type is not in the symbol name).
+        const TagLib::String tagTitle = file.tag()->title();
+        title = tagTitle.toCString(true);
     }
     if (title.empty()) {
         title = std::filesystem::path(path).stem().string();

@@ -22,6 +22,7 @@ public:
     ~Probe() override { --alive; }
 
 protected:
+    using Node::init;
     Probe() { ++alive; }
     ENGINE_ALLOW_CREATE;
 };
@@ -77,7 +78,8 @@ TEST_F(MemoryTest, RefPtrCopiesMovesAndResets) {
         RefPtr<Probe> c = std::move(b);
         EXPECT_FALSE(b);
         EXPECT_EQ(raw->getReferenceCount(), 3u);
-        a = a; // self-assignment keeps the object
+        RefPtr<Probe>& same = a;
+        a = same; // self-assignment keeps the object
         EXPECT_EQ(raw->getReferenceCount(), 3u);
         app.frames(1);
         EXPECT_EQ(raw->getReferenceCount(), 2u);

@@ -123,7 +123,7 @@ private:
                         mischief();
                     }
                 },
-                0.02f * pick(3), "k" + std::to_string(pick(3)));
+                0.02f * pick(3), std::string("k").append(std::to_string(pick(3))));
             break;
         case 5: {
             auto* l = EventListenerTouchOneByOne::create();
