@@ -12,9 +12,10 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# The target's JDK for jni.h and libjvm; class files are the same everywhere, so the host's
-# javac compiles the test classes.
+# The target's JDK for jni.h, libjvm and the java that loads our library (under qemu-user);
+# class files are the same everywhere, so the host's javac compiles the test classes.
 set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-arm64 CACHE PATH "JDK of the target")
 set(FALLBEAT_JAVAC /usr/bin/javac CACHE FILEPATH "javac of the build machine")
+set(FALLBEAT_JAVA ${CMAKE_CURRENT_LIST_DIR}/java-aarch64.sh CACHE FILEPATH "java of the target")
 set(FALLBEAT_DESKTOP OFF CACHE BOOL "Build the SDL2 desktop platform and the native tools")
 set(FALLBEAT_BENCH OFF CACHE BOOL "Build the benchmarks")

@@ -1,0 +1,3 @@
+#!/bin/sh
+# The target's java under qemu-user, for tests that start a JVM program of the cross build.
+exec qemu-aarch64-static /usr/lib/jvm/java-17-openjdk-arm64/bin/java "$@"
