@@ -17,5 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-armhf CACHE PATH "JDK of the target")
 set(FALLBEAT_JAVAC /usr/bin/javac CACHE FILEPATH "javac of the build machine")
 set(FALLBEAT_JAVA ${CMAKE_CURRENT_LIST_DIR}/java-armhf.sh CACHE FILEPATH "java of the target")
+# A 32-bit JVM under qemu-user lists no files in an ext4 folder (the host's 64-bit directory
+# offsets do not fit its readdir): the play-through keeps its music folder on tmpfs instead.
+set(FALLBEAT_JAVA_RUN_DIR /dev/shm/fallbeat-armhf-java-run CACHE PATH "Work folder of the Java play-through")
 set(FALLBEAT_DESKTOP OFF CACHE BOOL "Build the SDL2 desktop platform and the native tools")
 set(FALLBEAT_BENCH OFF CACHE BOOL "Build the benchmarks")
