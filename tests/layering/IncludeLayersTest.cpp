@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,8 +33,12 @@ TEST(IncludeLayers, TheSourceTreeKeepsTheLayersAndTheLinks) {
     layering::Libraries libraries;
     std::string error;
     ASSERT_TRUE(layering::readLibraries(kTable, libraries, error)) << error;
-    // A table without the libraries would check nothing.
-    for (const char* name : {"engine_base", "engine_ui", "media", "lumo", "game", "desktop_host"}) {
+    // A table without the libraries would check nothing (a core-only build has no desktop).
+    std::vector<std::string> expected = {"engine_base", "engine_ui", "media", "lumo", "game"};
+    if (FALLBEAT_HAS_DESKTOP) {
+        expected.push_back("desktop_host");
+    }
+    for (const std::string& name : expected) {
         ASSERT_TRUE(libraries.count(name) > 0 && !libraries[name].sources.empty()) << name;
     }
     const std::vector<std::string> problems = layering::check(root, libraries);

@@ -37,6 +37,7 @@ public:
 protected:
     QuitQuestion() = default;
     ENGINE_ALLOW_CREATE;
+    using engine::LayerColor::init; // made only with its quit action
     bool init(std::function<void()> onQuit);
 
 private:

@@ -274,15 +274,16 @@ TEST_F(WidgetsTest, CloneCopiesEachKindByItsExactClassAndLeavesOutOthers) {
     EXPECT_EQ(static_cast<LayoutNode*>(copy)->getLayoutRules().percentX, 50.0f);
     ASSERT_EQ(copy->getChildren().size(), 5u) << "the marked sprite is left out";
     auto child = [&](size_t i) { return copy->getChildren()[i]; };
-    EXPECT_EQ(typeid(*child(0)), typeid(Sprite));
+    auto kind = [](const Node* node) -> const std::type_info& { return typeid(*node); };
+    EXPECT_EQ(kind(child(0)), typeid(Sprite));
     EXPECT_TRUE(static_cast<Sprite*>(child(0))->isFlippedX());
-    EXPECT_EQ(typeid(*child(1)), typeid(Scale9Sprite));
+    EXPECT_EQ(kind(child(1)), typeid(Scale9Sprite));
     EXPECT_TRUE(static_cast<Scale9Sprite*>(child(1))->isGrey());
-    EXPECT_EQ(typeid(*child(2)), typeid(LabelAtlas));
+    EXPECT_EQ(kind(child(2)), typeid(LabelAtlas));
     EXPECT_EQ(static_cast<LabelAtlas*>(child(2))->getString(), "12");
-    EXPECT_EQ(typeid(*child(3)), typeid(Label));
+    EXPECT_EQ(kind(child(3)), typeid(Label));
     EXPECT_EQ(static_cast<Label*>(child(3))->getDimensions(), Size(80, 30));
-    EXPECT_EQ(typeid(*child(4)), typeid(Node));
+    EXPECT_EQ(kind(child(4)), typeid(Node));
     EXPECT_TRUE(log.contains("cloneNode: \"marked\" is of a kind that cannot be copied; left out"));
 }
 
