@@ -5,7 +5,9 @@ list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 
 # Warnings and sanitizers for one target.
 function(fallbeat_target_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # -Woverloaded-virtual is in clang's -Wall but not in GCC 12's: on for both, so a GCC build
+  # already shows what would stop a clang one.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Woverloaded-virtual)
   if(FALLBEAT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

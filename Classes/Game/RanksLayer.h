@@ -46,6 +46,7 @@ public:
 protected:
     RanksLayer() = default;
     ENGINE_ALLOW_CREATE;
+    using engine::LayerColor::init; // made only with its history
     bool init(PlayHistory& history, const PlayedSong* start);
 
 private:
