@@ -1,6 +1,7 @@
 // The settings screen.
 #include "Classes/Game/SettingsScene.h"
 
+#include "Classes/Game/CalibrationLayer.h"
 #include "Classes/Game/MenuScreen.h"
 #include "Classes/Game/StartScene.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
@@ -118,8 +119,22 @@ bool SettingsScene::init() {
     back->setPosition(640, 56);
     back->addClickEventListener([this](Ref*) { menuBackCallBack(); });
     addChild(back, 1);
+    Button* calibrate = Button::create("set_row.png", "set_row_p.png");
+    calibrate->setName("Button_calibrate");
+    calibrate->setTitleFontName(kFont);
+    calibrate->setTitleFontSize(56);
+    calibrate->setTitleText("CALIBRATE");
+    calibrate->setScale(0.5f);
+    calibrate->setPosition(1080, 56);
+    calibrate->addClickEventListener([this](Ref*) {
+        MenuScreen::playClickSound();
+        openCalibration();
+    });
+    addChild(calibrate, 1);
     if (focus != nullptr) {
+        focus->addTarget(calibrate);
         focus->addTarget(back);
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_C, [this] { openCalibration(); });
         focus->setBackHandler([this] { menuBackCallBack(); });
         addChild(focus, 90);
     }
@@ -197,6 +212,23 @@ void SettingsScene::refresh() {
             m_rows[i]->setTitleText(rowText(static_cast<Row>(i)));
         }
     }
+}
+
+CalibrationLayer* SettingsScene::openCalibration() {
+    if (auto* open = dynamic_cast<CalibrationLayer*>(getChildByName(CalibrationLayer::kName))) {
+        return open;
+    }
+    CalibrationLayer* layer =
+        CalibrationLayer::create(m_settings.audioOffsetMs, [this](double offsetMs) {
+            m_settings.audioOffsetMs = offsetMs;
+            m_settings.save();
+            m_settings.apply();
+            refresh();
+        });
+    if (layer != nullptr) {
+        addChild(layer, CalibrationLayer::kZOrder, CalibrationLayer::kName);
+    }
+    return layer;
 }
 
 void SettingsScene::menuBackCallBack() {

@@ -1,5 +1,5 @@
 // The settings screen, reached from the title: free play, no fail, volumes, audio offset,
-// fullscreen and the hit-error bar.
+// fullscreen and the hit-error bar, and CALIBRATE for the audio offset.
 #pragma once
 
 #include "Classes/Game/GameSettings.h"
@@ -11,6 +11,7 @@
 namespace engine {
 class Button;
 }
+class CalibrationLayer;
 class Lumo_KeyFocus;
 
 // Every change is put in force and saved at once. A row's button steps its value up (numbers
@@ -40,6 +41,8 @@ public:
     const GameSettings& settings() const { return m_settings; }
     engine::Button* rowButton(Row row) const { return m_rows[row]; }
     void menuBackCallBack();
+    // The calibration overlay (CALIBRATE, or C); Apply there stores and applies its offset.
+    CalibrationLayer* openCalibration();
 
 protected:
     SettingsScene() = default;
