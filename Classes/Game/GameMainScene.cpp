@@ -20,6 +20,8 @@
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerKeyboard.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
@@ -48,6 +50,46 @@ std::string formatted(const char* format, const std::string& value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value.c_str());
     return text;
+}
+
+// MY MUSIC's filter: the typed text in the list's header, each row's artist and length.
+constexpr std::size_t kFilterMaxLength = 20;
+constexpr float kFilterFontSize = 22.0f;
+constexpr float kFilterX = 30.0f; // left of the list's title
+constexpr float kFilterY = 578.0f;
+constexpr float kDetailFontSize = 18.0f;
+constexpr float kDetailRight = 95.0f;
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+// The character a key types into the filter ('\0' for none).
+char typedChar(EventKeyboard::KeyCode key) {
+    using K = EventKeyboard::KeyCode;
+    if (key >= K::KEY_A && key <= K::KEY_Z) {
+        return char('a' + (int(key) - int(K::KEY_A)));
+    }
+    if (key >= K::KEY_0 && key <= K::KEY_9) {
+        return char('0' + (int(key) - int(K::KEY_0)));
+    }
+    return key == K::KEY_SPACE ? ' ' : '\0';
+}
+
+// "Artist · 3:07", either part left out when unknown.
+std::string rowDetail(const Music& music) {
+    std::string detail = engine::printableText(music.artist);
+    if (music.seconds > 0) {
+        char length[24];
+        std::snprintf(length, sizeof length, "%d:%02d", music.seconds / 60, music.seconds % 60);
+        detail += detail.empty() ? length : std::string(" \u00B7 ") + length;
+    }
+    return detail;
 }
 
 constexpr const char* kUnplayableTip = "This song cannot be played";
@@ -106,6 +148,13 @@ bool GameMainScene::init() {
                                CallFunc::create([this] { enterFinish(); })));
     MenuScreen::addKeyReleasedListener(this,
                                        [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
+    EventListenerKeyboard* typing = EventListenerKeyboard::create();
+    typing->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+        if (onKeyPressed(key)) {
+            event->stopPropagation();
+        }
+    };
+    getEventDispatcher().addEventListenerWithSceneGraphPriority(typing, this);
     MenuScreen::restartMenuTune();
     return true;
 }
@@ -156,6 +205,17 @@ void GameMainScene::enterFinish() {
             note->setTextColor(Color3B(150, 255, 140));
             note->setPosition(kFreePlayX, kFreePlayY);
             root->addChild(note);
+        }
+    }
+
+    if (gameMode == 1 && root != nullptr) {
+        if (Text* label = Text::create("", kGradeFont, kFilterFontSize)) {
+            label->setName("filter");
+            label->setTextColor(Color3B(255, 214, 90));
+            label->setAnchorPoint(Vec2(0.0f, 0.5f));
+            label->setPosition(kFilterX, kFilterY);
+            root->addChild(label);
+            filterLabel = label;
         }
     }
 
@@ -260,13 +320,17 @@ Widget* GameMainScene::getLevelButton(int32_t level) const {
 
 void GameMainScene::resetMusicLibrary() {
     Lumo_MusicManager::resetMusicData();
-    musicList.clear();
+    library.clear();
 
     std::vector<std::string> names;
     std::vector<std::string> paths;
+    std::vector<std::string> artists;
+    std::vector<int32_t> lengths;
     if (gameMode == 1) {
         names = Lumo_MusicManager::getMusicName();
         paths = Lumo_MusicManager::getMusicURL();
+        artists = Lumo_MusicManager::getMusicArtist();
+        lengths = Lumo_MusicManager::getMusicLength();
     } else if (gameMode == 0) {
         for (int i = 0; i < MusicCatalogue::kBuiltinListCount; ++i) {
             names.emplace_back(MusicCatalogue::kBuiltinTitles[i]);
@@ -278,16 +342,64 @@ void GameMainScene::resetMusicLibrary() {
     // A host may hand back lists of different lengths: only rows with both a title and a path
     // are offered, so no row can start a song without a path.
     const size_t rows = std::min(names.size(), paths.size());
-    musicList.reserve(rows);
+    library.reserve(rows);
     for (size_t k = 0; k < rows; ++k) {
-        musicList.emplace_back(names[k], paths[k]);
+        library.emplace_back(names[k], paths[k]);
+        if (k < artists.size()) {
+            library.back().artist = artists[k];
+        }
+        if (k < lengths.size() && lengths[k] > 0) {
+            library.back().seconds = lengths[k];
+        }
     }
     // The device's songs in natural order of their titles; the built-in songs keep the order of
     // their tables, whose index is the row.
     if (gameMode == 1) {
-        std::stable_sort(musicList.begin(), musicList.end(), [](const Music& a, const Music& b) {
+        std::stable_sort(library.begin(), library.end(), [](const Music& a, const Music& b) {
             return naturalLess(a.title, b.title);
         });
+    }
+    applyFilter();
+}
+
+void GameMainScene::applyFilter() {
+    const std::string needle = gameMode == 1 ? lowerAscii(filterText) : std::string();
+    musicList.clear();
+    for (const Music& music : library) {
+        if (needle.empty() || lowerAscii(music.title).find(needle) != std::string::npos ||
+            lowerAscii(music.artist).find(needle) != std::string::npos) {
+            musicList.push_back(music);
+        }
+    }
+}
+
+void GameMainScene::setFilter(const std::string& text) {
+    const std::string limited = text.substr(0, kFilterMaxLength);
+    if (gameMode != 1 || limited == filterText) {
+        return;
+    }
+    filterText = limited;
+    if (filterLabel != nullptr) {
+        MenuScreen::setText(filterLabel, filterText.empty() ? "" : "FILTER  " + filterText + "_");
+    }
+    applyFilter();
+    refillList();
+}
+
+void GameMainScene::refillList() {
+    if (songListView == nullptr) {
+        return;
+    }
+    // The first row is the scene file's own and the template of the others: it stays.
+    while (songListView->getItemCount() > 1) {
+        songListView->removeLastItem();
+    }
+    const int count = static_cast<int>(musicList.size());
+    initListView(count);
+    rowCount = count;
+    songListView->jumpToTop();
+    if (keyFocus != nullptr && !songListView->getItems().empty()) {
+        keyFocus->focus(songListView->getItems().front()->getChildByName("Button"));
     }
 }
 
@@ -295,7 +407,9 @@ void GameMainScene::initListView(int count) {
     if (songListView == nullptr) {
         return;
     }
-    auto* panel = dynamic_cast<Widget*>(songListView->getChildByName("Panel"));
+    auto* panel = songListView->getItemModel() != nullptr
+                      ? songListView->getItemModel()
+                      : dynamic_cast<Widget*>(songListView->getChildByName("Panel"));
     if (panel == nullptr) {
         return;
     }
@@ -311,11 +425,16 @@ void GameMainScene::initListView(int count) {
             MenuScreen::setText(button->getChildByName("song"),
                                 engine::printableText(musicList[index].title));
             showBestGrade(button, index);
+            showDetail(button, rowDetail(musicList[index]));
         } else {
-            // An empty library: the first row says so and starts nothing.
+            // An empty library or no match for the filter: the first row says so and starts
+            // nothing.
             MenuScreen::setText(button->getChildByName("num"), "");
             MenuScreen::setText(button->getChildByName("song"),
-                                MusicCatalogue::kEmptyLibraryMessage);
+                                library.empty() ? MusicCatalogue::kEmptyLibraryMessage
+                                                : "No song matches \"" + filterText + "\"");
+            showBestGrade(button, -1);
+            showDetail(button, "");
         }
     };
     fillRow(panel, 0);
@@ -330,12 +449,34 @@ void GameMainScene::initListView(int count) {
     }
 }
 
+void GameMainScene::showDetail(Node* button, const std::string& detail) {
+    // Rows are copies of the first: a copied label is reused.
+    auto* label = dynamic_cast<Text*>(button->getChildByName("detail"));
+    if (label == nullptr) {
+        if (detail.empty()) {
+            return;
+        }
+        label = Text::create("", kGradeFont, kDetailFontSize);
+        if (label == nullptr) {
+            return;
+        }
+        label->setName("detail");
+        label->setTextColor(Color3B(200, 200, 220));
+        label->setAnchorPoint(Vec2(1.0f, 0.5f));
+        label->setPosition(button->getContentSize().width - kDetailRight,
+                           button->getContentSize().height / 2);
+        button->addChild(label);
+    }
+    label->setString(detail);
+}
+
 void GameMainScene::showBestGrade(Node* button, int index) {
     // Rows are copies of the first: a copied grade label is reused.
     auto* label = dynamic_cast<Text*>(button->getChildByName("grade"));
     PlayHistory* history = PlayHistory::installed();
-    const int grade =
-        history != nullptr ? history->bestGrade(songOfRow(index).song, songLevel) : -1;
+    const int grade = history != nullptr && index >= 0 && index < int(musicList.size())
+                          ? history->bestGrade(songOfRow(index).song, songLevel)
+                          : -1;
     if (label == nullptr) {
         if (grade < 0) {
             return;
@@ -459,7 +600,36 @@ void GameMainScene::buttomDownCallBack(Ref*, Widget::TouchEventType type) {
     }
 }
 
+bool GameMainScene::onKeyPressed(EventKeyboard::KeyCode key) {
+    if (gameMode != 1 || (keyFocus != nullptr && !keyFocus->isLive())) {
+        return false; // the built-in list, or a dialog over the list has the keys
+    }
+    const char typed = typedChar(key);
+    bool took = false;
+    if (typed != '\0' && !(typed == ' ' && filterText.empty())) {
+        setFilter(filterText + typed);
+        took = true;
+    } else if (!filterText.empty() && key == EventKeyboard::KeyCode::KEY_BACKSPACE) {
+        setFilter(filterText.substr(0, filterText.size() - 1));
+        took = true;
+    } else if (!filterText.empty() && key == EventKeyboard::KeyCode::KEY_ESCAPE) {
+        setFilter("");
+        took = true;
+    }
+    if (took && std::find(filterKeys.begin(), filterKeys.end(), key) == filterKeys.end()) {
+        filterKeys.push_back(key);
+    }
+    return took;
+}
+
 void GameMainScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    // The release of a key the filter took on its press: the back key that cleared the filter
+    // or deleted its last character does not also leave the list.
+    const auto took = std::find(filterKeys.begin(), filterKeys.end(), key);
+    if (took != filterKeys.end()) {
+        filterKeys.erase(took);
+        return;
+    }
     if (MenuScreen::isBackKey(key)) {
         Director::getInstance()->replaceScene(StartScene::create());
     }

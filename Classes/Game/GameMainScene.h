@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Lumo_KeyFocus;
@@ -51,11 +52,22 @@ public:
     void buttomUpCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     void buttomDownCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
+    // MY MUSIC's type-to-filter: a letter, digit or space extends the filter, Backspace deletes
+    // its last character and Escape clears it; while it is empty Backspace and Escape go back as
+    // before. True when the key belonged to the filter (its release then does nothing more).
+    bool onKeyPressed(engine::EventKeyboard::KeyCode key);
+
+    // Shows only the device rows whose title or artist contains `text` (case-insensitive); ""
+    // shows them all. Ignored in the built-in list.
+    void setFilter(const std::string& text);
+    const std::string& getFilter() const { return filterText; }
 
     // The song of row `index` as the score history knows it, with its title.
     PlayedSong songOfRow(int index) const;
     // The row's best grade from the installed score history, at its right end ("" for none).
     void showBestGrade(engine::Node* button, int index);
+    // A device row's artist and length ("Artist · 3:07") left of the grade; "" shows nothing.
+    void showDetail(engine::Node* button, const std::string& detail);
 
     // Life icon i is visible exactly when i < n.
     void setLifeSp(int n);
@@ -88,7 +100,16 @@ private:
     // Builds the difficulty switch under `root` and shows the stored difficulty.
     void addLevelSwitch(engine::Node* root);
 
-    std::vector<Music> musicList;
+    // musicList: the rows of library that match the filter.
+    void applyFilter();
+    // Rebuilds the rows from musicList and puts the highlight on the first.
+    void refillList();
+
+    std::vector<Music> library;   // every row of the catalogue
+    std::vector<Music> musicList; // the rows shown (library, filtered)
+    std::string filterText;
+    std::vector<engine::EventKeyboard::KeyCode> filterKeys; // pressed keys the filter took
+    engine::Node* filterLabel = nullptr;
     engine::ListView* songListView = nullptr;
     int32_t _nextIndex = 0;
     int32_t rowCount = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-// A plain value, copied and moved with all three fields.
+// A plain value.
 struct Music {
     Music() = default;
     Music(std::string title, std::string path) : title(std::move(title)), path(std::move(path)) {}
@@ -15,6 +15,9 @@ struct Music {
     // What songURL becomes when the row is chosen: a package path for a built-in song, the host's
     // path or URL for a device song.
     std::string path;
+    // A device song's artist tag and length in seconds ("" and 0 when unknown).
+    std::string artist;
+    int32_t seconds = 0;
     // Carried along with the record; nothing reads it.
     int32_t spare = 0;
 };

@@ -18,6 +18,17 @@ std::vector<std::string> ANDROID_MusicManager::getMusicURL() {
         kLumoHostActivityClassPath, "getMusicURL");
 }
 
+std::vector<std::string> ANDROID_MusicManager::getMusicArtist() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithStrVector_R(
+        kLumoHostActivityClassPath, "getMusicArtist");
+}
+
+std::vector<int32_t> ANDROID_MusicManager::getMusicLength() {
+    return Lumo_JniManage::sharedManage()
+        ->getStaticMethodWithIntp_R(kLumoHostActivityClassPath, "getMusicLength")
+        .value_or(std::vector<int32_t>());
+}
+
 void ANDROID_MusicManager::initPlayerWithURL(const char* url) {
     Lumo_JniManage::sharedManage()->getStaticMethodWithString_P(
         kLumoHostActivityClassPath, "initPlayerWithURL", std::string(url ? url : ""));

@@ -3,6 +3,7 @@
 // live in the native registry, so the facade, this class and the call layer are one code path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
     static std::vector<std::string> getMusicName();
     // "getMusicURL" "()[Ljava/lang/String;": device song paths, in the order of the titles.
     static std::vector<std::string> getMusicURL();
+    // "getMusicArtist" "()[Ljava/lang/String;": device song artists ("" unknown), same order.
+    static std::vector<std::string> getMusicArtist();
+    // "getMusicLength" "()[I": device song lengths in seconds (0 unknown), same order.
+    static std::vector<int32_t> getMusicLength();
     // "initPlayerWithURL" "(Ljava/lang/String;)V": open a song (asset path of a built-in song,
     // or a device path) for playMusic(). The text is copied; null reads as "".
     static void initPlayerWithURL(const char* url);

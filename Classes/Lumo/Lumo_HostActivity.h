@@ -1,5 +1,5 @@
 // The host activity: the app's Java side whose static methods the game calls, its class path
-// and its eighteen methods with their exact signatures (docs/host.md tells what each does).
+// and its twenty methods with their exact signatures (docs/host.md tells what each does).
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@ struct Lumo_HostMethodInfo {
 
 // Every method the game calls on the host activity. A desktop host or a test fake registers
 // these under kLumoHostActivityClassPath.
-inline constexpr std::array<Lumo_HostMethodInfo, 18> kLumoHostActivityMethods = {{
+inline constexpr std::array<Lumo_HostMethodInfo, 20> kLumoHostActivityMethods = {{
     {"setAnalysisLevel", "(I)V"},
     {"processMusicFile", "(Ljava/lang/String;)V"},
     {"getPixHeight", "()[I"},
@@ -24,6 +24,8 @@ inline constexpr std::array<Lumo_HostMethodInfo, 18> kLumoHostActivityMethods = 
     {"resetMusicData", "()V"},
     {"getMusicName", "()[Ljava/lang/String;"},
     {"getMusicURL", "()[Ljava/lang/String;"},
+    {"getMusicArtist", "()[Ljava/lang/String;"},
+    {"getMusicLength", "()[I"},
     {"initPlayerWithURL", "(Ljava/lang/String;)V"},
     {"playMusic", "()V"},
     {"pauseMusic", "()V"},

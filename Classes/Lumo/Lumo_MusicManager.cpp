@@ -15,6 +15,14 @@ std::vector<std::string> Lumo_MusicManager::getMusicURL() {
     return ANDROID_MusicManager::getMusicURL();
 }
 
+std::vector<std::string> Lumo_MusicManager::getMusicArtist() {
+    return ANDROID_MusicManager::getMusicArtist();
+}
+
+std::vector<int32_t> Lumo_MusicManager::getMusicLength() {
+    return ANDROID_MusicManager::getMusicLength();
+}
+
 void Lumo_MusicManager::initPlayerWithURL(const char* url) {
     ANDROID_MusicManager::initPlayerWithURL(url);
 }

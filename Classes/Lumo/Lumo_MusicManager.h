@@ -2,6 +2,7 @@
 // device's music library. Each operation forwards to ANDROID_MusicManager's of the same name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
     static std::vector<std::string> getMusicName();
     // Paths of the device songs, same order as the titles.
     static std::vector<std::string> getMusicURL();
+    // Artists ("" unknown) and lengths in seconds (0 unknown) of the device songs, same order;
+    // a host may give shorter lists or none.
+    static std::vector<std::string> getMusicArtist();
+    static std::vector<int32_t> getMusicLength();
     // Opens the song at `url` for playMusic(); the text is copied.
     static void initPlayerWithURL(const char* url);
     // Starts or resumes the song.

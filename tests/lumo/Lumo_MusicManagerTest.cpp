@@ -88,7 +88,7 @@ TEST(Lumo_MusicManager, PlayerPathIsCopiedAndANullPathIsEmpty) {
     EXPECT_EQ(*calls[1].arguments.at(0).string(), "");
 }
 
-TEST(Lumo_HostActivity, ListsEighteenDistinctMethodsOfSupportedSignatures) {
+TEST(Lumo_HostActivity, ListsTwentyDistinctMethodsOfSupportedSignatures) {
     std::vector<std::string> names;
     for (const auto& method : kLumoHostActivityMethods) {
         names.push_back(method.name);
@@ -96,5 +96,5 @@ TEST(Lumo_HostActivity, ListsEighteenDistinctMethodsOfSupportedSignatures) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
-    EXPECT_EQ(names.size(), 18u);
+    EXPECT_EQ(names.size(), 20u);
 }

@@ -406,6 +406,7 @@ void DesktopGame::pollEvents() {
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(m_window->window(), &w, &h);
+        m_input.setLettersAsKeys(typesLetters());
         for (const InputAction& a : m_input.translate(event, w, h)) {
             dispatch(a);
         }
@@ -584,6 +585,12 @@ void DesktopGame::endOfFrame(double dt) {
     m_recording.reset();
 }
 
+bool DesktopGame::typesLetters() {
+    // MY MUSIC types every letter into its filter, D F J K included.
+    return gameMode == 1 && dynamic_cast<GameMainScene*>(
+                                engine::Director::getInstance()->getRunningScene()) != nullptr;
+}
+
 std::string DesktopGame::screenName() {
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = director->getRunningScene();
@@ -653,6 +660,7 @@ void DesktopGame::feedScript() {
             SDL_Event event{};
             event.type = e.kind == SK::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
             event.key.keysym.sym = e.key;
+            m_input.setLettersAsKeys(typesLetters());
             for (const InputAction& a : m_input.translate(event, 0, 0)) {
                 dispatch(a);
             }

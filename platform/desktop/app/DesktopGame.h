@@ -82,6 +82,8 @@ private:
     // The running scene and the dialog over it ("GameMainScene + LifeShopLayer"); "" while a
     // transition runs.
     static std::string screenName();
+    // True on the MY MUSIC list, whose filter takes the lane letters as keys.
+    static bool typesLetters();
     void background(bool on);
     bool writeScreenshot();
     // "KeyBackClick": puts the quit question over the running scene; false (its answer comes

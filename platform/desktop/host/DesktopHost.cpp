@@ -102,6 +102,22 @@ std::vector<std::string> DesktopHost::musicNames() const {
     return out;
 }
 
+std::vector<std::string> DesktopHost::musicArtists() const {
+    std::vector<std::string> out;
+    for (const MusicLibrary::Track& t : m_tracks) {
+        out.push_back(t.artist);
+    }
+    return out;
+}
+
+std::vector<int32_t> DesktopHost::musicSeconds() const {
+    std::vector<int32_t> out;
+    for (const MusicLibrary::Track& t : m_tracks) {
+        out.push_back(t.seconds);
+    }
+    return out;
+}
+
 std::vector<std::string> DesktopHost::musicURLs() const {
     std::vector<std::string> out;
     for (const MusicLibrary::Track& t : m_tracks) {
@@ -247,6 +263,11 @@ void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
     });
     add("getMusicURL", "()[Ljava/lang/String;",
         [this](Args) -> std::optional<HostValue> { return HostValue::ofStringArray(musicURLs()); });
+    add("getMusicArtist", "()[Ljava/lang/String;", [this](Args) -> std::optional<HostValue> {
+        return HostValue::ofStringArray(musicArtists());
+    });
+    add("getMusicLength", "()[I",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofIntArray(musicSeconds()); });
     add("initPlayerWithURL", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
         initPlayerWithURL(a[0].isNull() ? std::string() : *a[0].string());
         return HostValue();

@@ -1,4 +1,4 @@
-// The desktop host activity: the eighteen host methods the game calls, on the mixer, the music
+// The desktop host activity: the twenty host methods the game calls, on the mixer, the music
 // folder, media/'s analysis, the score history (with the leaderboard totals) and the window's
 // dialogs.
 #pragma once
@@ -63,7 +63,7 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    // Registers all eighteen methods under kLumoHostActivityClassPath, replacing any there.
+    // Registers all twenty methods under kLumoHostActivityClassPath, replacing any there.
     void registerMethods(engine::NativeHostRegistry& registry);
     void unregisterMethods();
 
@@ -76,6 +76,9 @@ public:
     int pixNumFrames() const { return m_frames.count(); }
     void resetMusicData();
     std::vector<std::string> musicNames() const;
+    // Artists and lengths (whole seconds) of the device songs, in the order of the titles.
+    std::vector<std::string> musicArtists() const;
+    std::vector<int32_t> musicSeconds() const;
     std::vector<std::string> musicURLs() const;
     void initPlayerWithURL(const std::string& url);
     // Starts or resumes the song opened by initPlayerWithURL; does nothing once it was stopped

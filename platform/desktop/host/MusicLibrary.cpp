@@ -33,6 +33,14 @@ std::string titleFrom(const TagLib::FileRef& file, const std::string& path) {
     return engine::printableText(title);
 }
 
+std::string artistFrom(const TagLib::FileRef& file) {
+    if (file.isNull() || file.tag() == nullptr) {
+        return "";
+    }
+    const TagLib::String artist = file.tag()->artist();
+    return engine::printableText(artist.toCString(true));
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -88,7 +96,8 @@ std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
                 continue;
             }
         }
-        tracks.push_back({titleFrom(file, path), path});
+        tracks.push_back({titleFrom(file, path), path, artistFrom(file),
+                          int32_t(file.audioProperties()->lengthInMilliseconds() / 1000)});
     }
     if (ec) {
         engine::logWarning("desktop host: music scan of %s stopped: %s", dir.c_str(),

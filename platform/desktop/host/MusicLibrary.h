@@ -1,6 +1,7 @@
 // The player's music: audio files found under a folder, with titles from their tags.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ public:
     struct Track {
         std::string title;
         std::string path;
+        // The artist tag ("" when it has none) and the length in whole seconds.
+        std::string artist;
+        int32_t seconds = 0;
     };
 
     // Extensions taken as audio (lower case, with the dot).

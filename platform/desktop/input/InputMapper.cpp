@@ -205,7 +205,7 @@ std::vector<InputAction> InputMapper::translate(const SDL_Event& event, int wind
             }
             break;
         }
-        if (const int lane = laneForKey(sym); lane > 0) {
+        if (const int lane = laneForKey(sym); lane > 0 && (!m_lettersAsKeys || m_laneDown[lane])) {
             if (down == m_laneDown[lane]) {
                 break; // a repeat, or a release whose press was not seen
             }

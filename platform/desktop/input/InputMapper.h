@@ -72,6 +72,9 @@ public:
     std::vector<InputAction> releaseAll();
 
     int touchesDown() const;
+    // While on, D F J K are plain letter keys (typing into MY MUSIC's filter) instead of lanes.
+    // A lane already down keeps its touch until its key is released.
+    void setLettersAsKeys(bool on) { m_lettersAsKeys = on; }
 
 private:
     int fingerId(SDL_FingerID finger, bool allocate);
@@ -81,6 +84,7 @@ private:
     std::map<SDL_FingerID, int> m_fingers;
     std::map<SDL_FingerID, engine::Vec2> m_fingerAt;
     bool m_laneDown[5] = {};
+    bool m_lettersAsKeys = false;
     std::map<SDL_Keycode, engine::EventKeyboard::KeyCode> m_keysDown;
 };
 

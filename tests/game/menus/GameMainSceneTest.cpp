@@ -288,6 +288,126 @@ TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing)
     EXPECT_EQ(list()->getScrollOffset(), 0.0f);
 }
 
+// MY MUSIC's type-to-filter over titles and artists, and each device row's artist and length.
+class MyMusicFilterTest : public GameMainSceneTest {
+protected:
+    GameMainScene* showLibrary() {
+        gameMode = 1;
+        setDeviceLibrary({"Rain", "Night Drive", "Morning Song", "Quiet"},
+                         {"/m/rain.mp3", "/m/night.mp3", "/m/morning.mp3", "/m/quiet.wav"});
+        host.define("getMusicArtist", "()[Ljava/lang/String;",
+                    HostValue::ofStringArray({"Morning Glory", "The Drivers", "Aurora"}));
+        host.define("getMusicLength", "()[I", HostValue::ofIntArray({187, 59, 0, 3600}));
+        return showMain();
+    }
+    void type(const std::string& letters) {
+        for (char c : letters) {
+            app.pressKey(
+                c == ' ' ? EventKeyboard::KeyCode::KEY_SPACE
+                         : EventKeyboard::KeyCode(int(EventKeyboard::KeyCode::KEY_A) + (c - 'a')));
+        }
+    }
+    std::vector<std::string> shownTitles() const {
+        std::vector<std::string> titles;
+        for (size_t row = 0; row < list()->getItemCount(); ++row) {
+            titles.push_back(rowText(row, "song"));
+        }
+        return titles;
+    }
+};
+
+TEST_F(MyMusicFilterTest, TypingKeepsTheRowsWhoseTitleOrArtistContainsTheText) {
+    struct Case {
+        const char* typed;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"mor", {"Morning Song", "Rain"}}, // a title, and an artist ("Morning Glory")
+        {"aur", {"Morning Song"}},         // an artist only
+        {"driv", {"Night Drive"}},         // title and artist of one row: listed once
+        {"ng s", {"Morning Song"}},        // a space inside the text
+        {"qu", {"Quiet"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        GameMainScene* scene = showLibrary();
+        ASSERT_NE(scene, nullptr);
+        type(c.typed);
+        EXPECT_EQ(scene->getFilter(), c.typed);
+        EXPECT_EQ(text(node("filter")), std::string("FILTER  ") + c.typed + "_");
+        EXPECT_EQ(shownTitles(), c.titles);
+        EXPECT_EQ(scene->getRowCount(), int(c.titles.size()));
+        EXPECT_EQ(rowText(0, "num"), "1.");
+        // A row of the filtered list starts its own song.
+        ASSERT_EQ(scene->getMusicList().size(), c.titles.size());
+        EXPECT_EQ(scene->getMusicList()[0].title, c.titles[0]);
+    }
+}
+
+TEST_F(MyMusicFilterTest, NoMatchShowsARowThatStartsNothing) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    type("zz");
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"No song matches \"zz\""});
+    EXPECT_EQ(rowText(0, "num"), "");
+    EXPECT_EQ(rowText(0, "detail"), "");
+    EXPECT_TRUE(scene->getMusicList().empty());
+    tapNode(rowButton(0));
+    app.advance(0.5);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(songURL, "null");
+    EXPECT_EQ(hostCalls("processMusicFile"), 0);
+}
+
+TEST_F(MyMusicFilterTest, BackspaceDeletesAndEscapeClearsBeforeEitherLeavesTheList) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    type("ni");
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Morning Song", "Night Drive", "Rain"}));
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    EXPECT_EQ(scene->getFilter(), "n");
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE); // deletes the last character only
+    app.advance(0.1);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(scene->getFilter(), "");
+    EXPECT_EQ(text(node("filter")), "");
+    EXPECT_EQ(list()->getItemCount(), 4u);
+
+    type("qu");
+    EXPECT_EQ(list()->getItemCount(), 1u);
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    app.advance(0.1);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(scene->getFilter(), "");
+    EXPECT_EQ(shownTitles(),
+              (std::vector<std::string>{"Morning Song", "Night Drive", "Quiet", "Rain"}));
+
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE); // with no filter: back to the title
+    app.advance(0.1);
+    EXPECT_NE(running<StartScene>(), nullptr);
+}
+
+TEST_F(MyMusicFilterTest, DeviceRowsShowArtistAndLengthWhenKnown) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(shownTitles(),
+              (std::vector<std::string>{"Morning Song", "Night Drive", "Quiet", "Rain"}));
+    EXPECT_EQ(rowText(0, "detail"), "Aurora"); // no length
+    EXPECT_EQ(rowText(1, "detail"), "The Drivers \u00B7 0:59");
+    EXPECT_EQ(rowText(2, "detail"), "60:00"); // no artist
+    EXPECT_EQ(rowText(3, "detail"), "Morning Glory \u00B7 3:07");
+}
+
+TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
+    GameMainScene* scene = showMain();
+    ASSERT_NE(scene, nullptr);
+    type("run");
+    EXPECT_EQ(scene->getFilter(), "");
+    EXPECT_EQ(node("filter"), nullptr);
+    EXPECT_EQ(list()->getItemCount(), 5u);
+    EXPECT_EQ(find(rowButton(0), "detail"), nullptr);
+}
+
 // A device song is analysed when its row is touched: one whose analysis gives no keys shows a
 // tip and leaves the player on the list; one with keys starts its play. Silence gives frames
 // without a rise, a file the host cannot decode gives none (the host logs why).

@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,11 +87,11 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersAllEighteenMethodsAndRemovesThemWhenDestroyed) {
+TEST_F(DesktopHostTest, RegistersAllTwentyMethodsAndRemovesThemWhenDestroyed) {
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
         EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
     }
-    EXPECT_EQ(registry.size(), 18u);
+    EXPECT_EQ(registry.size(), 20u);
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
 }
@@ -130,6 +131,35 @@ TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) 
     std::filesystem::remove(music.file("zebra.wav"));
     call("resetMusicData", "()V");
     EXPECT_EQ(strings("getMusicName").size(), 2u);
+}
+
+// A FLAC file with title and artist comments.
+bool writeTaggedFlac(const std::string& path, const std::vector<float>& samples, const char* title,
+                     const char* artist) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    sf_set_string(file, SF_STR_TITLE, title);
+    sf_set_string(file, SF_STR_ARTIST, artist);
+    const sf_count_t frames = sf_count_t(samples.size() / 2);
+    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && ok;
+}
+
+TEST_F(DesktopHostTest, LibraryRowsCarryTheArtistTagAndTheLengthInSeconds) {
+    using namespace media::test;
+    ASSERT_TRUE(writeTaggedFlac(music.file("a.flac"), sine(44100, 2, 65.4, 440.0), "Anthem",
+                                "The Band\nLive"));
+    ASSERT_TRUE(writeAudio(music.file("b.wav"), sine(44100, 2, 3.2, 440.0), 44100, 2));
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"Anthem", "b"}));
+    EXPECT_EQ(strings("getMusicArtist"), (std::vector<std::string>{"The Band Live", ""}));
+    EXPECT_EQ(ints("getMusicLength"), (std::vector<int32_t>{65, 3}));
 }
 
 TEST_F(DesktopHostTest, TitlesFromFileNamesAreListedWithoutControlCharacters) {

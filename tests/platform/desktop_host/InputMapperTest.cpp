@@ -102,6 +102,26 @@ TEST(InputMapper, ChordsAndHoldsOfLaneKeysHaveOneTouchEachAndRepeatsAreDropped) 
     EXPECT_EQ(m.touchesDown(), 0);
 }
 
+TEST(InputMapper, WithLettersAsKeysTheLaneLettersAreKeysAndAHeldLaneStillEnds) {
+    InputMapper m;
+    const engine::Vec2 p2 = InputMapper::laneTouchPoint(2);
+    ASSERT_EQ(m.translate(keyEvent(SDLK_f, true), 1280, 720).size(), 1u); // lane 2 down
+    m.setLettersAsKeys(true);
+    auto k = m.translate(keyEvent(SDLK_k, true), 1280, 720);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].kind, Kind::KeyPressed);
+    EXPECT_EQ(k[0].key, Key::KEY_K);
+    k = m.translate(keyEvent(SDLK_k, false), 1280, 720);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].kind, Kind::KeyReleased);
+    auto f = m.translate(keyEvent(SDLK_f, false), 1280, 720);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0], touch(Kind::TouchEnded, 102, p2.x, p2.y, true));
+    EXPECT_EQ(m.touchesDown(), 0);
+    m.setLettersAsKeys(false);
+    EXPECT_EQ(m.translate(keyEvent(SDLK_d, true), 1280, 720)[0].kind, Kind::TouchBegan);
+}
+
 TEST(InputMapper, BackKeysArePressedAndReleasedAndF11TogglesFullscreen) {
     InputMapper m;
     for (SDL_Keycode sym : {SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_RETURN}) {

@@ -14,7 +14,7 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * A desktop host activity for the library: the eighteen host methods over files and a
+ * A desktop host activity for the library: the twenty host methods over files and a
  * scripted song clock. Device songs are the audio files of the folder in the system property
  * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
  * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"
@@ -112,6 +112,17 @@ public final class AppActivity {
     public static String[] getMusicURL() {
         calls.add("getMusicURL");
         return urls.toArray(new String[0]);
+    }
+
+    // No tags are read here: every artist and length is unknown.
+    public static String[] getMusicArtist() {
+        calls.add("getMusicArtist");
+        return new String[0];
+    }
+
+    public static int[] getMusicLength() {
+        calls.add("getMusicLength");
+        return new int[0];
     }
 
     public static void initPlayerWithURL(String path) {

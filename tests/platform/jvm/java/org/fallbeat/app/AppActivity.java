@@ -1,4 +1,4 @@
-// A stand-in for the host activity: its eighteen static methods over scripted state, each call
+// A stand-in for the host activity: its twenty static methods over scripted state, each call
 // recorded, plus controls for the tests (results to return, a method that throws, probes of what
 // arrived and of which objects native code still holds).
 package org.fallbeat.app;
@@ -80,6 +80,14 @@ public final class AppActivity {
     public static String[] getMusicURL() {
         enter("getMusicURL");
         return trackAll(urls);
+    }
+    public static String[] getMusicArtist() {
+        enter("getMusicArtist");
+        return new String[0];
+    }
+    public static int[] getMusicLength() {
+        enter("getMusicLength");
+        return new int[0];
     }
     public static void initPlayerWithURL(String url) {
         track(url);
