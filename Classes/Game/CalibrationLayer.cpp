@@ -54,9 +54,10 @@ Button* addButton(Node* parent, const std::string& name, const std::string& titl
     Button* button = Button::create("set_row.png", "set_row_p.png");
     button->setName(name);
     button->setTitleFontName(kFont);
-    button->setTitleFontSize(60);
+    // The settings row's pill at 0.6: 384 x 38 points, the title 24 points high inside it.
+    button->setTitleFontSize(40);
     button->setTitleText(title);
-    button->setScale(0.5f);
+    button->setScale(0.6f);
     button->setPosition(x, y);
     parent->addChild(button, 3);
     return button;
@@ -112,9 +113,10 @@ bool CalibrationLayer::init(double currentMs, ApplyCallback onApply) {
     std::snprintf(text, sizeof text, "late +%.0f ms", OffsetCalibration::kOutlierMs);
     addText(this, "late", text, 18, kDim, cx + kBarWidth / 2 - 70, kBarY - 38);
 
-    m_apply = addButton(this, "apply", "APPLY", cx - 170, 200);
-    m_again = addButton(this, "again", "AGAIN", cx - 170, 200);
-    Button* cancelButton = addButton(this, "cancel", "CANCEL", cx + 170, 200);
+    m_apply = addButton(this, "apply", "APPLY", cx - 210, 200);
+    m_again = addButton(this, "again", "AGAIN", cx - 210, 200);
+    Button* cancelButton = addButton(this, "cancel", "CANCEL", cx, 200);
+    m_cancel = cancelButton;
     m_apply->addClickEventListener([this](Ref*) { apply(); });
     m_again->addClickEventListener([this](Ref*) {
         MenuScreen::playClickSound();
@@ -161,6 +163,8 @@ void CalibrationLayer::restart() {
     }
     m_apply->setVisible(false);
     m_again->setVisible(false);
+    // Alone while the track plays, CANCEL sits in the middle; beside APPLY or AGAIN at the end.
+    m_cancel->setPositionX(Director::getInstance()->getVisibleSize().width / 2);
     Lumo_MusicManager::initPlayerWithURL(m_trackPath.c_str());
     Lumo_MusicManager::playMusic();
     m_playing = true;
@@ -211,12 +215,14 @@ void CalibrationLayer::finish() {
                       *median, m_currentMs, *m_offered);
         m_status->setString(text);
         m_apply->setVisible(true);
+        m_cancel->setPositionX(Director::getInstance()->getVisibleSize().width / 2 + 210);
     } else {
         char text[96];
         std::snprintf(text, sizeof text, "Too few taps on the clicks (%d of %d): try again",
                       m_calibration.usableTaps(), OffsetCalibration::kTapsNeeded);
         m_status->setString(text);
         m_again->setVisible(true);
+        m_cancel->setPositionX(Director::getInstance()->getVisibleSize().width / 2 + 210);
     }
 }
 

@@ -68,4 +68,5 @@ private:
     engine::Text* m_last = nullptr;
     engine::Button* m_apply = nullptr;
     engine::Button* m_again = nullptr;
+    engine::Button* m_cancel = nullptr;
 };
