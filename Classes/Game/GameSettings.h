@@ -1,8 +1,12 @@
-// The player's game settings: free play, volumes, the audio offset, fullscreen and the hit-error
-// bar.
+// The player's game settings: free play, volumes, the audio offset, fullscreen, the hit-error
+// bar and the lane keys.
 #pragma once
 
+#include "engine/core/events/EventKeyboard.h"
+
+#include <array>
 #include <functional>
+#include <string>
 
 // Kept in the settings store under "fallbeat." keys, apart from the player record. Values read
 // back out of range (a hand-edited or damaged store) fall back to their defaults. Main thread
@@ -23,11 +27,18 @@ struct GameSettings {
     // and is then lost, marked as a no-fail play.
     static constexpr const char* kNoFailKey = "fallbeat.noFail";
 
+    // "fallbeat.laneKey1".."fallbeat.laneKey4": the keyboard key of each lane, by its name ("D",
+    // "Left Shift", "F5"); a letter or digit may also be stored as its character code.
+    static constexpr const char* kLaneKeyKeys[4] = {"fallbeat.laneKey1", "fallbeat.laneKey2",
+                                                    "fallbeat.laneKey3", "fallbeat.laneKey4"};
+    static constexpr std::array<const char*, 4> kDefaultLaneKeys = {"D", "F", "J", "K"};
+
     int musicVolume = 100;      // 0..100: the menu tune and the song of a play
     int effectsVolume = 100;    // 0..100
     double audioOffsetMs = 0.0; // extra output delay, -500..500
     bool fullscreen = false;
     bool hitErrorBar = false;
+    std::array<std::string, 4> laneKeys = {"D", "F", "J", "K"}; // four distinct bindable names
 
     static GameSettings load();
     // Writes every value and flushes the store.
@@ -37,6 +48,14 @@ struct GameSettings {
     void apply() const;
 
     static bool isOffsetValid(double ms);
+    // The name a lane key is stored and shown by ("D", "Tab", "Right Ctrl"); "" for a key that
+    // cannot play a lane: one the game uses elsewhere (Escape, Space, Return, Backspace, the
+    // arrows, F11) or one without a name.
+    static std::string laneKeyName(engine::EventKeyboard::KeyCode key);
+    // True for the keys that keep their own work in menus and plays.
+    static bool isReservedKey(engine::EventKeyboard::KeyCode key);
+    // The key of a stored name (any case) or character code; KEY_NONE when it is not one.
+    static engine::EventKeyboard::KeyCode laneKeyFromName(const std::string& name);
     // Free play, read from the store on every call (the rules ask at each play).
     static bool freePlay();
     static bool noFail();

@@ -7,6 +7,10 @@
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
+#include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerKeyboard.h"
+#include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/ui/labels/Label.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Button.h"
 
@@ -21,8 +25,34 @@ namespace {
 constexpr float kSceneFade = 0.08f;
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kRowX = 600.0f;
-constexpr float kTopRowY = 556.0f;
-constexpr float kRowGap = 70.0f;
+constexpr float kTopRowY = 570.0f;
+constexpr float kRowGap = 64.0f; // the rows' own height: they stand edge to edge
+constexpr float kMessageY = 18.0f;
+
+// Why a key the game uses elsewhere cannot play a lane.
+std::string refusalOf(EventKeyboard::KeyCode key) {
+    using Key = EventKeyboard::KeyCode;
+    switch (key) {
+    case Key::KEY_BACKSPACE:
+        return "Backspace is used by the game";
+    case Key::KEY_SPACE:
+        return "Space is used by the game";
+    case Key::KEY_ENTER:
+    case Key::KEY_KP_ENTER:
+        return "Return is used by the game";
+    case Key::KEY_UP_ARROW:
+    case Key::KEY_DOWN_ARROW:
+    case Key::KEY_LEFT_ARROW:
+    case Key::KEY_RIGHT_ARROW:
+        return "The arrow keys are used by the game";
+    case Key::KEY_F11:
+        return "F11 is used by the game";
+    case Key::KEY_MENU:
+        return "Menu is used by the game";
+    default:
+        return "That key cannot play a lane";
+    }
+}
 
 bool isNumber(SettingsScene::Row row) {
     return row == SettingsScene::MusicVolume || row == SettingsScene::EffectsVolume ||
@@ -58,10 +88,50 @@ SettingsScene* SettingsScene::create() {
     return createAndInit<SettingsScene>();
 }
 
+SettingsScene::~SettingsScene() {
+    removeListeners();
+}
+
+void SettingsScene::onExit() {
+    removeListeners();
+    Scene::onExit();
+}
+
+void SettingsScene::removeListeners() {
+    if (m_keyListener != nullptr) {
+        getEventDispatcher().removeEventListener(m_keyListener);
+        m_keyListener = nullptr;
+    }
+    if (m_touchListener != nullptr) {
+        getEventDispatcher().removeEventListener(m_touchListener);
+        m_touchListener = nullptr;
+    }
+}
+
 bool SettingsScene::init() {
     if (!Scene::init()) {
         return false;
     }
+    // Ahead of the highlight's keys and the buttons' touches: while a lane key is asked for,
+    // every key goes to it, and the touches a lane key makes press nothing.
+    m_keyListener = EventListenerKeyboard::create();
+    m_keyListener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+        if (m_bindingLane > 0) {
+            event->stopPropagation();
+            onBindingKey(key);
+        }
+    };
+    m_keyListener->onKeyReleased = [this](EventKeyboard::KeyCode, Event* event) {
+        if (m_bindingLane > 0) {
+            event->stopPropagation();
+        }
+    };
+    getEventDispatcher().addEventListenerWithFixedPriority(m_keyListener, -1);
+    m_touchListener = EventListenerTouchOneByOne::create();
+    m_touchListener->setSwallowTouches(true);
+    m_touchListener->onTouchBegan = [this](Touch*, Event*) { return m_bindingLane > 0; };
+    getEventDispatcher().addEventListenerWithFixedPriority(m_touchListener, -1);
+
     m_settings = GameSettings::load();
     if (Sprite* bg = Sprite::create("bg.jpg")) {
         bg->setAnchorPoint(Vec2(0, 0));
@@ -113,6 +183,11 @@ bool SettingsScene::init() {
             focus->addTarget(minus);
             focus->addTarget(plus);
         }
+    }
+    m_message = Label::create("", kFont, 24);
+    if (m_message != nullptr) {
+        m_message->setPosition(640, kMessageY);
+        addChild(m_message, 1);
     }
     Button* back = Button::create("set_back.png", "set_back_p.png");
     back->setName("Button_back");
@@ -167,6 +242,9 @@ void SettingsScene::step(Row row, int direction) {
     case HitErrorBar:
         m_settings.hitErrorBar = !m_settings.hitErrorBar;
         break;
+    case LaneKeys:
+        beginLaneKeys();
+        return;
     case RowCount:
         return;
     }
@@ -200,6 +278,21 @@ std::string SettingsScene::rowText(Row row) const {
         std::snprintf(text, sizeof text, "Hit-error bar   %s",
                       m_settings.hitErrorBar ? "On" : "Off");
         break;
+    case LaneKeys: {
+        // While asking: the keys given so far, "_" for the lane asked for, "." after it.
+        std::string keys;
+        for (int lane = 1; lane <= 4; ++lane) {
+            const std::string key = m_bindingLane == 0      ? m_settings.laneKeys[lane - 1]
+                                    : lane < m_bindingLane  ? m_pendingKeys[lane - 1]
+                                    : lane == m_bindingLane ? "_"
+                                                            : ".";
+            keys += (lane > 1 ? "  " : "") + key;
+        }
+        if (m_bindingLane > 0) {
+            return "Lane " + std::to_string(m_bindingLane) + " key?   " + keys;
+        }
+        return "Lane keys   " + keys;
+    }
     case RowCount:
         return "";
     }
@@ -229,6 +322,57 @@ CalibrationLayer* SettingsScene::openCalibration() {
         addChild(layer, CalibrationLayer::kZOrder, CalibrationLayer::kName);
     }
     return layer;
+}
+
+void SettingsScene::beginLaneKeys() {
+    m_bindingLane = 1;
+    m_pendingKeys = {};
+    setMessage("Press the key of lane 1 (Escape cancels)");
+    refresh();
+}
+
+void SettingsScene::onBindingKey(EventKeyboard::KeyCode key) {
+    if (key == EventKeyboard::KeyCode::KEY_ESCAPE) {
+        m_bindingLane = 0;
+        setMessage("Lane keys unchanged");
+        refresh();
+        return;
+    }
+    const std::string name = GameSettings::laneKeyName(key);
+    if (name.empty()) {
+        setMessage(refusalOf(key));
+        return;
+    }
+    for (int lane = 1; lane < m_bindingLane; ++lane) {
+        if (m_pendingKeys[lane - 1] == name) {
+            setMessage(name + " is already lane " + std::to_string(lane));
+            return;
+        }
+    }
+    m_pendingKeys[m_bindingLane - 1] = name;
+    if (m_bindingLane < 4) {
+        ++m_bindingLane;
+        setMessage("Press the key of lane " + std::to_string(m_bindingLane) + " (Escape cancels)");
+        refresh();
+        return;
+    }
+    m_bindingLane = 0;
+    m_settings.laneKeys = m_pendingKeys;
+    m_settings.save();
+    m_settings.apply();
+    setMessage("Lanes play on " + m_pendingKeys[0] + " " + m_pendingKeys[1] + " " +
+               m_pendingKeys[2] + " " + m_pendingKeys[3]);
+    refresh();
+}
+
+void SettingsScene::setMessage(const std::string& text) {
+    if (m_message != nullptr) {
+        m_message->setString(text);
+    }
+}
+
+std::string SettingsScene::message() const {
+    return m_message != nullptr ? m_message->getString() : "";
 }
 
 void SettingsScene::menuBackCallBack() {

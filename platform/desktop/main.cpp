@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     bool quiet = false;
     double offsetMs = 0.0;
     CLI::App app{"Fallbeat: a four-lane rhythm game.\n"
-                 "Keys D F J K play lanes 1-4; the arrows and Return choose in menus; Escape or "
+                 "Keys D F J K (by default; SETTINGS rebinds them) play lanes 1-4; the arrows and "
+                 "Return choose in menus; Escape or "
                  "Backspace goes back; Escape or Space pauses a play; F11 toggles fullscreen.",
                  "fallbeat"};
     app.footer("`fallbeat play` exits 3 when its results could not be saved in the data folder; "

@@ -194,6 +194,7 @@ bool DesktopGame::setUp() {
     // reach the mixer through the engine's players.
     GameSettings::setPlatformHook([this](const GameSettings& settings) {
         m_mixer->setUserOffset(settings.audioOffsetMs / 1000.0);
+        InputMapper::setLaneKeys(InputMapper::laneKeysFromNames(settings.laneKeys));
         if (m_window != nullptr) {
             m_window->setFullscreen(settings.fullscreen);
         }

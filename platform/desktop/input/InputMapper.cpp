@@ -74,19 +74,47 @@ Key InputMapper::keyCodeFor(SDL_Keycode key) {
     }
 }
 
+namespace {
+
+std::array<SDL_Keycode, 4>& laneKeyTable() {
+    static std::array<SDL_Keycode, 4> keys = InputMapper::kDefaultLaneKeys;
+    return keys;
+}
+
+} // namespace
+
 int InputMapper::laneForKey(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_d:
-        return 1;
-    case SDLK_f:
-        return 2;
-    case SDLK_j:
-        return 3;
-    case SDLK_k:
-        return 4;
-    default:
-        return 0;
+    const auto& keys = laneKeyTable();
+    for (int lane = 1; lane <= 4; ++lane) {
+        if (key != SDLK_UNKNOWN && keys[lane - 1] == key) {
+            return lane;
+        }
     }
+    return 0;
+}
+
+void InputMapper::setLaneKeys(const std::array<SDL_Keycode, 4>& keys) {
+    laneKeyTable() = keys;
+}
+
+const std::array<SDL_Keycode, 4>& InputMapper::laneKeys() {
+    return laneKeyTable();
+}
+
+std::array<SDL_Keycode, 4> InputMapper::laneKeysFromNames(const std::array<std::string, 4>& names) {
+    std::array<SDL_Keycode, 4> keys{};
+    for (int lane = 0; lane < 4; ++lane) {
+        keys[lane] = SDL_GetKeyFromName(names[lane].c_str());
+        if (keys[lane] == SDLK_UNKNOWN || keyCodeFor(keys[lane]) == Key::KEY_NONE) {
+            return kDefaultLaneKeys;
+        }
+        for (int other = 0; other < lane; ++other) {
+            if (keys[other] == keys[lane]) {
+                return kDefaultLaneKeys;
+            }
+        }
+    }
+    return keys;
 }
 
 engine::Vec2 InputMapper::laneTouchPoint(int lane) {
@@ -205,21 +233,28 @@ std::vector<InputAction> InputMapper::translate(const SDL_Event& event, int wind
             }
             break;
         }
-        if (const int lane = laneForKey(sym); lane > 0 && (!m_lettersAsKeys || m_laneDown[lane])) {
-            if (down == m_laneDown[lane]) {
-                break; // a repeat, or a release whose press was not seen
+        // The lane this key holds down, else the lane it is bound to.
+        int lane = 0;
+        for (int l = 1; l <= 4 && lane == 0; ++l) {
+            lane = m_laneDown[l] == sym ? l : 0;
+        }
+        const bool held = lane > 0;
+        lane = held ? lane : laneForKey(sym);
+        if (lane > 0 && (held || (down && !m_lettersAsKeys && m_laneDown[lane] == 0))) {
+            if (down == held) {
+                break; // a repeat
             }
-            m_laneDown[lane] = down;
+            m_laneDown[lane] = down ? sym : 0;
             touch(down ? Kind::TouchBegan : Kind::TouchEnded, kFirstLaneKeyId + lane - 1,
                   laneTouchPoint(lane), true);
-            break;
+        } else if (lane > 0 && down && !m_lettersAsKeys) {
+            break; // its lane is held by another key
         }
         const Key code = keyCodeFor(sym);
         if (code == Key::KEY_NONE) {
             break;
         }
-        const bool held = m_keysDown.count(sym) > 0;
-        if (down == held) {
+        if (down == (m_keysDown.count(sym) > 0)) {
             break;
         }
         if (down) {
@@ -258,8 +293,8 @@ std::vector<InputAction> InputMapper::releaseAll() {
     m_fingers.clear();
     m_fingerAt.clear();
     for (int lane = 1; lane <= 4; ++lane) {
-        if (m_laneDown[lane]) {
-            m_laneDown[lane] = false;
+        if (m_laneDown[lane] != 0) {
+            m_laneDown[lane] = 0;
             cancel(kFirstLaneKeyId + lane - 1, laneTouchPoint(lane), true);
         }
     }
@@ -282,7 +317,7 @@ int InputMapper::touchesDown() const {
     int n = m_mouseDown ? 1 : 0;
     n += int(m_fingers.size());
     for (int lane = 1; lane <= 4; ++lane) {
-        n += m_laneDown[lane] ? 1 : 0;
+        n += m_laneDown[lane] != 0 ? 1 : 0;
     }
     return n;
 }

@@ -1,5 +1,6 @@
 // Translates SDL input events into the engine's touches and keys: the mouse's left button is
-// touch 0, each finger its own touch, D F J K press lanes 1-4 as touches, F11 toggles fullscreen.
+// touch 0, each finger its own touch, the lane keys (D F J K by default) press lanes 1-4 as
+// touches, F11 toggles fullscreen.
 #pragma once
 
 #include "engine/core/events/EventDispatcher.h"
@@ -8,9 +9,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace desktop {
@@ -56,8 +59,15 @@ public:
     // The engine key of an SDL key, or KEY_NONE. Escape gives KEY_ESCAPE (the back key),
     // Backspace KEY_BACKSPACE (the game's back keys), Return KEY_ENTER (presses the highlight).
     static engine::EventKeyboard::KeyCode keyCodeFor(SDL_Keycode key);
-    // 1..4 for D, F, J, K; 0 for any other key.
+    // 1..4 for the lane keys (by default D, F, J, K); 0 for any other key.
     static int laneForKey(SDL_Keycode key);
+    // The lane keys of every mapper, lanes 1..4: four distinct keys. The default is D F J K.
+    static void setLaneKeys(const std::array<SDL_Keycode, 4>& keys);
+    static const std::array<SDL_Keycode, 4>& laneKeys();
+    // The keys of four key names ("D", "Left Shift"); the defaults when a name is unknown or
+    // two name one key.
+    static std::array<SDL_Keycode, 4> laneKeysFromNames(const std::array<std::string, 4>& names);
+    static constexpr std::array<SDL_Keycode, 4> kDefaultLaneKeys = {SDLK_d, SDLK_f, SDLK_j, SDLK_k};
     // The centre of lane N's touch box in design points; the boxes are (0,0,350,200),
     // (350,0,300,200), (640,0,260,200) and (900,0,380,200), and each centre lies in its own box
     // only (lanes 2 and 3 overlap between x 640 and 650).
@@ -66,13 +76,15 @@ public:
     static engine::Vec2 fingerToWindow(float nx, float ny, int windowWidth, int windowHeight);
 
     // The actions of one event; `windowWidth` and `windowHeight` are the window's size in the
-    // same pixels as mouse positions. Events of no interest give nothing.
+    // same pixels as mouse positions. Events of no interest give nothing. A lane key gives its
+    // lane's touch and then its own key press or release (what the settings screen binds by);
+    // a lane held while its key is rebound still ends on that key's release.
     std::vector<InputAction> translate(const SDL_Event& event, int windowWidth, int windowHeight);
     // Cancels every touch still down and releases every held key (focus lost, minimised).
     std::vector<InputAction> releaseAll();
 
     int touchesDown() const;
-    // While on, D F J K are plain letter keys (typing into MY MUSIC's filter) instead of lanes.
+    // While on, the lane keys are plain keys (typing into MY MUSIC's filter) instead of lanes.
     // A lane already down keeps its touch until its key is released.
     void setLettersAsKeys(bool on) { m_lettersAsKeys = on; }
 
@@ -83,7 +95,7 @@ private:
     engine::Vec2 m_mouseAt;
     std::map<SDL_FingerID, int> m_fingers;
     std::map<SDL_FingerID, engine::Vec2> m_fingerAt;
-    bool m_laneDown[5] = {};
+    SDL_Keycode m_laneDown[5] = {}; // the key holding each lane down, 0 when up
     bool m_lettersAsKeys = false;
     std::map<SDL_Keycode, engine::EventKeyboard::KeyCode> m_keysDown;
 };

@@ -1,6 +1,7 @@
 // The settings screen: reached from the title by its button and by S or F2, every change put in
 // force on the engine's players and the platform at once and kept under "fallbeat." keys, and
-// damaged stored values read back as their defaults.
+// damaged stored values read back as their defaults. The lane keys are asked for one lane after
+// another, with the game's own keys and keys given twice refused.
 #include "Classes/Game/SettingsScene.h"
 #include "Classes/Game/GameSettings.h"
 #include "Classes/Game/StartScene.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -163,6 +165,89 @@ TEST_F(SettingsSceneTest, DamagedStoredValuesReadAsTheirDefaults) {
         EXPECT_DOUBLE_EQ(s.audioOffsetMs, 0.0) << bad;
         EXPECT_FALSE(s.fullscreen);
         EXPECT_FALSE(s.hitErrorBar);
+    }
+}
+
+TEST_F(SettingsSceneTest, LaneKeysAreAskedInTurnRefusedWhenTakenOrReservedAndKept) {
+    SettingsScene* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    Button* row = settings->rowButton(SettingsScene::LaneKeys);
+    EXPECT_EQ(row->getTitleText(), "Lane keys   D  F  J  K");
+
+    // Escape part way leaves every key as it was, in the store and on the platform.
+    app.tap(centreOf(row));
+    app.pressKey(Key::KEY_Q);
+    EXPECT_EQ(settings->bindingLane(), 2);
+    app.pressKey(Key::KEY_ESCAPE);
+    EXPECT_EQ(settings->bindingLane(), 0);
+    EXPECT_NE(running<SettingsScene>(), nullptr) << "Escape cancelled, it did not leave";
+    EXPECT_EQ(row->getTitleText(), "Lane keys   D  F  J  K");
+    EXPECT_TRUE(applied.empty());
+
+    // By the keyboard: down to the row, Return; the refusals keep the lane asked for.
+    for (int i = 0; i < SettingsScene::LaneKeys; ++i) {
+        app.pressKey(Key::KEY_DOWN_ARROW);
+    }
+    app.pressKey(Key::KEY_ENTER);
+    ASSERT_EQ(settings->bindingLane(), 1);
+    struct Press {
+        Key key;
+        int laneAfter;
+        const char* message;
+    };
+    const std::vector<Press> presses = {
+        {Key::KEY_J, 2, "Press the key of lane 2 (Escape cancels)"},
+        {Key::KEY_J, 2, "J is already lane 1"},
+        {Key::KEY_SPACE, 2, "Space is used by the game"},
+        {Key::KEY_ENTER, 2, "Return is used by the game"},
+        {Key::KEY_UP_ARROW, 2, "The arrow keys are used by the game"},
+        {Key::KEY_F11, 2, "F11 is used by the game"},
+        {Key::KEY_BACKSPACE, 2, "Backspace is used by the game"},
+        {Key::KEY_K, 3, "Press the key of lane 3 (Escape cancels)"},
+        {Key::KEY_D, 4, "Press the key of lane 4 (Escape cancels)"},
+        {Key::KEY_LEFT_SHIFT, 0, "Lanes play on J K D Left Shift"},
+    };
+    for (const Press& p : presses) {
+        app.pressKey(p.key);
+        EXPECT_EQ(settings->bindingLane(), p.laneAfter) << p.message;
+        EXPECT_EQ(settings->message(), p.message);
+    }
+    EXPECT_NE(running<SettingsScene>(), nullptr) << "no key acted on the screen meanwhile";
+    EXPECT_FALSE(settings->settings().hitErrorBar);
+    ASSERT_EQ(applied.size(), 1u) << "put in force once, at the fourth key";
+    const std::array<std::string, 4> bound = {"J", "K", "D", "Left Shift"};
+    EXPECT_EQ(applied[0].laneKeys, bound);
+    EXPECT_EQ(row->getTitleText(), "Lane keys   J  K  D  Left Shift");
+    UserDefault* store = UserDefault::getInstance();
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(store->getStringForKey(GameSettings::kLaneKeyKeys[lane], ""), bound[lane]);
+    }
+    EXPECT_EQ(GameSettings::load().laneKeys, bound);
+    // A new visit shows them.
+    show(StartScene::create());
+    settings = openSettings();
+    EXPECT_EQ(settings->rowButton(SettingsScene::LaneKeys)->getTitleText(),
+              "Lane keys   J  K  D  Left Shift");
+}
+
+TEST_F(SettingsSceneTest, StoredLaneKeysThatCannotPlayFallBackToTheDefaults) {
+    struct Case {
+        std::array<const char*, 4> stored;
+        std::array<std::string, 4> loaded;
+    };
+    const std::vector<Case> cases = {
+        {{"q", "w", "page up", "F5"}, {"Q", "W", "J", "F5"}}, // a name that is none: its default
+        {{"113", "87", "Space", "Escape"}, {"Q", "W", "J", "K"}}, // codes; reserved keys
+        {{"F11", "", "x", "right ctrl"}, {"D", "F", "X", "Right Ctrl"}},
+        {{"K", "zz", "Q", "W"}, {"K", "F", "Q", "W"}}, // lane 2's default F is free: kept...
+        {{"F", "zz", "Q", "W"}, {"D", "F", "J", "K"}}, // ...but taken here: all four go back
+    };
+    UserDefault* store = UserDefault::getInstance();
+    for (const Case& c : cases) {
+        for (int lane = 0; lane < 4; ++lane) {
+            store->setStringForKey(GameSettings::kLaneKeyKeys[lane], c.stored[lane]);
+        }
+        EXPECT_EQ(GameSettings::load().laneKeys, c.loaded) << c.stored[0] << " " << c.stored[1];
     }
 }
 

@@ -583,6 +583,57 @@ TEST_F(FallbeatCommand, AReplayReproducesItsPlayExactly) {
     EXPECT_NE(text.find("differ from the recorded"), std::string::npos) << text;
 }
 
+// Lane keys stored by the settings screen play the lanes, script keys included; the default
+// keys then play nothing.
+TEST_F(FallbeatCommand, ReboundLaneKeysPlayTheSameAsTheDefaultsAndTheDefaultsNoLonger) {
+    auto script = [](const char* keys) {
+        std::vector<std::pair<double, std::string>> events;
+        double t = 1000;
+        for (int i = 0; t < 20000; ++i) {
+            const std::string key(1, keys[i % 4]);
+            events.emplace_back(t, " key down " + key);
+            events.emplace_back(t + 19 + i % 7, " key up " + key);
+            t += 23 + (i * 13) % 17;
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string text;
+        for (const auto& [ms, event] : events) {
+            text += std::to_string(ms) + event + "\n";
+        }
+        return text;
+    };
+    std::ofstream(dir.file("dfjk.txt")) << script("DFJK");
+    std::ofstream(dir.file("qwop.txt")) << script("QWOP");
+    auto play = [&](const std::string& data, const std::string& input) {
+        const CommandRun r =
+            run(exe() + " --quiet --headless --data-dir " + dir.file(data) + " play 0 --input " +
+                    dir.file(input) + " --json --frames 20000",
+                dir.file("err.txt"));
+        EXPECT_EQ(r.status, 0) << data << " " << input;
+        return nlohmann::json::parse(r.out);
+    };
+    const nlohmann::json byDefault = play("default", "dfjk.txt");
+    EXPECT_GT(byDefault["perfect"].get<int>() + byDefault["nice"].get<int>() +
+                  byDefault["great"].get<int>(),
+              20);
+    for (const char* folder : {"qwop1", "qwop2"}) {
+        std::filesystem::create_directories(dir.file(folder));
+        std::string xml = "<userDefault version=\"1\">";
+        const char* keys[] = {"Q", "w", "79", "P"}; // a name in either case, or a character code
+        for (int lane = 0; lane < 4; ++lane) {
+            xml += "<string key=\"fallbeat.laneKey" + std::to_string(lane + 1) + "\" value=\"" +
+                   keys[lane] + "\"/>";
+        }
+        media::test::writeText(dir.file(std::string(folder) + "/UserDefault.xml"),
+                               xml + "</userDefault>");
+    }
+    EXPECT_EQ(play("qwop1", "qwop.txt"), byDefault);
+    const nlohmann::json old = play("qwop2", "dfjk.txt");
+    EXPECT_EQ(old["perfect"].get<int>() + old["nice"].get<int>() + old["great"].get<int>(), 0)
+        << old.dump();
+}
+
 TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSongIsRefused) {
     const std::string err = dir.file("err.txt");
     const std::string replay = dir.file("bot.json");

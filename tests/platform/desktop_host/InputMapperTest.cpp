@@ -1,6 +1,8 @@
 // SDL events to engine touches and keys, without a window.
 #include "platform/desktop/input/InputMapper.h"
 
+#include "Classes/Game/GameSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,28 +86,33 @@ TEST(InputMapper, ChordsAndHoldsOfLaneKeysHaveOneTouchEachAndRepeatsAreDropped) 
     const engine::Vec2 p1 = InputMapper::laneTouchPoint(1);
     const engine::Vec2 p3 = InputMapper::laneTouchPoint(3);
     auto a = m.translate(keyEvent(SDLK_d, true), 1280, 720);
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u) << "the lane's touch, then the key itself";
     EXPECT_EQ(a[0], touch(Kind::TouchBegan, 101, p1.x, p1.y, true));
+    EXPECT_EQ(a[1].kind, Kind::KeyPressed);
+    EXPECT_EQ(a[1].key, Key::KEY_D);
     a = m.translate(keyEvent(SDLK_j, true), 1280, 720);
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0], touch(Kind::TouchBegan, 103, p3.x, p3.y, true));
     EXPECT_TRUE(m.translate(keyEvent(SDLK_d, true, true), 1280, 720).empty()) << "key repeat";
     EXPECT_EQ(m.touchesDown(), 2);
     a = m.translate(keyEvent(SDLK_d, false), 1280, 720);
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0], touch(Kind::TouchEnded, 101, p1.x, p1.y, true));
+    EXPECT_EQ(a[1].kind, Kind::KeyReleased);
     EXPECT_TRUE(m.translate(keyEvent(SDLK_d, false), 1280, 720).empty()) << "release twice";
-    // Focus lost with lane 3 held: its touch is cancelled.
+    // Focus lost with lane 3 held: its touch is cancelled and its key released.
     a = m.releaseAll();
-    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0], touch(Kind::TouchCancelled, 103, p3.x, p3.y, true));
+    EXPECT_EQ(a[1].kind, Kind::KeyReleased);
+    EXPECT_EQ(a[1].key, Key::KEY_J);
     EXPECT_EQ(m.touchesDown(), 0);
 }
 
 TEST(InputMapper, WithLettersAsKeysTheLaneLettersAreKeysAndAHeldLaneStillEnds) {
     InputMapper m;
     const engine::Vec2 p2 = InputMapper::laneTouchPoint(2);
-    ASSERT_EQ(m.translate(keyEvent(SDLK_f, true), 1280, 720).size(), 1u); // lane 2 down
+    ASSERT_EQ(m.translate(keyEvent(SDLK_f, true), 1280, 720).size(), 2u); // lane 2 down
     m.setLettersAsKeys(true);
     auto k = m.translate(keyEvent(SDLK_k, true), 1280, 720);
     ASSERT_EQ(k.size(), 1u);
@@ -115,8 +122,9 @@ TEST(InputMapper, WithLettersAsKeysTheLaneLettersAreKeysAndAHeldLaneStillEnds) {
     ASSERT_EQ(k.size(), 1u);
     EXPECT_EQ(k[0].kind, Kind::KeyReleased);
     auto f = m.translate(keyEvent(SDLK_f, false), 1280, 720);
-    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0], touch(Kind::TouchEnded, 102, p2.x, p2.y, true));
+    EXPECT_EQ(f[1].kind, Kind::KeyReleased);
     EXPECT_EQ(m.touchesDown(), 0);
     m.setLettersAsKeys(false);
     EXPECT_EQ(m.translate(keyEvent(SDLK_d, true), 1280, 720)[0].kind, Kind::TouchBegan);
@@ -215,6 +223,70 @@ TEST(InputMapper, TheMouseWheelActsWhereThePointerIs) {
     EXPECT_EQ(mapper.translate(wheel, 1280, 720)[0].wheel, 2.0f);
     wheel.wheel.y = 0; // sideways only
     EXPECT_TRUE(mapper.translate(wheel, 1280, 720).empty());
+}
+
+} // namespace
+
+namespace {
+
+using desktop::InputAction;
+using desktop::InputMapper;
+
+// Rebinds the lanes for one test and puts the defaults back after it.
+class ReboundLanes : public ::testing::Test {
+protected:
+    void TearDown() override { InputMapper::setLaneKeys(InputMapper::kDefaultLaneKeys); }
+};
+
+TEST_F(ReboundLanes, EveryKeyTheSettingsCanStoreNamesItsOwnSdlKey) {
+    int bindable = 0;
+    for (int k = 0; k <= int(Key::KEY_F12); ++k) {
+        const std::string name = GameSettings::laneKeyName(Key(k));
+        if (name.empty()) {
+            continue;
+        }
+        ++bindable;
+        const SDL_Keycode sym = SDL_GetKeyFromName(name.c_str());
+        EXPECT_EQ(InputMapper::keyCodeFor(sym), Key(k)) << name;
+        EXPECT_EQ(GameSettings::laneKeyFromName(name), Key(k)) << name;
+    }
+    EXPECT_EQ(bindable, 26 + 10 + 11 + 13);
+    struct Case {
+        std::array<std::string, 4> names;
+        std::array<SDL_Keycode, 4> keys;
+    } cases[] = {
+        {{"Q", "W", "Left Shift", "F5"}, {SDLK_q, SDLK_w, SDLK_LSHIFT, SDLK_F5}},
+        {{"Q", "W", "Q", "E"}, InputMapper::kDefaultLaneKeys}, // one key twice
+        {{"Q", "W", "nonsense", "E"}, InputMapper::kDefaultLaneKeys},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InputMapper::laneKeysFromNames(c.names), c.keys) << c.names[2];
+    }
+}
+
+TEST_F(ReboundLanes, ReboundKeysPlayTheLanesAndAHeldLaneEndsOnItsOwnKey) {
+    InputMapper m;
+    auto a = m.translate(keyEvent(SDLK_d, true), 1280, 720); // lane 1, held over the rebinding
+    ASSERT_EQ(a.size(), 2u);
+    InputMapper::setLaneKeys({SDLK_q, SDLK_w, SDLK_o, SDLK_p});
+    EXPECT_EQ(InputMapper::laneForKey(SDLK_d), 0);
+    EXPECT_EQ(InputMapper::laneForKey(SDLK_o), 3);
+    EXPECT_TRUE(m.translate(keyEvent(SDLK_q, true), 1280, 720).empty())
+        << "lane 1 is still held by D";
+    a = m.translate(keyEvent(SDLK_d, false), 1280, 720);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].kind, Kind::TouchEnded);
+    EXPECT_EQ(a[0].touch.id, InputMapper::kFirstLaneKeyId);
+    EXPECT_EQ(m.touchesDown(), 0);
+    a = m.translate(keyEvent(SDLK_p, true), 1280, 720);
+    ASSERT_EQ(a.size(), 2u);
+    const engine::Vec2 p4 = InputMapper::laneTouchPoint(4);
+    EXPECT_EQ(a[0], touch(Kind::TouchBegan, 104, p4.x, p4.y, true));
+    // D is an ordinary key now.
+    a = m.translate(keyEvent(SDLK_d, true), 1280, 720);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].kind, Kind::KeyPressed);
+    EXPECT_EQ(a[0].key, Key::KEY_D);
 }
 
 } // namespace
