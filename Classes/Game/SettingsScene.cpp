@@ -194,12 +194,8 @@ bool SettingsScene::init() {
     back->setPosition(640, 56);
     back->addClickEventListener([this](Ref*) { menuBackCallBack(); });
     addChild(back, 1);
-    Button* calibrate = Button::create("set_row.png", "set_row_p.png");
+    Button* calibrate = Button::create("set_calibrate.png", "set_calibrate_p.png");
     calibrate->setName("Button_calibrate");
-    calibrate->setTitleFontName(kFont);
-    calibrate->setTitleFontSize(56);
-    calibrate->setTitleText("CALIBRATE");
-    calibrate->setScale(0.5f);
     calibrate->setPosition(1080, 56);
     calibrate->addClickEventListener([this](Ref*) {
         MenuScreen::playClickSound();

@@ -637,6 +637,8 @@ def frame_table():
         put(st, name + "_p.png", lambda label=label: d.button(64, 64, label, d.CYAN, True, size=34))
     put(st, "set_back.png", lambda: d.button(240, 72, "BACK", d.PINK, size=30))
     put(st, "set_back_p.png", lambda: d.button(240, 72, "BACK", d.PINK, True, size=30))
+    put(st, "set_calibrate.png", lambda: d.button(280, 72, "CALIBRATE", d.CYAN, size=28))
+    put(st, "set_calibrate_p.png", lambda: d.button(280, 72, "CALIBRATE", d.CYAN, True, size=28))
 
     ch = "changeLayer.plist"
     put(ch, "up_1.png", lambda: curtain_half(True))
