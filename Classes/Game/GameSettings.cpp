@@ -93,7 +93,11 @@ std::string GameSettings::laneKeyName(Key key) {
         return std::string(1, char('0' + (k - int(Key::KEY_0))));
     }
     if (k >= int(Key::KEY_F1) && k <= int(Key::KEY_F12)) {
-        return "F" + std::to_string(1 + k - int(Key::KEY_F1));
+        // Appended rather than "F" + std::to_string(...): GCC 12 at -O3 warns falsely on the
+        // latter (-Wrestrict).
+        std::string name = "F";
+        name += std::to_string(1 + k - int(Key::KEY_F1));
+        return name;
     }
     for (const NamedKey& named : kNamedKeys) {
         if (named.key == key) {
@@ -122,7 +126,9 @@ Key GameSettings::laneKeyFromName(const std::string& name) {
         return Key(int(Key::KEY_0) + (text[0] - '0'));
     }
     for (int f = 1; f <= 12; ++f) {
-        if (sameText(text, "F" + std::to_string(f))) {
+        std::string fName = "F";
+        fName += std::to_string(f);
+        if (sameText(text, fName)) {
             const Key key = Key(int(Key::KEY_F1) + f - 1);
             return isReservedKey(key) ? Key::KEY_NONE : key;
         }
