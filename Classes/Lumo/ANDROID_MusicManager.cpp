@@ -8,6 +8,20 @@ void ANDROID_MusicManager::resetMusicData() {
     Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "resetMusicData");
 }
 
+void ANDROID_MusicManager::beginMusicScan() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "beginMusicScan");
+}
+
+bool ANDROID_MusicManager::isMusicScanning() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithBool_R(kLumoHostActivityClassPath,
+                                                                     "isMusicScanning");
+}
+
+int ANDROID_MusicManager::getMusicScanCount() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithInt_R(kLumoHostActivityClassPath,
+                                                                    "getMusicScanCount");
+}
+
 std::vector<std::string> ANDROID_MusicManager::getMusicName() {
     return Lumo_JniManage::sharedManage()->getStaticMethodWithStrVector_R(
         kLumoHostActivityClassPath, "getMusicName");

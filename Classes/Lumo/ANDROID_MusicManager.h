@@ -13,6 +13,12 @@ class ANDROID_MusicManager {
 public:
     // "resetMusicData" "()V": rebuild the device song list before it is read.
     static void resetMusicData();
+    // "beginMusicScan" "()V": start rebuilding the list on the host's own thread, return at once.
+    static void beginMusicScan();
+    // "isMusicScanning" "()Z": true while that scan runs (false when the host lacks it).
+    static bool isMusicScanning();
+    // "getMusicScanCount" "()I": files that scan has examined so far (0 when the host lacks it).
+    static int getMusicScanCount();
     // "getMusicName" "()[Ljava/lang/String;": device song titles, a copy the caller owns.
     static std::vector<std::string> getMusicName();
     // "getMusicURL" "()[Ljava/lang/String;": device song paths, in the order of the titles.

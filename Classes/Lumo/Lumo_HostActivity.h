@@ -1,5 +1,7 @@
 // The host activity: the app's Java side whose static methods the game calls, its class path
-// and its twenty methods with their exact signatures (docs/host.md tells what each does).
+// and its twenty-three methods with their exact signatures (docs/host.md tells what each does).
+// Three of them run a music scan in the background; a host may lack them (an older one): the
+// game then reads it as never scanning, and resetMusicData alone rebuilds the song list.
 #pragma once
 
 #include <array>
@@ -15,13 +17,16 @@ struct Lumo_HostMethodInfo {
 
 // Every method the game calls on the host activity. A desktop host or a test fake registers
 // these under kLumoHostActivityClassPath.
-inline constexpr std::array<Lumo_HostMethodInfo, 20> kLumoHostActivityMethods = {{
+inline constexpr std::array<Lumo_HostMethodInfo, 23> kLumoHostActivityMethods = {{
     {"setAnalysisLevel", "(I)V"},
     {"processMusicFile", "(Ljava/lang/String;)V"},
     {"getPixHeight", "()[I"},
     {"getPixHeightMillTimes", "()[I"},
     {"getPixNumFrames", "()I"},
     {"resetMusicData", "()V"},
+    {"beginMusicScan", "()V"},
+    {"isMusicScanning", "()Z"},
+    {"getMusicScanCount", "()I"},
     {"getMusicName", "()[Ljava/lang/String;"},
     {"getMusicURL", "()[Ljava/lang/String;"},
     {"getMusicArtist", "()[Ljava/lang/String;"},

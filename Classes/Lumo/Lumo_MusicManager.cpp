@@ -7,6 +7,18 @@ void Lumo_MusicManager::resetMusicData() {
     ANDROID_MusicManager::resetMusicData();
 }
 
+void Lumo_MusicManager::beginMusicScan() {
+    ANDROID_MusicManager::beginMusicScan();
+}
+
+bool Lumo_MusicManager::isMusicScanning() {
+    return ANDROID_MusicManager::isMusicScanning();
+}
+
+int Lumo_MusicManager::getMusicScanCount() {
+    return ANDROID_MusicManager::getMusicScanCount();
+}
+
 std::vector<std::string> Lumo_MusicManager::getMusicName() {
     return ANDROID_MusicManager::getMusicName();
 }

@@ -11,8 +11,16 @@
 // false, 0.0 or an empty list; no error reaches the caller.
 class Lumo_MusicManager {
 public:
-    // Rebuilds the host's device song list; call before getMusicName()/getMusicURL().
+    // Rebuilds the host's device song list; call before getMusicName()/getMusicURL(). When a
+    // scan begun by beginMusicScan() runs, the host waits for it and takes its result.
     static void resetMusicData();
+    // Starts a scan of the device's music on the host's own thread and returns at once (nothing
+    // while one runs); isMusicScanning() is true until it ends, getMusicScanCount() counts the
+    // files it has examined. The list changes only at the next resetMusicData(). A host without
+    // these methods reads as not scanning with a count of 0: resetMusicData() alone then does.
+    static void beginMusicScan();
+    static bool isMusicScanning();
+    static int getMusicScanCount();
     // Titles of the device songs, paired by index with getMusicURL().
     static std::vector<std::string> getMusicName();
     // Paths of the device songs, same order as the titles.

@@ -25,7 +25,14 @@ TEST(Lumo_MusicManager, EveryOperationCrossesToItsHostMethodInOrder) {
     host.define("getMusicTimes", "()D", HostValue::ofDouble(183.5));
     host.defineSequence("getMusicCurTimes", "()D",
                         {HostValue::ofDouble(0.0), HostValue::ofDouble(0.016)});
+    host.defineSequence("isMusicScanning", "()Z",
+                        {HostValue::ofBoolean(true), HostValue::ofBoolean(false)});
+    host.define("getMusicScanCount", "()I", HostValue::ofInt(4321));
 
+    Lumo_MusicManager::beginMusicScan();
+    EXPECT_TRUE(Lumo_MusicManager::isMusicScanning());
+    EXPECT_EQ(Lumo_MusicManager::getMusicScanCount(), 4321);
+    EXPECT_FALSE(Lumo_MusicManager::isMusicScanning());
     Lumo_MusicManager::resetMusicData();
     EXPECT_EQ(Lumo_MusicManager::getMusicName(), (Lines{"A", "B"}));
     EXPECT_EQ(Lumo_MusicManager::getMusicURL(), (Lines{"/m/a.mp3", "/m/b.ogg"}));
@@ -39,7 +46,8 @@ TEST(Lumo_MusicManager, EveryOperationCrossesToItsHostMethodInOrder) {
     Lumo_MusicManager::stopMusic();
 
     EXPECT_EQ(host.callNames(),
-              (Lines{"resetMusicData", "getMusicName", "getMusicURL", "initPlayerWithURL",
+              (Lines{"beginMusicScan", "isMusicScanning", "getMusicScanCount", "isMusicScanning",
+                     "resetMusicData", "getMusicName", "getMusicURL", "initPlayerWithURL",
                      "playMusic", "getMusicCurTimes", "getMusicCurTimes", "getMusicTimes",
                      "isMusicPlayEnd", "pauseMusic", "stopMusic"}));
     EXPECT_EQ(host.callsOf("initPlayerWithURL").at(0).arguments,
@@ -57,12 +65,16 @@ TEST(Lumo_MusicManager, AHostWithoutTheMethodsYieldsFalseZeroAndEmptyLists) {
     }
     EXPECT_TRUE(Lumo_MusicManager::getMusicName().empty());
     EXPECT_TRUE(Lumo_MusicManager::getMusicURL().empty());
+    // An older host without the background scan: never scanning, nothing counted.
+    Lumo_MusicManager::beginMusicScan();
+    EXPECT_FALSE(Lumo_MusicManager::isMusicScanning());
+    EXPECT_EQ(Lumo_MusicManager::getMusicScanCount(), 0);
     Lumo_MusicManager::resetMusicData();
     Lumo_MusicManager::initPlayerWithURL("x.mp3");
     Lumo_MusicManager::playMusic();
     Lumo_MusicManager::pauseMusic();
     Lumo_MusicManager::stopMusic();
-    EXPECT_EQ(capture.count("jni:Not have this fun"), 8);
+    EXPECT_EQ(capture.count("jni:Not have this fun"), 10);
     EXPECT_EQ(capture.count("jni:此函数不存在"), 1);
 }
 
@@ -88,7 +100,7 @@ TEST(Lumo_MusicManager, PlayerPathIsCopiedAndANullPathIsEmpty) {
     EXPECT_EQ(*calls[1].arguments.at(0).string(), "");
 }
 
-TEST(Lumo_HostActivity, ListsTwentyDistinctMethodsOfSupportedSignatures) {
+TEST(Lumo_HostActivity, ListsTwentyThreeDistinctMethodsOfSupportedSignatures) {
     std::vector<std::string> names;
     for (const auto& method : kLumoHostActivityMethods) {
         names.push_back(method.name);
@@ -96,5 +108,5 @@ TEST(Lumo_HostActivity, ListsTwentyDistinctMethodsOfSupportedSignatures) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
-    EXPECT_EQ(names.size(), 20u);
+    EXPECT_EQ(names.size(), 23u);
 }

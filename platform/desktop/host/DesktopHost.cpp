@@ -2,6 +2,7 @@
 #include "platform/desktop/host/DesktopHost.h"
 
 #include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/base/Lifetime.h"
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 namespace desktop {
 
@@ -18,9 +20,10 @@ using Args = std::span<const HostValue>;
 
 DesktopHost::DesktopHost(media::Mixer& mixer, DesktopHostConfig config)
     : m_mixer(mixer), m_config(std::move(config)), m_cache(m_config.dataDir),
-      m_history(m_config.dataDir) {}
+      m_history(m_config.dataDir), m_index(m_config.dataDir) {}
 
 DesktopHost::~DesktopHost() {
+    stopMusicScan();
     unregisterMethods();
 }
 
@@ -90,11 +93,82 @@ void DesktopHost::processMusicFile(const std::string& path) {
 }
 
 void DesktopHost::resetMusicData() {
-    m_tracks = MusicLibrary::scan(m_config.musicDir);
-    engine::log("desktop host: %zu songs in %s", m_tracks.size(), m_config.musicDir.c_str());
+    if (m_scanThread.joinable()) {
+        m_scanThread.join();
+    }
+    std::optional<std::vector<MusicLibrary::Track>> scanned;
+    {
+        const std::lock_guard<std::mutex> lock(m_scanMutex);
+        scanned.swap(m_scanResult);
+    }
+    if (!scanned) {
+        m_scanCount = 0;
+        scanned = std::move(m_index.scan(m_config.musicDir, &m_scanCount).tracks);
+    }
+    publish(std::move(*scanned));
+}
+
+void DesktopHost::publish(std::vector<MusicLibrary::Track> tracks) {
+    const std::lock_guard<std::mutex> lock(m_tracksMutex);
+    m_tracks = std::move(tracks);
+}
+
+void DesktopHost::beginMusicScan() {
+    if (m_scanning) {
+        return;
+    }
+    if (m_scanThread.joinable()) {
+        m_scanThread.join(); // a finished scan whose result was not taken: this one replaces it
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_scanMutex);
+        m_scanResult.reset();
+    }
+    m_scanCount = 0;
+    m_stopScan = false;
+    m_scanning = true;
+    if (!m_scanInLifetime) {
+        // The engine's end stops the scan too, so nothing runs on once the engine is down.
+        char name[48];
+        std::snprintf(name, sizeof name, "desktop host music scan %p", static_cast<void*>(this));
+        m_scanLifetimeName = name;
+        engine::Lifetime::add(m_scanLifetimeName, [this] {
+            m_scanInLifetime = false;
+            stopMusicScan();
+        });
+        m_scanInLifetime = true;
+    }
+    try {
+        m_scanThread = std::thread([this] {
+            LibraryIndex::Scan scan = m_index.scan(m_config.musicDir, &m_scanCount, &m_stopScan);
+            if (!scan.stopped) {
+                const std::lock_guard<std::mutex> lock(m_scanMutex);
+                m_scanResult = std::move(scan.tracks);
+            }
+            m_scanning = false;
+        });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the next resetMusicData scans on the engine thread.
+        engine::logError("desktop host: cannot start the music scan: %s", e.what());
+        m_scanning = false;
+    }
+}
+
+void DesktopHost::stopMusicScan() {
+    if (m_scanInLifetime) {
+        engine::Lifetime::remove(m_scanLifetimeName);
+        m_scanInLifetime = false;
+    }
+    if (m_scanThread.joinable()) {
+        m_stopScan = true;
+        m_scanThread.join();
+    }
+    const std::lock_guard<std::mutex> lock(m_scanMutex);
+    m_scanResult.reset();
 }
 
 std::vector<std::string> DesktopHost::musicNames() const {
+    const std::lock_guard<std::mutex> lock(m_tracksMutex);
     std::vector<std::string> out;
     for (const MusicLibrary::Track& t : m_tracks) {
         out.push_back(t.title);
@@ -103,6 +177,7 @@ std::vector<std::string> DesktopHost::musicNames() const {
 }
 
 std::vector<std::string> DesktopHost::musicArtists() const {
+    const std::lock_guard<std::mutex> lock(m_tracksMutex);
     std::vector<std::string> out;
     for (const MusicLibrary::Track& t : m_tracks) {
         out.push_back(t.artist);
@@ -111,6 +186,7 @@ std::vector<std::string> DesktopHost::musicArtists() const {
 }
 
 std::vector<int32_t> DesktopHost::musicSeconds() const {
+    const std::lock_guard<std::mutex> lock(m_tracksMutex);
     std::vector<int32_t> out;
     for (const MusicLibrary::Track& t : m_tracks) {
         out.push_back(t.seconds);
@@ -119,6 +195,7 @@ std::vector<int32_t> DesktopHost::musicSeconds() const {
 }
 
 std::vector<std::string> DesktopHost::musicURLs() const {
+    const std::lock_guard<std::mutex> lock(m_tracksMutex);
     std::vector<std::string> out;
     for (const MusicLibrary::Track& t : m_tracks) {
         out.push_back(t.path);
@@ -258,6 +335,12 @@ void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
     add("getPixNumFrames", "()I",
         [this](Args) -> std::optional<HostValue> { return HostValue::ofInt(pixNumFrames()); });
     add("resetMusicData", "()V", none([this] { resetMusicData(); }));
+    add("beginMusicScan", "()V", none([this] { beginMusicScan(); }));
+    add("isMusicScanning", "()Z", [this](Args) -> std::optional<HostValue> {
+        return HostValue::ofBoolean(isMusicScanning());
+    });
+    add("getMusicScanCount", "()I",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofInt(musicScanCount()); });
     add("getMusicName", "()[Ljava/lang/String;", [this](Args) -> std::optional<HostValue> {
         return HostValue::ofStringArray(musicNames());
     });

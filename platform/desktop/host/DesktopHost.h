@@ -1,16 +1,21 @@
-// The desktop host activity: the twenty host methods the game calls, on the mixer, the music
-// folder, media/'s analysis, the score history (with the leaderboard totals) and the window's
-// dialogs.
+// The desktop host activity: the twenty-three host methods the game calls, on the mixer, the
+// music folder (scanned through its index, in the background when asked), media/'s analysis, the
+// score history (with the leaderboard totals) and the window's dialogs.
 #pragma once
 
 #include "media/SongAnalyzer.h"
 #include "platform/desktop/host/AnalysisCache.h"
+#include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/desktop/host/ScoreHistory.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -41,7 +46,8 @@ struct SongClockTape {
 };
 
 struct DesktopHostConfig {
-    // Resolved folders (DataPaths). The data folder holds the analysis cache and the score history.
+    // Resolved folders (DataPaths). The data folder holds the analysis cache, the music folder's
+    // index and the score history.
     std::string dataDir;
     std::string musicDir;
     // "KeyBackClick": asks the player whether to quit (true: quit now; false: not now, the asker
@@ -55,7 +61,10 @@ struct DesktopHostConfig {
 
 // Owns the song library, the analysis frames of the last analysed song and the score history; the
 // mixer is not owned and must outlive the host. Registered methods call into this object, so
-// it must stay alive while they are registered: the destructor removes them. Engine thread.
+// it must stay alive while they are registered: the destructor removes them. Engine thread,
+// except the song list's getters, which any thread may call. A music scan started by
+// beginMusicScan runs on a worker thread of its own; engine::shutdown() or the destructor stops
+// it and waits for it.
 class DesktopHost {
 public:
     DesktopHost(media::Mixer& mixer, DesktopHostConfig config);
@@ -63,7 +72,7 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    // Registers all twenty methods under kLumoHostActivityClassPath, replacing any there.
+    // Registers all twenty-three methods under kLumoHostActivityClassPath, replacing any there.
     void registerMethods(engine::NativeHostRegistry& registry);
     void unregisterMethods();
 
@@ -74,7 +83,17 @@ public:
     const std::vector<std::int32_t>& pixHeight() const { return m_frames.heights; }
     const std::vector<std::int32_t>& pixHeightMillTimes() const { return m_frames.times; }
     int pixNumFrames() const { return m_frames.count(); }
+    // Rebuilds the song list: takes the result of the scan beginMusicScan started (waiting for
+    // it when it still runs), else scans the music folder now, through the index. The getters'
+    // lists change only here.
     void resetMusicData();
+    // Starts a scan of the music folder on a worker thread and returns at once; does nothing
+    // while one runs. Its result waits for the next resetMusicData.
+    void beginMusicScan();
+    // True while the scan beginMusicScan started runs.
+    bool isMusicScanning() const { return m_scanning.load(); }
+    // Audio files the running (or last) scan has examined so far.
+    int musicScanCount() const { return m_scanCount.load(); }
     std::vector<std::string> musicNames() const;
     // Artists and lengths (whole seconds) of the device songs, in the order of the titles.
     std::vector<std::string> musicArtists() const;
@@ -114,11 +133,28 @@ public:
     const DesktopHostConfig& config() const { return m_config; }
 
 private:
+    void stopMusicScan();
+    void publish(std::vector<MusicLibrary::Track> tracks);
+
     media::Mixer& m_mixer;
     DesktopHostConfig m_config;
     AnalysisCache m_cache;
     ScoreHistory m_history;
+    LibraryIndex m_index;
+    // The song list the getters read.
+    mutable std::mutex m_tracksMutex;
     std::vector<MusicLibrary::Track> m_tracks;
+    // The background scan: its thread, whether it runs, its count and its result (under
+    // m_scanMutex) until resetMusicData takes it.
+    std::thread m_scanThread;
+    std::atomic<bool> m_scanning{false};
+    std::atomic<bool> m_stopScan{false};
+    std::atomic<int> m_scanCount{0};
+    std::mutex m_scanMutex;
+    std::optional<std::vector<MusicLibrary::Track>> m_scanResult;
+    // Whether the engine's lifetime holds the teardown that stops the scan.
+    bool m_scanInLifetime = false;
+    std::string m_scanLifetimeName;
     media::AnalysisFrames m_frames;
     std::string m_analysisError;
     bool m_logsAnalysisErrors = true;

@@ -59,6 +59,54 @@ std::string MusicLibrary::titleOf(const std::string& path) {
     return titleFrom(file, path);
 }
 
+MusicLibrary::FileResult MusicLibrary::readFile(const std::string& path, std::uint64_t size) {
+    FileResult result;
+    if (!isAudioExtension(path)) {
+        result.skipped = kNotAudio;
+        return result;
+    }
+    TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+    if (file.isNull() || file.audioProperties() == nullptr ||
+        file.audioProperties()->lengthInMilliseconds() <= 0) {
+        result.skipped = "unreadable audio";
+        return result;
+    }
+    // A file cut short (an interrupted copy or download) still opens, but its stream is shorter
+    // than its header declares and it would fail to play: MP3 and WAV headers give the whole
+    // stream's length and bit rate, so the bytes it needs can be checked.
+    const std::string ext = lower(fs::path(path).extension().string());
+    if (ext == ".mp3" || ext == ".wav") {
+        const double needed = file.audioProperties()->lengthInMilliseconds() / 1000.0 *
+                              file.audioProperties()->bitrate() * 1000.0 / 8.0;
+        if (double(size) < 0.9 * needed) {
+            result.skipped = "truncated";
+            return result;
+        }
+    }
+    result.track = Track{titleFrom(file, path), path, artistFrom(file),
+                         int32_t(file.audioProperties()->lengthInMilliseconds() / 1000)};
+    return result;
+}
+
+void MusicLibrary::sortTracks(std::vector<Track>& tracks) {
+    // Each key lowered once, not on every comparison.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        keys.emplace_back(lower(tracks[i].title), i);
+    }
+    std::sort(keys.begin(), keys.end(), [&tracks](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first
+                                  : tracks[a.second].path < tracks[b.second].path;
+    });
+    std::vector<Track> sorted;
+    sorted.reserve(tracks.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(tracks[key.second]));
+    }
+    tracks = std::move(sorted);
+}
+
 std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
     std::vector<Track> tracks;
     std::error_code ec;
@@ -74,40 +122,18 @@ std::vector<MusicLibrary::Track> MusicLibrary::scan(const std::string& dir) {
             continue;
         }
         const std::string path = entry.path().string();
-        if (!isAudioExtension(path)) {
-            engine::log("desktop host: skipped %s: not an audio file", path.c_str());
-            continue;
+        FileResult file = readFile(path, isAudioExtension(path) ? entry.file_size(fileEc) : 0);
+        if (file.track) {
+            tracks.push_back(std::move(*file.track));
+        } else {
+            engine::log("desktop host: skipped %s: %s", path.c_str(), file.skipped.c_str());
         }
-        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
-        if (file.isNull() || file.audioProperties() == nullptr ||
-            file.audioProperties()->lengthInMilliseconds() <= 0) {
-            engine::log("desktop host: skipped %s: unreadable audio", path.c_str());
-            continue;
-        }
-        // A file cut short (an interrupted copy or download) still opens, but its stream is
-        // shorter than its header declares and it would fail to play: MP3 and WAV headers give
-        // the whole stream's length and bit rate, so the bytes it needs can be checked.
-        const std::string ext = lower(entry.path().extension().string());
-        if (ext == ".mp3" || ext == ".wav") {
-            const double needed = file.audioProperties()->lengthInMilliseconds() / 1000.0 *
-                                  file.audioProperties()->bitrate() * 1000.0 / 8.0;
-            if (double(entry.file_size(fileEc)) < 0.9 * needed) {
-                engine::log("desktop host: skipped %s: truncated", path.c_str());
-                continue;
-            }
-        }
-        tracks.push_back({titleFrom(file, path), path, artistFrom(file),
-                          int32_t(file.audioProperties()->lengthInMilliseconds() / 1000)});
     }
     if (ec) {
         engine::logWarning("desktop host: music scan of %s stopped: %s", dir.c_str(),
                            ec.message().c_str());
     }
-    std::sort(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) {
-        const std::string la = lower(a.title);
-        const std::string lb = lower(b.title);
-        return la != lb ? la < lb : a.path < b.path;
-    });
+    sortTracks(tracks);
     return tracks;
 }
 

@@ -2,6 +2,7 @@
 // analysis and its cache, leaderboard, song player and back key.
 #include "platform/desktop/host/DesktopHost.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
+#include "engine/base/Lifetime.h"
 #include "engine/host/NativeHostRegistry.h"
 #include "media/Timing.h"
 #include "media/mixer/Mixer.h"
@@ -17,8 +18,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -87,11 +90,11 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersAllTwentyMethodsAndRemovesThemWhenDestroyed) {
+TEST_F(DesktopHostTest, RegistersAllTwentyThreeMethodsAndRemovesThemWhenDestroyed) {
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
         EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
     }
-    EXPECT_EQ(registry.size(), 20u);
+    EXPECT_EQ(registry.size(), 23u);
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
 }
@@ -170,6 +173,75 @@ TEST_F(DesktopHostTest, TitlesFromFileNamesAreListedWithoutControlCharacters) {
     EXPECT_EQ(strings("getMusicName"), std::vector<std::string>{"two lines\uFFFD[2J"});
     EXPECT_EQ(strings("getMusicURL"), std::vector<std::string>{music.file("two\nlines\x1b[2J.wav")})
         << "the path stays the file's";
+}
+
+// Polls the host until its background scan has ended (a guard of minutes against a hang, not a
+// time limit).
+bool scanEnds(const std::function<bool()>& scanning) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (scanning()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(DesktopHostTest, ABackgroundScanIsTakenByTheNextResetOnly) {
+    using namespace media::test;
+    const auto tone = sine(44100, 1, 1.0, 440.0);
+    ASSERT_TRUE(writeAudio(music.file("a.wav"), tone, 44100, 1));
+    ASSERT_TRUE(writeAudio(music.file("album/b.wav"), tone, 44100, 1));
+    writeText(music.file("notes.txt"), "not a song");
+    auto scanning = [this] { return call("isMusicScanning", "()Z")->toBoolean(); };
+    auto count = [this] { return call("getMusicScanCount", "()I")->toInt(); };
+    EXPECT_FALSE(scanning());
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(count(), 2) << "the synchronous scan counts too; the text file is no audio file";
+
+    ASSERT_TRUE(writeAudio(music.file("album/disc/c.wav"), tone, 44100, 1));
+    call("beginMusicScan", "()V");
+    call("beginMusicScan", "()V"); // while one runs, nothing more
+    ASSERT_TRUE(scanEnds(scanning));
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"a", "b"}))
+        << "the list changes only in resetMusicData";
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(strings("getMusicURL").size(), 3u);
+    EXPECT_EQ(ints("getMusicLength"), (std::vector<int32_t>{1, 1, 1}));
+
+    // A reset right after the start waits for the scan; a reset with none begun scans itself.
+    std::filesystem::remove(music.file("a.wav"));
+    call("beginMusicScan", "()V");
+    call("resetMusicData", "()V");
+    EXPECT_FALSE(scanning());
+    EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"b", "c"}));
+    std::filesystem::remove(music.file("album/b.wav"));
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName"), std::vector<std::string>{"c"});
+}
+
+TEST_F(DesktopHostTest, TheEngineEndOrTheHostsEndStopsARunningScan) {
+    using namespace media::test;
+    const std::string first = music.file("song 0.wav");
+    ASSERT_TRUE(writeAudio(first, sine(44100, 1, 0.2, 440.0), 44100, 1));
+    for (int i = 1; i < 300; ++i) {
+        std::filesystem::copy_file(first, music.file("album/song " + std::to_string(i) + ".wav"));
+    }
+    call("beginMusicScan", "()V");
+    engine::Lifetime::tearDownAll();
+    EXPECT_FALSE(call("isMusicScanning", "()Z")->toBoolean());
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName").size(), 300u) << "a stopped scan is no result";
+
+    // The host may go while its scan runs: the scan stops and the host waits for it.
+    std::filesystem::remove(host->config().dataDir + "/" + desktop::LibraryIndex::kFileName);
+    call("beginMusicScan", "()V");
+    host.reset();
+    EXPECT_EQ(registry.size(), 0u);
 }
 
 TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) {

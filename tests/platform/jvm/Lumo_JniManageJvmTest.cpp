@@ -168,6 +168,10 @@ TEST_F(JvmTest, MusicFacadeDrivesTheJavaHost) {
     callHost("setUrls", "([Ljava/lang/String;)V",
              {HostValue::ofStringArray({"/m/a \xF0\x9F\x8E\xB5.mp3", "/m/b.ogg"})});
     callHost("setTimes", "(DD)V", {HostValue::ofDouble(183.5), HostValue::ofDouble(42.0)});
+    callHost("setScan", "(ZI)V", {HostValue::ofBoolean(true), HostValue::ofInt(4321)});
+    Lumo_MusicManager::beginMusicScan();
+    EXPECT_TRUE(Lumo_MusicManager::isMusicScanning());
+    EXPECT_EQ(Lumo_MusicManager::getMusicScanCount(), 4321);
     Lumo_MusicManager::resetMusicData();
     EXPECT_EQ(Lumo_MusicManager::getMusicName(), (Texts{"A \xF0\x9F\x8E\xB5", "B"}));
     const Texts urls = Lumo_MusicManager::getMusicURL();
@@ -179,10 +183,11 @@ TEST_F(JvmTest, MusicFacadeDrivesTheJavaHost) {
     EXPECT_FALSE(Lumo_MusicManager::isMusicPlayEnd());
     Lumo_MusicManager::pauseMusic();
     Lumo_MusicManager::stopMusic();
-    EXPECT_EQ(takeHostCalls(), (Texts{"resetMusicData", "getMusicName", "getMusicURL",
-                                      "initPlayerWithURL(/m/a \xF0\x9F\x8E\xB5.mp3)", "playMusic",
-                                      "getMusicCurTimes", "getMusicTimes", "isMusicPlayEnd",
-                                      "pauseMusic", "stopMusic"}));
+    EXPECT_EQ(takeHostCalls(),
+              (Texts{"beginMusicScan", "isMusicScanning", "getMusicScanCount", "resetMusicData",
+                     "getMusicName", "getMusicURL", "initPlayerWithURL(/m/a \xF0\x9F\x8E\xB5.mp3)",
+                     "playMusic", "getMusicCurTimes", "getMusicTimes", "isMusicPlayEnd",
+                     "pauseMusic", "stopMusic"}));
 }
 
 TEST_F(JvmTest, EveryHostActivityMethodExistsInTheJavaStandIn) {

@@ -14,7 +14,7 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * A desktop host activity for the library: the twenty host methods over files and a
+ * A desktop host activity for the library: the twenty-three host methods over files and a
  * scripted song clock. Device songs are the audio files of the folder in the system property
  * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
  * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"
@@ -28,6 +28,9 @@ public final class AppActivity {
 
     private static final List<String> names = new ArrayList<>();
     private static final List<String> urls = new ArrayList<>();
+    // What beginMusicScan found, until resetMusicData takes it; null when nothing waits.
+    private static List<String[]> scanned;
+    private static int scanCount = 0;
     private static final Map<String, int[][]> analysed = new HashMap<>();
     private static int[][] analysis;
     private static int level = 1;
@@ -85,11 +88,38 @@ public final class AppActivity {
 
     public static void resetMusicData() {
         calls.add("resetMusicData");
+        List<String[]> songs = scanned != null ? scanned : listMusic();
+        scanned = null;
         names.clear();
         urls.clear();
+        for (String[] song : songs) {
+            names.add(song[0]);
+            urls.add(song[1]);
+        }
+    }
+
+    // The folder is small and listed at once: the scan has ended when this returns, and its
+    // result waits for resetMusicData.
+    public static void beginMusicScan() {
+        calls.add("beginMusicScan");
+        scanned = listMusic();
+    }
+
+    public static boolean isMusicScanning() {
+        return false;
+    }
+
+    public static int getMusicScanCount() {
+        return scanCount;
+    }
+
+    // The audio files of the music folder, {title, path} in file name order.
+    private static List<String[]> listMusic() {
+        List<String[]> songs = new ArrayList<>();
+        scanCount = 0;
         File[] files = new File(System.getProperty("fallbeat.music", ".")).listFiles();
         if (files == null) {
-            return;
+            return songs;
         }
         Arrays.sort(files);
         for (File f : files) {
@@ -98,10 +128,12 @@ public final class AppActivity {
             if (f.isFile()
                     && (lower.endsWith(".mp3") || lower.endsWith(".ogg") || lower.endsWith(".flac")
                             || lower.endsWith(".wav"))) {
-                names.add(name.substring(0, name.lastIndexOf('.')));
-                urls.add(f.getAbsolutePath());
+                ++scanCount;
+                String title = name.substring(0, name.lastIndexOf('.'));
+                songs.add(new String[] {title, f.getAbsolutePath()});
             }
         }
+        return songs;
     }
 
     public static String[] getMusicName() {

@@ -1,5 +1,5 @@
-// A stand-in for the host activity: its twenty static methods over scripted state, each call
-// recorded, plus controls for the tests (results to return, a method that throws, probes of what
+// A stand-in for the host activity: its twenty-three static methods over scripted state, each
+// call recorded, plus controls for the tests (results to return, a method that throws, probes of what
 // arrived and of which objects native code still holds).
 package org.fallbeat.app;
 
@@ -20,6 +20,8 @@ public final class AppActivity {
     private static double duration;
     private static double position;
     private static String lastText;
+    private static boolean scanning;
+    private static int scanCount;
 
     private AppActivity() {}
 
@@ -73,6 +75,15 @@ public final class AppActivity {
         return numFrames;
     }
     public static void resetMusicData() { enter("resetMusicData"); }
+    public static void beginMusicScan() { enter("beginMusicScan"); }
+    public static boolean isMusicScanning() {
+        enter("isMusicScanning");
+        return scanning;
+    }
+    public static int getMusicScanCount() {
+        enter("getMusicScanCount");
+        return scanCount;
+    }
     public static String[] getMusicName() {
         enter("getMusicName");
         return trackAll(titles);
@@ -127,6 +138,8 @@ public final class AppActivity {
         duration = 0.0;
         position = 0.0;
         lastText = null;
+        scanning = false;
+        scanCount = 0;
     }
     public static void setFailing(String methodName) { failing = methodName; }
     public static void setTitles(String[] value) { titles = value; }
@@ -134,6 +147,10 @@ public final class AppActivity {
     public static void setHeights(int[] value) { heights = value; }
     public static void setNumFrames(int value) { numFrames = value; }
     public static void setEnded(boolean value) { ended = value; }
+    public static void setScan(boolean running, int count) {
+        scanning = running;
+        scanCount = count;
+    }
     public static void setTimes(double durationSeconds, double positionSeconds) {
         duration = durationSeconds;
         position = positionSeconds;
