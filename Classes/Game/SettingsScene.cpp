@@ -25,8 +25,8 @@ namespace {
 constexpr float kSceneFade = 0.08f;
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kRowX = 600.0f;
-constexpr float kTopRowY = 570.0f;
-constexpr float kRowGap = 64.0f; // the rows' own height: they stand edge to edge
+constexpr float kTopRowY = 584.0f;
+constexpr float kRowGap = 62.0f; // the rows stand 8 points apart, the last well above BACK
 constexpr float kMessageY = 18.0f;
 
 // Why a key the game uses elsewhere cannot play a lane.
@@ -139,7 +139,7 @@ bool SettingsScene::init() {
         addChild(bg, 0);
     }
     if (Sprite* title = Sprite::createWithSpriteFrameName("set_title.png")) {
-        title->setPosition(640, 640);
+        title->setPosition(640, 654);
         addChild(title, 1);
     }
     Lumo_KeyFocus* focus = Lumo_KeyFocus::create();
