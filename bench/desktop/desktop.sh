@@ -1,6 +1,7 @@
 #!/bin/sh
 # Desktop figures: start-up to the first drawn frame (headless and, with xvfb-run, in a window),
-# a full headless autoplay of built-in song 0, and the host's analysis of a 4-minute MP3.
+# a full headless autoplay of built-in song 0, the host's analysis of a 4-minute MP3, and the
+# MY MUSIC scan of 5,000 and 20,000 songs with and without the index.
 # Usage: bench/desktop/desktop.sh [BUILD_DIR]   (a Release build: cmake --preset release or
 # cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release && cmake --build build/release)
 set -eu
@@ -37,4 +38,9 @@ fi
 if [ -x "$build/bench/desktop/bench_desktop_analysis" ]; then
     echo "== analysis of a 4-minute MP3: first and cached"
     "$build/bench/desktop/bench_desktop_analysis"
+fi
+
+if [ -x "$build/bench/desktop/bench_desktop_library" ]; then
+    echo "== MY MUSIC scan of 5,000 and 20,000 songs: no index, first, second, one folder changed"
+    "$build/bench/desktop/bench_desktop_library"
 fi

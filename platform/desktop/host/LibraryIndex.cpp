@@ -2,7 +2,6 @@
 #include "platform/desktop/host/LibraryIndex.h"
 
 #include "engine/base/Log.h"
-#include "platform/desktop/host/DataPaths.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -460,7 +459,12 @@ private:
                 const auto k = old->files.find(f.name);
                 known = k != old->files.end() ? &k->second : nullptr;
             }
-            take(rel, dir, f, known);
+            bool elsewhere = false;
+            if (known == nullptr && !reused) {
+                known = moved(f);
+                elsewhere = known != nullptr;
+            }
+            take(rel, dir, f, known, elsewhere);
         }
         if (!reused && complete) {
             m_updates.folders.push_back({rel, settled(stamp, m_settleBefore)});
@@ -540,8 +544,33 @@ private:
         return true;
     }
 
+    // A stored file of the same name and stamp in another folder: one of a renamed folder (a
+    // folder's rename leaves its files' times as they were), or one moved back and forth.
+    StoredFile* moved(const Found& f) {
+        if (!MusicLibrary::isAudioExtension(f.name)) {
+            return nullptr;
+        }
+        if (!m_byStamp) {
+            m_byStamp.emplace();
+            for (auto& [path, folder] : m_stored) {
+                for (auto& [name, file] : folder.files) {
+                    m_byStamp->emplace(stampKey(name, file.stamp), &file);
+                }
+            }
+        }
+        const auto it = m_byStamp->find(stampKey(f.name, f.stamp));
+        return it != m_byStamp->end() ? it->second : nullptr;
+    }
+
+    static std::string stampKey(const std::string& name, const Stamp& s) {
+        return name + '/' + std::to_string(s.size) + '/' + std::to_string(s.mtime) + '/' +
+               std::to_string(s.ctime);
+    }
+
     // One file: from the index when its stamp is the stored one, else read (and its skip logged).
-    void take(const std::string& rel, const fs::path& dir, const Found& f, StoredFile* known) {
+    // `elsewhere`: `known` is the entry of another folder, so this one gets its own.
+    void take(const std::string& rel, const fs::path& dir, const Found& f, StoredFile* known,
+              bool elsewhere) {
         const std::string path = (dir / f.name).string();
         if (!MusicLibrary::isAudioExtension(f.name)) {
             if (known == nullptr) {
@@ -558,8 +587,16 @@ private:
         }
         if (known != nullptr && known->stamp == f.stamp) {
             ++fromIndex;
+            MusicLibrary::FileResult result;
             if (known->skipped.empty()) {
-                m_tracks.push_back({known->title, path, known->artist, known->seconds});
+                result.track =
+                    MusicLibrary::Track{known->title, path, known->artist, known->seconds};
+                m_tracks.push_back(*result.track);
+            } else {
+                result.skipped = known->skipped;
+            }
+            if (elsewhere) {
+                m_updates.files.push_back({rel, f.name, f.stamp, std::move(result)});
             }
             return;
         }
@@ -582,6 +619,8 @@ private:
     Updates m_updates;
     std::vector<MusicLibrary::Track> m_tracks;
     bool m_incomplete = false;
+    // Every stored file by name and stamp, made when first needed.
+    std::optional<std::unordered_map<std::string, StoredFile*>> m_byStamp;
 };
 
 std::int64_t nowNs() {
@@ -607,6 +646,16 @@ std::string rootKeyOf(const std::string& dir) {
 LibraryIndex::LibraryIndex(std::string dataDir, double settleSeconds)
     : m_dataDir(std::move(dataDir)), m_settleNs(std::int64_t(settleSeconds * 1e9)) {}
 
+void LibraryIndex::tellFailure(const std::string& text) {
+    // Told once as an error (a data folder that cannot be written stays so); then as info.
+    if (!m_toldFailure) {
+        engine::logError("desktop host: %s", text.c_str());
+        m_toldFailure = true;
+    } else {
+        engine::log("desktop host: %s", text.c_str());
+    }
+}
+
 LibraryIndex::Scan LibraryIndex::scan(const std::string& musicDir, std::atomic<int>* examined,
                                       const std::atomic<bool>* stop) {
     const auto started = std::chrono::steady_clock::now();
@@ -623,7 +672,16 @@ LibraryIndex::Scan LibraryIndex::scan(const std::string& musicDir, std::atomic<i
     Db db;
     Stored stored;
     std::int64_t rootId = 0;
-    if (!m_dataDir.empty() && DataPaths::ensureDir(m_dataDir)) {
+    std::error_code dirEc;
+    if (!m_dataDir.empty()) {
+        fs::create_directories(m_dataDir, dirEc);
+    }
+    if (m_dataDir.empty()) {
+        // No data folder: no index.
+    } else if (!fs::is_directory(m_dataDir)) {
+        tellFailure("cannot make the data folder " + m_dataDir + " (" + dirEc.message() +
+                    "); reading every music file without the index");
+    } else {
         for (int attempt = 0; attempt < 2 && db.get() == nullptr; ++attempt) {
             std::string problem;
             const Opened opened = openIndex(indexFile, db, problem);
@@ -649,9 +707,8 @@ LibraryIndex::Scan LibraryIndex::scan(const std::string& musicDir, std::atomic<i
                                    indexFile.c_str(), problem.c_str());
                 removeIndexFiles(indexFile);
             } else {
-                engine::logError("desktop host: cannot make the music index %s (%s); reading "
-                                 "every file without it",
-                                 indexFile.c_str(), problem.c_str());
+                tellFailure("cannot make the music index " + indexFile + " (" + problem +
+                            "); reading every file without it");
             }
         }
     }
@@ -669,8 +726,7 @@ LibraryIndex::Scan LibraryIndex::scan(const std::string& musicDir, std::atomic<i
     }
     if (db.get() != nullptr && !updates.empty()) {
         if (const std::optional<Failure> f = write(db.get(), rootKey, rootId, updates)) {
-            engine::logError("desktop host: cannot update the music index %s (%s)",
-                             indexFile.c_str(), f->message.c_str());
+            tellFailure("cannot update the music index " + indexFile + " (" + f->message + ")");
             const int code = f->code & 0xff;
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
                 db.close();

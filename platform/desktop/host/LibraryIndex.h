@@ -26,7 +26,9 @@ namespace desktop {
 //
 // A file that is no usable index (not a database, damaged, another program's or another
 // version's, unreadable) is logged and replaced; one another process keeps locked is logged and
-// the scan reads every file without it. The tracks never depend on the index being usable.
+// the scan reads every file without it. The tracks never depend on the index being usable. An
+// index that cannot be made or written (a read-only data folder) is told as an error once per
+// object, later as info.
 // Any thread; one scan at a time per object.
 class LibraryIndex {
 public:
@@ -62,8 +64,11 @@ public:
     std::string file() const { return m_dataDir + "/" + kFileName; }
 
 private:
+    void tellFailure(const std::string& text);
+
     std::string m_dataDir;
     std::int64_t m_settleNs;
+    bool m_toldFailure = false;
 };
 
 } // namespace desktop
