@@ -398,11 +398,8 @@ public:
         return true;
     }
 
-    // After a whole walk: the stored folders not met again are gone.
+    // After a whole walk with every folder listed: the stored folders not met again are gone.
     void dropUnvisited() {
-        if (m_incomplete) {
-            return; // a folder could not be listed: nothing is known to be gone
-        }
         for (const auto& [path, folder] : m_stored) {
             if (!folder.visited) {
                 m_updates.removedFolders.push_back(path);
@@ -410,6 +407,8 @@ public:
         }
     }
 
+    // A folder could not be listed to its end.
+    bool incomplete() const { return m_incomplete; }
     Updates& updates() { return m_updates; }
     std::vector<MusicLibrary::Track>& tracks() { return m_tracks; }
     int files = 0;
@@ -721,6 +720,10 @@ LibraryIndex::Scan LibraryIndex::scan(const std::string& musicDir, std::atomic<i
         // Only the files read so far are kept: the folders are listed again next time.
         updates.folders.clear();
         updates.removedFiles.clear();
+    } else if (walk.incomplete()) {
+        // A folder without its listing would be missing from its parent's stored one: every
+        // folder is listed again next time (its files are still known).
+        updates.folders.clear();
     } else {
         walk.dropUnvisited();
     }
