@@ -19,7 +19,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Peak picking of the Easy and Hard charts, chosen on the real songs with hand-made charts
 // (docs/analysis.md, "Levels").
-constexpr float kEasyDelta = 0.7f;
+constexpr float kEasyDelta = 0.4f;
 constexpr float kEasyMinGapMs = 200.0f;
 constexpr float kHardDelta = 0.1f;
 constexpr float kHardMinGapMs = 100.0f;
@@ -547,10 +547,12 @@ AnalysisOptions AnalysisOptions::forLevel(Level level) {
     AnalysisOptions options;
     switch (level) {
     case Level::Easy:
+        options.level = level;
         options.delta = kEasyDelta;
         options.minGapMs = kEasyMinGapMs;
         break;
     case Level::Hard:
+        options.level = level;
         options.delta = kHardDelta;
         options.minGapMs = kHardMinGapMs;
         options.holdBodyWorth = kHardHoldBodyWorth;
@@ -727,9 +729,260 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     return frames;
 }
 
+std::vector<double> SongAnalyzer::beatTimes(const OnsetFunction& function) {
+    const std::vector<float>& v = function.values;
+    const double hop = function.hopMs;
+    const int n = int(v.size());
+    // Beats 0.3 to 1 s apart (60 to 200 a minute); a few of them at least.
+    if (hop <= 0.0 || n * hop < 4000.0) {
+        return {};
+    }
+    const int minLag = int(std::ceil(300.0 / hop));
+    const int maxLag = int(std::floor(1000.0 / hop));
+    // The function in units of its spread, its rare loudest values capped so that a few hits do
+    // not decide the tempo.
+    const float cap = 3.0f * std::max(percentile(v, 0.95), 1e-12f);
+    std::vector<double> o(static_cast<std::size_t>(n));
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i) {
+        o[std::size_t(i)] = std::min(v[std::size_t(i)], cap);
+        mean += o[std::size_t(i)];
+    }
+    mean /= n;
+    double var = 0.0;
+    for (double& x : o) {
+        x -= mean;
+        var += x * x;
+    }
+    const double sd = std::sqrt(var / n);
+    if (!(sd > 0.0)) {
+        return {};
+    }
+    for (double& x : o) {
+        x /= sd;
+    }
+    // The tempo: the lag of the strongest autocorrelation, weighted towards 500 ms (a log-normal
+    // preference one octave wide), refined between lags.
+    std::vector<double> ac(std::size_t(maxLag + 2), 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double sum = 0.0;
+        for (int i = 0; i + lag < n; ++i) {
+            sum += o[std::size_t(i)] * o[std::size_t(i + lag)];
+        }
+        ac[std::size_t(lag)] = sum / (n - lag);
+    }
+    int best = minLag;
+    double bestValue = -1e300;
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        const double octaves = std::log2(lag * hop / 500.0);
+        const double value = ac[std::size_t(lag)] * std::exp(-2.0 * octaves * octaves);
+        if (value > bestValue) {
+            bestValue = value;
+            best = lag;
+        }
+    }
+    double period = best;
+    {
+        const double a = ac[std::size_t(best - 1)];
+        const double b = ac[std::size_t(best)];
+        const double c = ac[std::size_t(best + 1)];
+        const double den = a - 2.0 * b + c;
+        if (den < 0.0) {
+            period += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+        }
+    }
+    // The beats: each beat is worth the function's value there, and a gap to the beat before it
+    // costs tightness * log(gap / period)^2; the best chain wins (beats 0.5 to 2 periods apart).
+    constexpr double kTightness = 100.0;
+    const int shortest = std::max(1, int(std::lround(period / 2.0)));
+    const int longest = int(std::lround(period * 2.0));
+    std::vector<double> penalty(std::size_t(longest + 1), 0.0);
+    for (int gap = shortest; gap <= longest; ++gap) {
+        const double l = std::log(gap / period);
+        penalty[std::size_t(gap)] = kTightness * l * l;
+    }
+    std::vector<double> total(static_cast<std::size_t>(n));
+    std::vector<int> back(std::size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        double chain = 0.0;
+        for (int gap = shortest; gap <= longest && gap <= i; ++gap) {
+            const double c = total[std::size_t(i - gap)] - penalty[std::size_t(gap)];
+            if (back[std::size_t(i)] < 0 || c > chain) {
+                chain = c;
+                back[std::size_t(i)] = i - gap;
+            }
+        }
+        total[std::size_t(i)] = o[std::size_t(i)] + std::max(0.0, chain);
+        if (chain <= 0.0) {
+            back[std::size_t(i)] = -1; // a fresh start beats a poor chain
+        }
+    }
+    int last = n - 1;
+    for (int i = std::max(0, n - longest); i < n; ++i) {
+        if (total[std::size_t(i)] > total[std::size_t(last)]) {
+            last = i;
+        }
+    }
+    std::vector<double> beats;
+    for (int i = last; i >= 0; i = back[std::size_t(i)]) {
+        beats.push_back(function.firstMs + i * hop);
+    }
+    std::reverse(beats.begin(), beats.end());
+    return beats.size() >= 2 ? beats : std::vector<double>{};
+}
+
+int SongAnalyzer::gridPlace(const std::vector<double>& beats, double timeMs, float toleranceMs) {
+    if (beats.size() < 2) {
+        return 3;
+    }
+    // The beat at or before the onset and the length of its beat; outside the beats, the first
+    // or the last beat's length carries on.
+    const auto after = std::upper_bound(beats.begin(), beats.end(), timeMs);
+    std::size_t j = after == beats.begin() ? 0 : std::size_t(after - beats.begin()) - 1;
+    j = std::min(j, beats.size() - 2);
+    const double length = beats[j + 1] - beats[j];
+    if (!(length > 0.0)) {
+        return 3;
+    }
+    const double rel = timeMs - beats[j];
+    // Within a quarter of a sixteenth at most, so that the places stay apart at fast tempos.
+    const double tolerance = std::min(double(toleranceMs), length / 16.0);
+    const int parts[3] = {1, 2, 4};
+    for (int place = 0; place < 3; ++place) {
+        const double unit = length / parts[place];
+        double r = std::fmod(rel, unit);
+        if (r < 0.0) {
+            r += unit;
+        }
+        if (std::min(r, unit - r) <= tolerance) {
+            return place;
+        }
+    }
+    return 3;
+}
+
+int SongAnalyzer::chartKeys(const AnalysisFrames& frames) {
+    // The generator's grouping of the spikes' keys: five keys each within 399 ms of the last make
+    // one hold key, and the last four keys are never appended. A rise at the last frame is
+    // still going when the frames end: no key.
+    std::vector<int> times;
+    for (int i = 1; i + 1 < frames.count(); ++i) {
+        if (frames.heights[std::size_t(i)] > 0) {
+            times.push_back((i - 1) * frames.stepMs);
+        }
+    }
+    int keys = 0;
+    std::size_t i = 0;
+    while (i + 4 < times.size()) {
+        bool run = true;
+        for (std::size_t j = i; j < i + 4 && run; ++j) {
+            run = times[j + 1] - times[j] <= 399;
+        }
+        ++keys;
+        i += run ? 4 : 1;
+    }
+    return keys;
+}
+
+namespace {
+
+// The key count of Normal's chart from the same onset function, with the rest of `options`
+// (step, frame count, measure) as given.
+int normalChartKeys(const OnsetFunction& function, double durationMs,
+                    const AnalysisOptions& options) {
+    AnalysisOptions normal = options;
+    const AnalysisOptions defaults;
+    normal.level = Level::Normal;
+    normal.delta = defaults.delta;
+    normal.minGapMs = defaults.minGapMs;
+    normal.holdBodyWorth = defaults.holdBodyWorth;
+    return SongAnalyzer::chartKeys(SongAnalyzer::framesFromOnsets(
+        SongAnalyzer::pickOnsets(function, normal), durationMs, normal));
+}
+
+} // namespace
+
+std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, double durationMs,
+                                              const AnalysisOptions& options) {
+    std::vector<Onset> onsets = pickOnsets(function, options);
+    if (options.level == Level::Normal || onsets.empty()) {
+        return onsets;
+    }
+    const std::vector<double> beats = beatTimes(function);
+    const float* worth = options.gridWorth;
+    std::vector<float> score(onsets.size());
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const int place = gridPlace(beats, onsets[k].timeMs, options.gridToleranceMs);
+        score[k] = onsets[k].strength * std::max(0.0f, worth[place]);
+    }
+    if (options.level == Level::Hard) {
+        // The worth becomes the onset's strength, which is what a run keeps its keys by.
+        std::vector<Onset> kept;
+        for (std::size_t k = 0; k < onsets.size(); ++k) {
+            if (score[k] > 0.0f) {
+                kept.push_back({onsets[k].timeMs, score[k]});
+            }
+        }
+        return kept;
+    }
+    // Easy: the onsets of highest score, as many as keep the chart within its share of Normal's
+    // keys (the key count grows with the onsets kept, near enough for a bisection).
+    const int normalKeys = normalChartKeys(function, durationMs, options);
+    const int target = int(std::floor(double(options.easyKeyShare) * normalKeys));
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        if (score[k] > 0.0f) {
+            order.push_back(k);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return score[a] > score[b]; });
+    auto strongest = [&](std::size_t m) {
+        std::vector<std::size_t> chosen(order.begin(), order.begin() + std::ptrdiff_t(m));
+        std::sort(chosen.begin(), chosen.end());
+        std::vector<Onset> out;
+        for (std::size_t k : chosen) {
+            out.push_back(onsets[k]);
+        }
+        return out;
+    };
+    auto keysOf = [&](std::size_t m) {
+        return chartKeys(framesFromOnsets(strongest(m), durationMs, options));
+    };
+    std::size_t lo = 0;
+    std::size_t hi = order.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (keysOf(mid) <= target) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return strongest(lo);
+}
+
+AnalysisFrames SongAnalyzer::levelFrames(const OnsetFunction& function, double durationMs,
+                                         const AnalysisOptions& options) {
+    const std::vector<Onset> onsets = chooseOnsets(function, durationMs, options);
+    AnalysisFrames frames = framesFromOnsets(onsets, durationMs, options);
+    if (options.level != Level::Hard) {
+        return frames;
+    }
+    const int normalKeys = normalChartKeys(function, durationMs, options);
+    AnalysisOptions lighter = options;
+    for (int tenths = int(std::lround(options.holdBodyWorth * 10.0f)) - 1;
+         tenths >= 0 && chartKeys(frames) <= normalKeys; --tenths) {
+        lighter.holdBodyWorth = float(tenths) / 10.0f;
+        frames = framesFromOnsets(onsets, durationMs, lighter);
+    }
+    return frames;
+}
+
 AnalysisFrames SongAnalyzer::analyze(const PcmBuffer& pcm, const AnalysisOptions& options) {
-    const std::vector<Onset> onsets = detectOnsets(pcm, options);
-    return framesFromOnsets(onsets, pcm.durationMs(), options);
+    const OnsetFunction function =
+        pcm.channels == 1 ? onsetFunction(pcm, options) : onsetFunction(toMono(pcm), options);
+    return levelFrames(function, pcm.durationMs(), options);
 }
 
 DecodeOptions SongAnalyzer::decodeOptions() {
@@ -770,7 +1023,7 @@ FileAnalysis SongAnalyzer::analyzeFile(const std::string& path, const AnalysisOp
     const auto t1 = Clock::now();
     const double durationMs = sink.rate > 0 ? 1000.0 * double(sink.frames) / sink.rate : 0.0;
     const OnsetFunction function = sink.builder ? sink.builder->finish() : OnsetFunction{};
-    result.frames = framesFromOnsets(pickOnsets(function, options), durationMs, options);
+    result.frames = levelFrames(function, durationMs, options);
     // Decoding and the onset function now run together: their time is the decode's.
     result.decodeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     result.analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();

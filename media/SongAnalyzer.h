@@ -34,8 +34,12 @@ bool parseLevel(const std::string& text, Level& out);
 
 struct AnalysisOptions {
     // The options of a level: Normal is the default options; Easy and Hard change the peak
-    // picking (threshold and smallest gap), Hard also what a hold's body is worth.
+    // picking (threshold and smallest gap), Hard also what a hold's body is worth, and both
+    // choose among their onsets by the song's beat grid (`SongAnalyzer::chooseOnsets`).
     static AnalysisOptions forLevel(Level level);
+
+    // Which choice of onsets the frames are made from; Normal keeps every picked onset.
+    Level level = Level::Normal;
 
     OnsetMeasure measure = OnsetMeasure::SuperFlux;
     // Frame step in ms; 0 applies the rule of `stepForDuration`.
@@ -78,6 +82,17 @@ struct AnalysisOptions {
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;
+    // The choice of the Easy and Hard onsets (see `SongAnalyzer::chooseOnsets`). An onset is on
+    // a beat, an eighth or a sixteenth of the beat grid when it lies within this of it (and
+    // within an eighth of a sixteenth's length), else off the grid.
+    float gridToleranceMs = 35.0f;
+    // What an onset's strength counts for in the choice at each place of the grid: on a beat,
+    // on an eighth, on a sixteenth, off the grid. Of the onsets the hand-made charts leave out,
+    // many lie between the eighths (docs/analysis.md, "Levels").
+    float gridWorth[4] = {1.0f, 1.0f, 0.5f, 0.5f};
+    // Easy has at most this share of Normal's keys (the strongest of its onsets by their
+    // worth), so that it is always the sparser chart.
+    float easyKeyShare = 0.6f;
 };
 
 // One detected onset: when it sounds (ms from the start of the audio) and how strong it is
@@ -119,7 +134,7 @@ public:
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder).
-    static constexpr int kVersion = 7;
+    static constexpr int kVersion = 8;
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).
@@ -142,6 +157,32 @@ public:
     // frame whose key (time = (frame - 1) * step) is centred in the band as the onset sounds.
     static AnalysisFrames framesFromOnsets(const std::vector<Onset>& onsets, double durationMs,
                                            const AnalysisOptions& options);
+
+    // The beat times of a song (ms, ascending) from its onset function: the tempo where the
+    // function's autocorrelation is strongest (a broad preference for 120 beats a minute), and
+    // the beats that follow the function's peaks best at about that tempo (a dynamic programme).
+    // Empty when the function has too little to go on.
+    static std::vector<double> beatTimes(const OnsetFunction& function);
+
+    // Where an onset lies on a beat grid: 0 on a beat, 1 on an eighth, 2 on a sixteenth, 3 off
+    // the grid (or no grid).
+    static int gridPlace(const std::vector<double>& beats, double timeMs, float toleranceMs);
+
+    // The onsets a level's frames are made from. Normal: the picked onsets. Hard: the picked
+    // onsets, each strength scaled by what its place on the beat grid is worth (so runs keep the
+    // onsets on the grid). Easy: the picked onsets whose strength times their grid worth is
+    // highest, as many as keep the chart within `easyKeyShare` of Normal's keys.
+    static std::vector<Onset> chooseOnsets(const OnsetFunction& function, double durationMs,
+                                           const AnalysisOptions& options);
+
+    // A level's frames: `framesFromOnsets` of `chooseOnsets`. Hard always has more keys than
+    // Normal: where its streams would turn into so many hold keys that it has no more, a key
+    // under a hold body is worth less (in steps of 0.1) until it has.
+    static AnalysisFrames levelFrames(const OnsetFunction& function, double durationMs,
+                                      const AnalysisOptions& options);
+
+    // The number of keys the chart generator makes of frames built by `framesFromOnsets`.
+    static int chartKeys(const AnalysisFrames& frames);
 
     // Both steps on any buffer (mixed to mono first).
     static AnalysisFrames analyze(const PcmBuffer& pcm, const AnalysisOptions& options = {});

@@ -2,6 +2,7 @@
 // and that every row gives the generator a playable chart.
 #include "Classes/Game/BuiltinTables.h"
 #include "Classes/Game/DataGrouped.h"
+#include "media/SongAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,25 +88,46 @@ TEST(BuiltinTables, EveryRowGivesAPlayableChart) {
 TEST(BuiltinTables, EasyAndHardRowsAreSparserAndDenserChartsOfTheSameSongs) {
     for (int s = 0; s < 15; ++s) {
         SCOPED_TRACE(s);
+        // (Hard need not keep more onsets than Normal: where Normal's streams are rolls under
+        // hold bodies, Hard gives more of them as taps.)
         const int32_t* rows[3] = {builtinEasyHeights[s], builtinHeights[s], builtinHardHeights[s]};
-        size_t keys[3] = {};
+        double keysPerSecond[3] = {};
         long onsets[3] = {};
+        const double seconds = builtinTimes[s][kCounts[s] - 1] / 1000.0;
         for (int l = 0; l < 3; ++l) {
             const int32_t* row = rows[l];
             const int32_t* end = row + kCounts[s];
             EXPECT_TRUE(std::all_of(row, end, [](int32_t h) { return h >= 0 && h <= 713; }));
             EXPECT_EQ(*std::max_element(row, end), 713);
             EXPECT_TRUE(std::all_of(end, row + 4096, [](int32_t h) { return h == 0; }));
-            keys[l] = DataGrouped::parse(row, builtinTimes[s], kCounts[s], 0.0f).size();
+            keysPerSecond[l] =
+                double(DataGrouped::parse(row, builtinTimes[s], kCounts[s], 0.0f).size()) / seconds;
             onsets[l] = std::count_if(row, end, [](int32_t h) { return h > 0; });
         }
+        // What the player sees rises with the level: keys per second of the charts, including
+        // a song whose Normal chart is mostly hold keys (a hold covers four onsets).
+        EXPECT_LT(keysPerSecond[0], keysPerSecond[1]) << "Easy has fewer keys than Normal";
+        EXPECT_LT(keysPerSecond[1], keysPerSecond[2]) << "Hard has more keys than Normal";
         EXPECT_LT(onsets[0], onsets[1]) << "Easy keeps fewer onsets than Normal";
-        EXPECT_LT(onsets[1], onsets[2]) << "Hard keeps more onsets than Normal";
-        // Hard has more keys; so has Easy, but for a song whose Normal is mostly hold keys (a
-        // hold covers four onsets), where Easy's fewer onsets are more, shorter keys.
-        EXPECT_LT(keys[1], keys[2]) << "Hard has more keys than Normal";
         // Easy stays a real chart: at least a key every two seconds.
-        EXPECT_GT(double(keys[0]), kCounts[s] * kSteps[s] / 2000.0);
+        EXPECT_GT(keysPerSecond[0], 0.5);
+    }
+}
+
+// The analysis counts the keys of its frames (to keep Easy below Normal and Hard above it) as
+// the generator makes them, holds and the last four keys included.
+TEST(BuiltinTables, TheAnalysisCountsKeysAsTheGeneratorMakesThem) {
+    for (int s = 0; s < 15; ++s) {
+        for (const int32_t(*rows)[4096] :
+             {builtinEasyHeights, builtinHeights, builtinHardHeights}) {
+            media::AnalysisFrames frames;
+            frames.stepMs = kSteps[s];
+            frames.heights.assign(rows[s], rows[s] + kCounts[s]);
+            frames.times.assign(builtinTimes[s], builtinTimes[s] + kCounts[s]);
+            EXPECT_EQ(media::SongAnalyzer::chartKeys(frames),
+                      int(DataGrouped::parse(rows[s], builtinTimes[s], kCounts[s], 0.0f).size()))
+                << "song " << s;
+        }
     }
 }
 

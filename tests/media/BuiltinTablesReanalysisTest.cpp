@@ -38,27 +38,66 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
         }
         EXPECT_EQ(differing, 0) << "heights differ from the table; run tools/tables/regenerate.sh";
     }
+    // And one level row of each step.
+    struct LevelRow {
+        int index;
+        const char* file;
+        int step;
+        Level level;
+    };
+    for (const LevelRow& row : {LevelRow{2, "res/music/Gut_Check.mp3", 52, Level::Easy},
+                                LevelRow{9, "res/music/Up_Above.mp3", 104, Level::Hard}}) {
+        SCOPED_TRACE(row.file);
+        AnalysisOptions options = AnalysisOptions::forLevel(row.level);
+        options.stepMs = row.step;
+        options.frameCount = builtinFrameCounts[row.index];
+        const FileAnalysis a =
+            SongAnalyzer::analyzeFile(std::string(root) + "/" + row.file, options);
+        ASSERT_TRUE(a.ok()) << a.error;
+        const int32_t* table = row.level == Level::Easy ? builtinEasyHeights[row.index]
+                                                        : builtinHardHeights[row.index];
+        ASSERT_EQ(a.frames.count(), builtinFrameCounts[row.index]);
+        int differing = 0;
+        for (int i = 0; i < a.frames.count(); ++i) {
+            differing += a.frames.heights[std::size_t(i)] != table[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << levelName(row.level)
+                                << " heights differ from the table; run tools/tables/regenerate.sh";
+    }
 }
 
 // The tables are the analysis' own output: when they change, the analysis gives other frames
 // for the same audio, and the analyses the hosts stored must be made again. Record the new
 // checksum here together with a new SongAnalyzer::kVersion.
+// Easy and Hard are stored by the hosts as well, so their tables count too (each level apart:
+// Normal's tables have not changed since version 7).
 TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
-    std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every height of every row
-    for (int s = 0; s < 15; ++s) {
-        for (int i = 0; i < builtinFrameCounts[s]; ++i) {
-            hash = (hash ^ std::uint64_t(std::uint32_t(builtinHeights[s][i]))) * 1099511628211ull;
+    auto checksum = [](const int32_t(*rows)[4096]) {
+        std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every height of every row
+        for (int s = 0; s < 15; ++s) {
+            for (int i = 0; i < builtinFrameCounts[s]; ++i) {
+                hash = (hash ^ std::uint64_t(std::uint32_t(rows[s][i]))) * 1099511628211ull;
+            }
         }
-    }
+        return hash;
+    };
     struct Recorded {
         int version;
-        std::uint64_t checksum;
+        std::uint64_t normal;
+        std::uint64_t easy;
+        std::uint64_t hard;
     };
-    const Recorded recorded{7, 0xed131705d04603d8ull};
+    const Recorded recorded{8, 0xed131705d04603d8ull, 0x81d741769ce34635ull, 0xd96581398fbd0ff0ull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
-    EXPECT_EQ(hash, recorded.checksum)
-        << std::hex << "tables checksum 0x" << hash
-        << ": the analysis changed; raise SongAnalyzer::kVersion and record both here";
+    const std::uint64_t sums[3] = {checksum(builtinHeights), checksum(builtinEasyHeights),
+                                   checksum(builtinHardHeights)};
+    const std::uint64_t wanted[3] = {recorded.normal, recorded.easy, recorded.hard};
+    const char* names[3] = {"normal", "easy", "hard"};
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(sums[l], wanted[l])
+            << std::hex << names[l] << " tables checksum 0x" << sums[l]
+            << ": the analysis changed; raise SongAnalyzer::kVersion and record both here";
+    }
 }
 
 } // namespace

@@ -105,6 +105,14 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option("--hold-worth", o.holdBodyWorth,
                    "what a key under a hold body is worth against a tap (share, 0-1)");
     app.add_option("--min-gap", o.minGapMs, "smallest gap between two onsets (ms)");
+    app.add_option("--grid-worth", o.gridWorth,
+                   "Easy and Hard: what strength counts for on a beat, an eighth, a sixteenth and "
+                   "off the beat grid (four shares)")
+        ->expected(4);
+    app.add_option("--easy-share", o.tuning.easyKeyShare,
+                   "Easy: the largest share of Normal's keys it keeps");
+    app.add_option("--grid-tolerance", o.tuning.gridToleranceMs,
+                   "an onset this close to a place of the beat grid lies on it (ms)");
     app.add_option("--max-window", o.tuning.maxWindowMs, "peak must be the largest within +- (ms)");
     app.add_option("--mean-before", o.tuning.meanBeforeMs, "local mean window before (ms)");
     app.add_option("--mean-after", o.tuning.meanAfterMs, "local mean window after (ms)");
@@ -116,6 +124,8 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
                    "onset measure for audio files: energy, flux, logflux, superflux");
     app.add_flag("--onsets", o.onsetsOnly,
                  "audio files: print the detected onsets (JSON: time ms, strength) instead");
+    app.add_flag("--beats", o.beatsOnly,
+                 "audio files: print the beat times (JSON list, ms) the level choice uses");
     app.add_option("--onset-seconds", o.onsetFile,
                    "audio files: make the frames from these onsets (one time in seconds per line, "
                    "as aubioonset prints them) instead of detecting them");
@@ -147,22 +157,35 @@ int ChartCommand::run(const Options& o, const std::string& name) {
         options.delta = o.delta.value_or(ofLevel.delta);
         options.minGapMs = o.minGapMs.value_or(ofLevel.minGapMs);
         options.holdBodyWorth = o.holdBodyWorth.value_or(ofLevel.holdBodyWorth);
+        options.level = level;
+        for (std::size_t place = 0; place < 4 && o.gridWorth.size() == 4; ++place) {
+            options.gridWorth[place] = o.gridWorth[place];
+        }
         if (!media::parseOnsetMeasure(o.measureName, options.measure)) {
             std::fprintf(stderr, "%s: unknown measure '%s'\n", program, o.measureName.c_str());
             return 2;
         }
         options.stepMs = o.stepMs;
-        if (o.onsetsOnly || !o.onsetFile.empty()) {
+        if (o.onsetsOnly || o.beatsOnly || !o.onsetFile.empty()) {
             const media::DecodeResult decoded =
                 media::AudioDecoder::decodeFile(song, media::SongAnalyzer::decodeOptions());
             if (!decoded.ok()) {
                 std::fprintf(stderr, "%s: %s\n", program, decoded.error.c_str());
                 return 1;
             }
+            if (o.beatsOnly) {
+                const nlohmann::json beats = media::SongAnalyzer::beatTimes(
+                    media::SongAnalyzer::onsetFunction(decoded.pcm, options));
+                std::printf("%s\n", beats.dump().c_str());
+                return 0;
+            }
             if (o.onsetsOnly) {
                 nlohmann::json list = nlohmann::json::array();
-                for (const media::Onset& o :
-                     media::SongAnalyzer::detectOnsets(decoded.pcm, options)) {
+                // The level's own choice of onsets, before the frames and the generator.
+                const media::OnsetFunction function =
+                    media::SongAnalyzer::onsetFunction(decoded.pcm, options);
+                for (const media::Onset& o : media::SongAnalyzer::chooseOnsets(
+                         function, decoded.pcm.durationMs(), options)) {
                     list.push_back({{"time", o.timeMs}, {"strength", o.strength}});
                 }
                 std::printf("%s\n", list.dump().c_str());

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -26,8 +27,12 @@ public:
         std::optional<float> delta;
         std::optional<float> minGapMs;
         std::optional<float> holdBodyWorth;
+        // What strength counts for at each place of the beat grid (beat, eighth, sixteenth, off
+        // the grid) in the Easy and Hard choice; four values when given.
+        std::vector<float> gridWorth;
         int stepMs = 0; // 0: the analysis chooses
         bool onsetsOnly = false;
+        bool beatsOnly = false;
         std::string onsetFile;
     };
 
