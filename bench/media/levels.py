@@ -11,6 +11,7 @@ scored alike for comparison.
 
 Usage: bench/media/levels.py --chart BUILD/tools/chart/fallbeat-chart
           [--devsongs /work/devsongs] [--eval /work/shared/data/chart_eval.py]
+          [--chart-arg=--OPTION=VALUE ...]   (passed to every Easy and Hard run, e.g. a grid worth)
 """
 import argparse
 import json
@@ -21,8 +22,9 @@ import tempfile
 
 
 
-def times_of(chart, song, level, raw):
+def times_of(chart, song, level, raw, extra=()):
     args = [chart, song, "--json", "--difficulty", level] + (["--onsets"] if raw else [])
+    args += list(extra) if level != "normal" else []
     out = json.loads(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
     if raw:
         return [o["time"] for o in out], None
@@ -43,6 +45,8 @@ def main():
     ap.add_argument("--chart", required=True)
     ap.add_argument("--devsongs", default="/work/devsongs")
     ap.add_argument("--eval", default="/work/shared/data/chart_eval.py")
+    ap.add_argument("--chart-arg", action="append", default=[],
+                    help="an option for the chart tool's Easy and Hard runs")
     a = ap.parse_args()
     tmp = os.path.join(tempfile.mkdtemp(), "pred.txt")
     print("| song | kind | Easy /s | Easy P@100 all | Easy P@50 all | Normal /s | Normal F1@100 medium "
@@ -54,7 +58,7 @@ def main():
         for raw in (False, True):
             row = {}
             for level in ("easy", "normal", "hard"):
-                t, kps = times_of(a.chart, song, level, raw)
+                t, kps = times_of(a.chart, song, level, raw, a.chart_arg)
                 r = score(a.eval, d, t, ("medium", "hard", "all"), False, tmp)
                 row[level] = (kps if kps is not None else r["all"]["pred_per_s"] or 0.0, r)
             aligned = score(a.eval, d, times_of(a.chart, song, "normal", raw)[0], ("all",), True, tmp)

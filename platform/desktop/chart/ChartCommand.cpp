@@ -107,8 +107,9 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option("--min-gap", o.minGapMs, "smallest gap between two onsets (ms)");
     app.add_option("--grid-worth", o.gridWorth,
                    "Easy and Hard: what strength counts for on a beat, an eighth, a sixteenth and "
-                   "off the beat grid (four shares)")
-        ->expected(4);
+                   "off the beat grid (four shares, e.g. 1,1,0.5,0.5)")
+        ->expected(4)
+        ->delimiter(',');
     app.add_option("--easy-share", o.tuning.easyKeyShare,
                    "Easy: the largest share of Normal's keys it keeps");
     app.add_option("--grid-tolerance", o.tuning.gridToleranceMs,
