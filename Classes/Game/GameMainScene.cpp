@@ -23,6 +23,9 @@
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerKeyboard.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/ui/labels/Label.h"
+#include "engine/ui/labels/TextFit.h"
+#include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"
@@ -52,6 +55,9 @@ std::string formatted(const char* format, const std::string& value) {
     return text;
 }
 
+// The font of the grade, the filter and the row details.
+constexpr const char* kGradeFont = "DejaVuSans-Bold.ttf";
+
 // MY MUSIC's filter: the typed text in the list's header, each row's artist and length.
 constexpr std::size_t kFilterMaxLength = 20;
 constexpr float kFilterFontSize = 22.0f;
@@ -59,6 +65,18 @@ constexpr float kFilterX = 30.0f; // left of the list's title
 constexpr float kFilterY = 578.0f;
 constexpr float kDetailFontSize = 18.0f;
 constexpr float kDetailRight = 95.0f;
+// The widest a row's artist and length may be.
+constexpr float kDetailMaxWidth = 240.0f;
+// A row's title ends this far before the detail or the grade, or before the row's right end.
+constexpr float kTitleGap = 16.0f;
+constexpr float kTitleRightMargin = 30.0f;
+
+engine::TextStyle detailStyle() {
+    engine::TextStyle style;
+    style.fontFile = kGradeFont;
+    style.fontSize = kDetailFontSize;
+    return style;
+}
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) {
@@ -81,20 +99,24 @@ char typedChar(EventKeyboard::KeyCode key) {
     return key == K::KEY_SPACE ? ' ' : '\0';
 }
 
-// "Artist · 3:07", either part left out when unknown.
+// "Artist · 3:07", either part left out when unknown. A long artist is cut with an ellipsis so
+// the whole stays within kDetailMaxWidth and the title keeps room.
 std::string rowDetail(const Music& music) {
-    std::string detail = engine::printableText(music.artist);
-    if (music.seconds > 0) {
-        char length[24];
-        std::snprintf(length, sizeof length, "%d:%02d", music.seconds / 60, music.seconds % 60);
-        detail += detail.empty() ? length : std::string(" \u00B7 ") + length;
+    std::string artist = engine::printableText(music.artist);
+    if (music.seconds <= 0) {
+        return engine::fitTextToWidth(artist, detailStyle(), kDetailMaxWidth);
     }
-    return detail;
+    char length[24];
+    std::snprintf(length, sizeof length, "%d:%02d", music.seconds / 60, music.seconds % 60);
+    const std::string tail = std::string(" \u00B7 ") + length;
+    const float room =
+        kDetailMaxWidth - engine::TextRasterizer::getInstance()->measure(tail, detailStyle()).width;
+    artist = engine::fitTextToWidth(artist, detailStyle(), room);
+    return artist.empty() ? std::string(length) : artist + tail;
 }
 
 constexpr const char* kUnplayableTip = "This song cannot be played";
 // The best grade at the right end of a song's row.
-constexpr const char* kGradeFont = "DejaVuSans-Bold.ttf";
 constexpr float kGradeFontSize = 30.0f;
 constexpr float kGradeRight = 60.0f;
 constexpr float kFreePlayFontSize = 26.0f;
@@ -304,6 +326,7 @@ void GameMainScene::setSongLevel(int32_t level) {
         for (std::size_t i = 0; i < items.size() && i < musicList.size(); ++i) {
             if (Node* button = items[i]->getChildByName("Button")) {
                 showBestGrade(button, int(i));
+                fitTitle(button, int(i));
             }
         }
     }
@@ -390,11 +413,12 @@ void GameMainScene::refillList() {
     if (songListView == nullptr) {
         return;
     }
-    // The first row is the scene file's own and the template of the others: it stays.
-    while (songListView->getItemCount() > 1) {
+    // The rows there are are filled again (the first is the scene file's own and the template
+    // of the others: it stays); only those beyond the new count go.
+    const int count = static_cast<int>(musicList.size());
+    while (songListView->getItemCount() > std::max<std::size_t>(1, std::size_t(count))) {
         songListView->removeLastItem();
     }
-    const int count = static_cast<int>(musicList.size());
     initListView(count);
     rowCount = count;
     songListView->jumpToTop();
@@ -422,31 +446,59 @@ void GameMainScene::initListView(int count) {
         button->addClickEventListener([this](Ref* sender) { menuStartCallBack(sender); });
         if (index < static_cast<int>(musicList.size())) {
             MenuScreen::setText(button->getChildByName("num"), numberedRow(index + 1));
-            MenuScreen::setText(button->getChildByName("song"),
-                                engine::printableText(musicList[index].title));
             showBestGrade(button, index);
             showDetail(button, rowDetail(musicList[index]));
         } else {
             // An empty library or no match for the filter: the first row says so and starts
             // nothing.
             MenuScreen::setText(button->getChildByName("num"), "");
-            MenuScreen::setText(button->getChildByName("song"),
-                                library.empty() ? MusicCatalogue::kEmptyLibraryMessage
-                                                : "No song matches \"" + filterText + "\"");
             showBestGrade(button, -1);
             showDetail(button, "");
         }
+        fitTitle(button, index);
     };
     fillRow(panel, 0);
     songListView->setItemModel(panel);
     for (int i = 1; i < count; ++i) {
-        songListView->pushBackDefaultItem();
-        std::vector<Widget*> items = songListView->getItems();
-        if (items.empty()) {
+        const auto row = static_cast<std::size_t>(i);
+        if (row >= songListView->getItemCount()) {
+            songListView->pushBackDefaultItem();
+        }
+        Widget* item = songListView->getItem(row);
+        if (item == nullptr) {
             return;
         }
-        fillRow(items.back(), i);
+        fillRow(item, i);
     }
+}
+
+std::string GameMainScene::rowTitle(int index) const {
+    if (index >= 0 && index < static_cast<int>(musicList.size())) {
+        return engine::printableText(musicList[static_cast<std::size_t>(index)].title);
+    }
+    return library.empty() ? MusicCatalogue::kEmptyLibraryMessage
+                           : "No song matches \"" + filterText + "\"";
+}
+
+void GameMainScene::fitTitle(Node* button, int index) {
+    auto* title = dynamic_cast<Text*>(button->getChildByName("song"));
+    if (title == nullptr) {
+        return;
+    }
+    // The title runs from its left end to the nearest of the detail, the grade and the row's end.
+    float right = button->getContentSize().width - kTitleRightMargin;
+    for (const char* name : {"detail", "grade"}) {
+        auto* label = dynamic_cast<Text*>(button->getChildByName(name));
+        if (label != nullptr && label->isVisible() && !label->getString().empty()) {
+            const float left =
+                label->getPositionX() - label->getAnchorPoint().x * label->getContentSize().width;
+            right = std::min(right, left - kTitleGap);
+        }
+    }
+    const float start =
+        title->getPositionX() - title->getAnchorPoint().x * title->getContentSize().width;
+    title->setString(
+        engine::fitTextToWidth(rowTitle(index), title->getLabel()->getStyle(), right - start));
 }
 
 void GameMainScene::showDetail(Node* button, const std::string& detail) {

@@ -38,8 +38,9 @@ public:
     void enterFinish();
     // Rebuilds musicList from the catalogue of gameMode (built-in table or the host's library).
     void resetMusicLibrary();
-    // Fills the list: the scene file's first row for entry 0, copies of it for the others. With
-    // no entry at all the first row shows a message and starts nothing.
+    // Fills the list: the scene file's first row for entry 0, copies of it for the others (rows
+    // already in the list are filled again, missing ones added). With no entry at all the first
+    // row shows a message and starts nothing.
     void initListView(int count);
 
     // A row: with a life, starts its song, unless a device song's analysis gives no keys (then
@@ -68,6 +69,11 @@ public:
     void showBestGrade(engine::Node* button, int index);
     // A device row's artist and length ("Artist · 3:07") left of the grade; "" shows nothing.
     void showDetail(engine::Node* button, const std::string& detail);
+    // The row's title ("song"), cut with an ellipsis where it would reach the detail, the grade
+    // or the row's end. Row `index` of the list, or the message of an empty list.
+    void fitTitle(engine::Node* button, int index);
+    // The whole title of row `index` (the message row's text when there is no such song).
+    std::string rowTitle(int index) const;
 
     // Life icon i is visible exactly when i < n.
     void setLifeSp(int n);

@@ -154,16 +154,22 @@ void EventDispatcher::unregister(EventListener* listener) {
         static_cast<EventListenerTouchOneByOne*>(listener)->m_claimed.clear();
     }
     m_needsPurge = true;
+    ++m_deadCount;
 }
 
 void EventDispatcher::purgeIfIdle() {
-    if (m_dispatchDepth == 0 && m_needsPurge) {
+    // A long list is compacted once a quarter of it is dead, so removing the listeners of many
+    // nodes one by one (a long list of buttons going away) stays linear.
+    constexpr std::size_t kShortList = 256;
+    if (m_dispatchDepth == 0 && m_needsPurge &&
+        (m_listeners.size() <= kShortList || m_deadCount * 4 >= m_listeners.size())) {
         purge();
     }
 }
 
 void EventDispatcher::purge() {
     m_needsPurge = false;
+    m_deadCount = 0;
     std::vector<EventListener*> dead;
     std::erase_if(m_listeners, [&dead](EventListener* l) {
         if (!l->m_registered) {
@@ -207,11 +213,12 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
     if (node == nullptr) {
         return;
     }
-    if (node->m_listenerCount > 0) {
-        for (EventListener* l : m_listeners) {
-            if (l->m_node == node) {
-                unregister(l);
-            }
+    // Newest first: nodes usually go in the reverse order of their making (a list emptied from
+    // its end); the scan stops at the node's last listener.
+    for (auto it = m_listeners.rbegin(); node->m_listenerCount > 0 && it != m_listeners.rend();
+         ++it) {
+        if ((*it)->m_node == node) {
+            unregister(*it);
         }
     }
     if (recursive) {
@@ -279,7 +286,19 @@ void EventDispatcher::sortListeners(std::vector<EventListener*>& listeners) {
     for (const EventListener* l : listeners) {
         anyNode = anyNode || l->m_node != nullptr;
     }
-    if (anyNode) {
+    // The draw order of the last walk holds while no node has gained, lost or reordered a child
+    // since and it numbered every node here; walking a large tree per event would cost more than
+    // the delivery.
+    bool known = anyNode && m_orderWalked && m_orderTreeRevision == Node::getTreeRevision();
+    for (const EventListener* l : listeners) {
+        if (!known) {
+            break;
+        }
+        known = l->m_node == nullptr || l->m_node->m_eventOrderSerial == m_orderSerial;
+    }
+    if (anyNode && !known) {
+        m_orderWalked = true;
+        m_orderTreeRevision = Node::getTreeRevision();
         ++m_orderSerial;
         uint32_t counter = 0;
         for (const EventListener* l : listeners) {

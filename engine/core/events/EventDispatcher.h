@@ -122,6 +122,9 @@ private:
     bool m_enabled = true;
     unsigned long long m_arrival = 0;
     uint64_t m_orderSerial = 0;
+    uint64_t m_orderTreeRevision = 0; // Node::getTreeRevision() at the last draw-order walk
+    bool m_orderWalked = false;
+    std::size_t m_deadCount = 0; // unregistered listeners not yet purged
 };
 
 } // namespace engine

@@ -18,6 +18,7 @@ namespace engine {
 
 namespace {
 uint64_t g_nextArrival = 1;
+uint64_t g_treeRevision = 0;
 
 uint8_t multiplyOpacity(uint8_t a, uint8_t b) {
     return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
@@ -25,6 +26,10 @@ uint8_t multiplyOpacity(uint8_t a, uint8_t b) {
 } // namespace
 
 Node::Node() = default;
+
+uint64_t Node::getTreeRevision() {
+    return g_treeRevision;
+}
 
 Node* Node::create() {
     return createAndInit<Node>();
@@ -40,6 +45,7 @@ Node::~Node() {
         child->release();
     }
     m_children.clear();
+    ++g_treeRevision;
     Director* director = Director::getInstance();
     if (m_usedActions) {
         director->getActionManager().removeAllActionsFromTarget(this);
@@ -117,6 +123,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     };
     auto it = std::upper_bound(m_children.begin(), m_children.end(), child, before);
     m_children.insert(it, child);
+    ++g_treeRevision;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -130,7 +137,10 @@ void Node::setLocalZOrder(int z) {
     auto& siblings = m_parent->m_children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     m_parent->insertChild(this, z);
+    m_parent->childReordered(this);
 }
+
+void Node::childReordered(Node*) {}
 
 void Node::detachChild(std::size_t index, bool cleanupChild) {
     Node* child = m_children[index];
@@ -141,10 +151,13 @@ void Node::detachChild(std::size_t index, bool cleanupChild) {
     if (cleanupChild) {
         child->cleanup();
     }
-    // The callbacks above may have reordered the children: find it again.
-    auto it = std::find(m_children.begin(), m_children.end(), child);
+    // The callbacks above may have reordered the children: find it again if it moved.
+    auto it = index < m_children.size() && m_children[index] == child
+                  ? m_children.begin() + static_cast<std::ptrdiff_t>(index)
+                  : std::find(m_children.begin(), m_children.end(), child);
     if (it != m_children.end()) {
         m_children.erase(it);
+        ++g_treeRevision;
         child->m_parent = nullptr;
         child->release();
     }
@@ -154,9 +167,10 @@ void Node::removeChild(Node* child, bool cleanupChild) {
     if (child == nullptr || child->m_parent != this) {
         return;
     }
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it != m_children.end()) {
-        detachChild(static_cast<std::size_t>(it - m_children.begin()), cleanupChild);
+    // From the end: children are mostly removed newest first (a list emptied from its end).
+    auto it = std::find(m_children.rbegin(), m_children.rend(), child);
+    if (it != m_children.rend()) {
+        detachChild(static_cast<std::size_t>(m_children.rend() - it - 1), cleanupChild);
     }
 }
 

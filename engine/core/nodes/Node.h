@@ -58,6 +58,9 @@ public:
     // Depth-first search of the whole subtree (this node excluded), in child order.
     Node* findDescendantByName(const std::string& name) const;
     const std::vector<Node*>& getChildren() const { return m_children; }
+    // Changes whenever any node anywhere gains, loses or reorders a child (the EventDispatcher
+    // keeps the draw order it found until then).
+    static uint64_t getTreeRevision();
     std::size_t getChildrenCount() const { return m_children.size(); }
     Node* getParent() const { return m_parent; }
 
@@ -199,6 +202,8 @@ public:
 protected:
     Node();
     ENGINE_ALLOW_CREATE;
+    // Called after `child` moved among the children by a change of its z order.
+    virtual void childReordered(Node* child);
     // Copies position, anchor, size, scale, rotation, look, tag, name and z (not children);
     // for widgets that clone themselves.
     void copyNodeProperties(const Node& other);

@@ -42,6 +42,10 @@ void TextRasterizer::setInstance(std::unique_ptr<TextRasterizer> rasterizer) {
     install(std::move(rasterizer));
 }
 
+bool TextRasterizer::canDraw(const std::string&, const TextStyle&) {
+    return true;
+}
+
 unsigned TextRasterizer::getGeneration() {
     return generation;
 }

@@ -33,6 +33,9 @@ public:
     // point. Null when nothing can be drawn (the label then draws nothing).
     // Returns an autoreleased texture.
     virtual Texture2D* rasterize(const std::string& text, const TextStyle& style) = 0;
+    // True when the style's font has every character of `text` (so it is not drawn as boxes);
+    // the base assumes it has.
+    virtual bool canDraw(const std::string& text, const TextStyle& style);
 
     // The installed service; the headless default until a platform installs its own.
     static TextRasterizer* getInstance();

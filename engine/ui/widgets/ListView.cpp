@@ -69,29 +69,80 @@ void ListView::setItemsMargin(float margin) {
     refreshView();
 }
 
-std::vector<Widget*> ListView::getItems() const {
-    std::vector<Widget*> items;
-    for (Node* child : getChildren()) {
-        if (auto* w = dynamic_cast<Widget*>(child)) {
-            items.push_back(w);
+const std::vector<Widget*>& ListView::items() const {
+    if (!m_itemsValid) {
+        m_items.clear();
+        for (Node* child : getChildren()) {
+            if (auto* w = dynamic_cast<Widget*>(child)) {
+                m_items.push_back(w);
+            }
         }
+        m_itemsValid = true;
+        m_measured = false;
     }
-    return items;
+    return m_items;
+}
+
+std::vector<Widget*> ListView::getItems() const {
+    return items();
+}
+
+size_t ListView::getItemCount() const {
+    return items().size();
 }
 
 Widget* ListView::getItem(size_t index) const {
-    auto items = getItems();
-    return index < items.size() ? items[index] : nullptr;
+    const auto& list = items();
+    return index < list.size() ? list[index] : nullptr;
 }
 
 long ListView::getIndex(const Widget* item) const {
-    auto items = getItems();
-    auto it = std::find(items.begin(), items.end(), item);
-    return it == items.end() ? -1 : static_cast<long>(it - items.begin());
+    const auto& list = items();
+    auto it = std::find(list.begin(), list.end(), item);
+    return it == list.end() ? -1 : static_cast<long>(it - list.begin());
+}
+
+void ListView::itemsChanged() {
+    m_itemsValid = false;
+    refreshView();
+}
+
+void ListView::childAdded(Node* child) {
+    if (child == nullptr || child->getParent() != this) {
+        return;
+    }
+    auto* widget = dynamic_cast<Widget*>(child);
+    if (widget == nullptr) {
+        return; // not an item: the layout stays
+    }
+    if (m_itemsValid && !m_items.empty() && m_items.back() == widget) {
+        return; // told already (the addChild overloads call each other)
+    }
+    // An item that lands behind every child is appended: only it needs placing.
+    if (m_itemsValid && getChildren().back() == child) {
+        m_items.push_back(widget);
+        layoutFrom(m_items.size() - 1);
+        return;
+    }
+    itemsChanged();
+}
+
+void ListView::childRemoved(Node* child) {
+    if (!m_itemsValid) {
+        refreshView();
+        return;
+    }
+    auto it = std::find(m_items.rbegin(), m_items.rend(), child);
+    if (it == m_items.rend()) {
+        return; // not an item
+    }
+    const auto index = static_cast<size_t>(m_items.rend() - it - 1);
+    m_items.erase(m_items.begin() + static_cast<long>(index));
+    layoutFrom(index);
 }
 
 void ListView::pushBackDefaultItem() {
-    insertDefaultItem(getItems().size());
+    insertDefaultItem(getItemCount());
 }
 
 void ListView::insertDefaultItem(size_t index) {
@@ -103,17 +154,21 @@ void ListView::insertDefaultItem(size_t index) {
 }
 
 void ListView::pushBackCustomItem(Widget* item) {
-    insertCustomItem(item, getItems().size());
+    insertCustomItem(item, getItemCount());
 }
 
 void ListView::insertCustomItem(Widget* item, size_t index) {
     if (item == nullptr) {
         return;
     }
+    const size_t count = getItemCount();
+    if (index >= count) {
+        Layout::addChild(item, item->getLocalZOrder());
+        childAdded(item);
+        return;
+    }
     // Items keep their order in the children: rebuild the tail behind the insertion point.
-    auto items = getItems();
-    index = std::min(index, items.size());
-    std::vector<RefPtr<Widget>> tail(items.begin() + static_cast<long>(index), items.end());
+    std::vector<RefPtr<Widget>> tail(m_items.begin() + static_cast<long>(index), m_items.end());
     for (auto& w : tail) {
         Layout::removeChild(w.get(), false);
     }
@@ -121,7 +176,7 @@ void ListView::insertCustomItem(Widget* item, size_t index) {
     for (auto& w : tail) {
         Layout::addChild(w.get(), w->getLocalZOrder());
     }
-    refreshView();
+    itemsChanged();
 }
 
 void ListView::removeItem(size_t index) {
@@ -131,9 +186,9 @@ void ListView::removeItem(size_t index) {
 }
 
 void ListView::removeLastItem() {
-    auto items = getItems();
-    if (!items.empty()) {
-        removeChild(items.back(), true);
+    const auto& list = items();
+    if (!list.empty()) {
+        removeChild(list.back(), true);
     }
 }
 
@@ -142,7 +197,7 @@ void ListView::removeAllItems() {
         Layout::removeChild(item, true);
     }
     m_offset = 0;
-    refreshView();
+    itemsChanged();
 }
 
 float ListView::viewLength() const {
@@ -156,25 +211,40 @@ float ListView::itemLength(const Node* item) const {
                                               : s.width * std::fabs(item->getScaleX());
 }
 
-float ListView::itemStart(size_t index) const {
-    auto items = getItems();
-    float start = 0;
-    for (size_t i = 0; i < index && i < items.size(); ++i) {
-        start += itemLength(items[i]) + m_margin;
+void ListView::measureFrom(size_t first) const {
+    const auto& list = items();
+    if (!m_measured || m_starts.size() < std::min(first, list.size())) {
+        first = 0;
     }
-    return start;
+    first = std::min(first, list.size());
+    m_starts.resize(list.size());
+    m_lengths.resize(list.size());
+    float start = first == 0 ? 0.0f : m_starts[first - 1] + m_lengths[first - 1] + m_margin;
+    for (size_t i = first; i < list.size(); ++i) {
+        m_starts[i] = start;
+        m_lengths[i] = itemLength(list[i]);
+        start += m_lengths[i] + m_margin;
+    }
+    m_measured = true;
+}
+
+void ListView::ensureMeasured() const {
+    if (!m_itemsValid || !m_measured) {
+        measureFrom(0);
+    }
+}
+
+float ListView::itemStart(size_t index) const {
+    ensureMeasured();
+    if (index < m_starts.size()) {
+        return m_starts[index];
+    }
+    return m_starts.empty() ? 0.0f : getContentLength() + m_margin;
 }
 
 float ListView::getContentLength() const {
-    auto items = getItems();
-    if (items.empty()) {
-        return 0;
-    }
-    float total = 0;
-    for (Widget* w : items) {
-        total += itemLength(w);
-    }
-    return total + m_margin * static_cast<float>(items.size() - 1);
+    ensureMeasured();
+    return m_starts.empty() ? 0.0f : m_starts.back() + m_lengths.back();
 }
 
 float ListView::getMaxScrollOffset() const {
@@ -200,63 +270,82 @@ Vec2 ListView::getInnerContainerPosition() const {
     return Vec2(-m_offset, 0);
 }
 
-void ListView::refreshView() {
-    m_offset = std::clamp(m_offset, 0.0f, getMaxScrollOffset());
+void ListView::placeItem(size_t index) {
+    Widget* item = m_items[index];
     const Size& view = getContentSize();
-    float start = 0;
-    for (Widget* item : getItems()) {
-        const Size& s = item->getContentSize();
-        float w = s.width * std::fabs(item->getScaleX());
-        float h = s.height * std::fabs(item->getScaleY());
-        float left = 0;
-        float bottom = 0;
-        if (m_direction == Direction::VERTICAL) {
-            bottom = view.height - start + m_offset - h;
-            if (m_gravity == Gravity::RIGHT) {
-                left = view.width - w;
-            } else if (m_gravity != Gravity::LEFT) {
-                left = (view.width - w) * 0.5f;
-            }
-            start += h + m_margin;
-        } else {
-            left = start - m_offset;
-            if (m_gravity == Gravity::TOP) {
-                bottom = view.height - h;
-            } else if (m_gravity != Gravity::BOTTOM) {
-                bottom = (view.height - h) * 0.5f;
-            }
-            start += w + m_margin;
+    const Size& s = item->getContentSize();
+    const float w = s.width * std::fabs(item->getScaleX());
+    const float h = s.height * std::fabs(item->getScaleY());
+    const float start = m_starts[index];
+    float left = 0;
+    float bottom = 0;
+    if (m_direction == Direction::VERTICAL) {
+        bottom = view.height - start + m_offset - h;
+        if (m_gravity == Gravity::RIGHT) {
+            left = view.width - w;
+        } else if (m_gravity != Gravity::LEFT) {
+            left = (view.width - w) * 0.5f;
         }
-        const Vec2& a = item->getAnchorPoint();
-        Vec2 position(left + a.x * w, bottom + a.y * h);
-        if (!(item->getPosition() == position)) {
-            item->setPosition(position);
+    } else {
+        left = start - m_offset;
+        if (m_gravity == Gravity::TOP) {
+            bottom = view.height - h;
+        } else if (m_gravity != Gravity::BOTTOM) {
+            bottom = (view.height - h) * 0.5f;
         }
+    }
+    const Vec2& a = item->getAnchorPoint();
+    const Vec2 position(left + a.x * w, bottom + a.y * h);
+    if (!(item->getPosition() == position)) {
+        item->setPosition(position);
     }
 }
 
+void ListView::layoutFrom(size_t first) {
+    const bool whole = !m_itemsValid || !m_measured;
+    measureFrom(first);
+    const float offset = std::clamp(m_offset, 0.0f, getMaxScrollOffset());
+    if (whole || offset != m_offset) {
+        first = 0;
+    }
+    m_offset = offset;
+    for (size_t i = first; i < m_items.size(); ++i) {
+        placeItem(i);
+    }
+}
+
+void ListView::refreshView() {
+    m_measured = false;
+    layoutFrom(0);
+}
+
 Widget* ListView::getCenterItemInCurrentView() const {
-    auto items = getItems();
-    if (items.empty()) {
+    ensureMeasured();
+    if (m_items.empty()) {
         return nullptr;
     }
-    float centre = m_offset + viewLength() * 0.5f;
-    Widget* nearest = nullptr;
-    float best = std::numeric_limits<float>::max();
-    float start = 0;
-    for (Widget* item : items) {
-        float length = itemLength(item);
-        if (centre >= start && centre <= start + length) {
-            return item;
-        }
-        float distance = std::fabs(start + length * 0.5f - centre);
-        if (distance < best) {
-            best = distance;
-            nearest = item;
-        }
-        start += length + m_margin;
+    const float centre = m_offset + viewLength() * 0.5f;
+    // The first item that does not end before the centre holds it, or it lies in the margin
+    // before that item: then the nearer middle of it and the one before wins.
+    const auto it = std::partition_point(m_starts.begin(), m_starts.end(), [&](const float& s) {
+        const size_t i = static_cast<size_t>(&s - m_starts.data());
+        return s + m_lengths[i] < centre;
+    });
+    size_t i = static_cast<size_t>(it - m_starts.begin());
+    if (i == m_items.size()) {
+        return m_items.back();
     }
-    return nearest;
+    if (centre >= m_starts[i]) {
+        return m_items[i];
+    }
+    if (i > 0) {
+        const float before = std::fabs(m_starts[i - 1] + m_lengths[i - 1] * 0.5f - centre);
+        const float after = std::fabs(m_starts[i] + m_lengths[i] * 0.5f - centre);
+        if (before <= after) {
+            return m_items[i - 1];
+        }
+    }
+    return m_items[i];
 }
 
 void ListView::scrollToItem(size_t index, const Vec2& positionInView, const Vec2& itemAnchor,
@@ -319,41 +408,97 @@ void ListView::setContentSize(const Size& size) {
 
 void ListView::addChild(Node* child) {
     Layout::addChild(child);
-    refreshView();
+    childAdded(child);
 }
 
 void ListView::addChild(Node* child, int localZOrder) {
     Layout::addChild(child, localZOrder);
-    refreshView();
+    childAdded(child);
 }
 
 void ListView::addChild(Node* child, int localZOrder, int tag) {
     Layout::addChild(child, localZOrder, tag);
-    refreshView();
+    childAdded(child);
 }
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
     Layout::addChild(child, localZOrder, name);
-    refreshView();
+    childAdded(child);
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
+    if (child == nullptr || child->getParent() != this) {
+        return;
+    }
+    RefPtr<Node> keep(child);
     Layout::removeChild(child, cleanup);
-    refreshView();
+    childRemoved(child);
+}
+
+void ListView::childReordered(Node* child) {
+    if (dynamic_cast<Widget*>(child) != nullptr) {
+        itemsChanged(); // an item moved: the items are in the children's order
+    }
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
     Layout::removeAllChildrenWithCleanup(cleanup);
     m_offset = 0;
-    refreshView();
+    itemsChanged();
 }
+
+namespace {
+uint8_t multiplied(uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
+}
+} // namespace
 
 void ListView::visit(Renderer& renderer, const AffineTransform& parentToDesign,
                      uint8_t parentOpacity) {
-    if (isVisible()) {
+    if (!isVisible()) {
+        return;
+    }
+    if (!m_itemsValid || !m_measured) {
         refreshView();
     }
-    Layout::visit(renderer, parentToDesign, parentOpacity);
+    if (!isClippingEnabled()) {
+        Layout::visit(renderer, parentToDesign, parentOpacity); // every item may show
+        return;
+    }
+    // As Layout and Node visit, but items wholly outside the view are skipped: clipped, they
+    // would draw nothing.
+    const AffineTransform toDesign = getNodeToParentTransform().concat(parentToDesign);
+    const Size& s = getContentSize();
+    renderer.pushClip(toDesign.apply(Rect(0, 0, s.width, s.height)));
+    const uint8_t opacity = multiplied(getOpacity(), parentOpacity);
+    const uint8_t childOpacity = isCascadeOpacityEnabled() ? opacity : 255;
+    const float viewStart = m_offset;
+    const float viewEnd = m_offset + viewLength();
+    // Children and items share one order: a cursor over the items tells which child is one.
+    size_t item = 0;
+    bool drawn = false;
+    for (Node* child : getChildren()) {
+        if (!drawn && child->getLocalZOrder() >= 0) {
+            draw(renderer, toDesign, opacity);
+            drawn = true;
+        }
+        if (item < m_items.size() && m_items[item] == child) {
+            const bool inView =
+                m_starts[item] < viewEnd && m_starts[item] + m_lengths[item] > viewStart;
+            ++item;
+            if (!inView) {
+                continue;
+            }
+        }
+        child->visit(renderer, toDesign, childOpacity);
+    }
+    if (!drawn) {
+        draw(renderer, toDesign, opacity);
+    }
+    renderer.popClip();
+    if (item != m_items.size()) {
+        m_itemsValid = false; // an item moved among the children: relearn them next time
+    }
 }
 
 void ListView::copySpecialProperties(const Widget* model) {

@@ -17,6 +17,12 @@ namespace engine {
 // length): the list never scrolls past its ends.
 // A drag of more than dragThreshold points that starts on the list or on an item scrolls the
 // list; the item's touch is cancelled.
+// Long lists stay cheap: the items, their starts and the content length are kept from the last
+// layout (every change to the list, every drawn frame and refreshView), so counting, indexing
+// and scrolling do not walk the children, appending or removing the last item lays out that
+// item alone, and with clipping on only the items whose box meets the view are visited when
+// drawing. Item sizes are read at each layout: after resizing an item call refreshView to see
+// the new lengths at once.
 class ListView : public Layout {
 public:
     enum class Direction { VERTICAL, HORIZONTAL };
@@ -55,7 +61,7 @@ public:
     // Null when out of range.
     Widget* getItem(size_t index) const;
     std::vector<Widget*> getItems() const;
-    size_t getItemCount() const { return getItems().size(); }
+    size_t getItemCount() const;
     // Index of the item, or -1.
     long getIndex(const Widget* item) const;
 
@@ -110,6 +116,7 @@ protected:
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
+    void childReordered(Node* child) override;
 
 private:
     void handleDrag(TouchEventType type, Widget* sender, Touch* touch);
@@ -117,6 +124,27 @@ private:
     float itemLength(const Node* item) const;
     float itemStart(size_t index) const;
     float viewLength() const;
+    // The widget children in order, rebuilt from the children only after a change it could
+    // not follow.
+    const std::vector<Widget*>& items() const;
+    // Item starts and lengths from item `first` on (from the first when they are stale), read
+    // from the items' sizes now.
+    void measureFrom(size_t first) const;
+    void ensureMeasured() const;
+    // Measures from item `first` on and places the items: all of them when the scroll offset
+    // had to be clamped, else those from `first`.
+    void layoutFrom(size_t first);
+    void placeItem(size_t index);
+    // After `child` was added or removed: keeps the item list and the layout in step.
+    void childAdded(Node* child);
+    void childRemoved(Node* child);
+    void itemsChanged();
+
+    mutable std::vector<Widget*> m_items;
+    mutable bool m_itemsValid = false;
+    // Per item: start from the content start and length along the scroll axis.
+    mutable std::vector<float> m_starts, m_lengths;
+    mutable bool m_measured = false; // m_starts and m_lengths match m_items
 
     Direction m_direction = Direction::VERTICAL;
     Gravity m_gravity = Gravity::CENTER_HORIZONTAL;

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/render/Texture2D.h"
 #include "engine/files/FileUtils.h"
+#include "engine/ui/labels/BMFontConfiguration.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -102,6 +103,43 @@ TTF_Font* SdlTextRasterizer::fontFor(const engine::TextStyle& style) {
     return font;
 }
 
+int SdlTextRasterizer::lineWidth(TTF_Font* font, const std::string& line) {
+    if (line.empty()) {
+        return 0;
+    }
+    auto& widths = m_widths[font];
+    if (auto it = widths.find(line); it != widths.end()) {
+        return it->second;
+    }
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) {
+        return 0; // not kept: a failure is not a width
+    }
+    if (m_cachedWidths >= kMaxCachedWidths) {
+        for (auto& [f, kept] : m_widths) {
+            kept.clear();
+        }
+        m_cachedWidths = 0;
+    }
+    widths.emplace(line, w);
+    ++m_cachedWidths;
+    return w;
+}
+
+bool SdlTextRasterizer::canDraw(const std::string& text, const engine::TextStyle& style) {
+    TTF_Font* font = fontFor(style);
+    if (font == nullptr) {
+        return false;
+    }
+    for (char32_t c : engine::decodeUtf8(text)) {
+        if (c != U'\n' && !TTF_GlyphIsProvided32(font, static_cast<Uint32>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 engine::Size SdlTextRasterizer::measure(const std::string& text, const engine::TextStyle& style) {
     TTF_Font* font = fontFor(style);
     if (font == nullptr) {
@@ -110,11 +148,7 @@ engine::Size SdlTextRasterizer::measure(const std::string& text, const engine::T
     const auto lines = splitLines(text);
     int width = 0;
     for (const std::string& line : lines) {
-        int w = 0;
-        int h = 0;
-        if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0) {
-            width = std::max(width, w);
-        }
+        width = std::max(width, lineWidth(font, line));
     }
     const int height = TTF_FontLineSkip(font) * static_cast<int>(lines.size());
     return {static_cast<float>(width), static_cast<float>(height)};

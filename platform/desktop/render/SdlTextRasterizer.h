@@ -5,8 +5,10 @@
 
 #include "engine/ui/labels/TextRasterizer.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 typedef struct _TTF_Font TTF_Font;
@@ -30,6 +32,7 @@ public:
 
     engine::Size measure(const std::string& text, const engine::TextStyle& style) override;
     engine::Texture2D* rasterize(const std::string& text, const engine::TextStyle& style) override;
+    bool canDraw(const std::string& text, const engine::TextStyle& style) override;
 
     // The font file a style's name resolves to ("" when none is found).
     static std::string resolveFontPath(const std::string& fontFile);
@@ -37,11 +40,19 @@ public:
 private:
     // Opened fonts by (path, pixel size); null when the font cannot be opened (logged once).
     TTF_Font* fontFor(const engine::TextStyle& style);
+    // A line's width in the font, shaped once: long lists measure the same texts over and over
+    // (each copy of a row, each refill of a filtered list, each visit of the screen).
+    int lineWidth(TTF_Font* font, const std::string& line);
+
+    // Widths kept; the cache starts again past this many lines.
+    static constexpr std::size_t kMaxCachedWidths = 1u << 16;
 
     bool m_ready = false;
     // Font names of styles resolved to files once ("" when nothing is found).
     std::map<std::string, std::string> m_paths;
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
+    std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>> m_widths;
+    std::size_t m_cachedWidths = 0;
 };
 
 } // namespace desktop

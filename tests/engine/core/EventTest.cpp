@@ -346,3 +346,56 @@ TEST_F(EventTest, WhileDisabledHeldTouchesAreCancelledAndNewOnesStayUnheard) {
 }
 
 } // namespace
+
+namespace {
+
+// Scene-graph listeners are heard in the current draw order after the tree changes between
+// events: a reorder, a node added on top, a node taken away; and many listeners going away one
+// by one leave the others heard.
+TEST_F(EventTest, DeliveryFollowsTheTreeAsItChangesBetweenEvents) {
+    std::vector<std::string> order;
+    auto listen = [&](Node* node, const std::string& name) {
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyReleased = [&order, name](EventKeyboard::KeyCode, Event*) {
+            order.push_back(name);
+        };
+        dispatcher().addEventListenerWithSceneGraphPriority(l, node);
+    };
+    auto heard = [&] {
+        order.clear();
+        app.keyReleased(EventKeyboard::KeyCode::KEY_BACK);
+        return order;
+    };
+    Node* a = Node::create();
+    Node* b = Node::create();
+    scene->addChild(a, 1);
+    scene->addChild(b, 2);
+    listen(a, "a");
+    listen(b, "b");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"b", "a"}));
+    a->setLocalZOrder(3);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"a", "b"}));
+    Node* c = Node::create();
+    b->addChild(c); // inside b: above b, below a
+    listen(c, "c");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"a", "c", "b"}));
+    RefPtr<Node> keep(a);
+    a->removeFromParentAndCleanup(false); // keeps its listener
+    b->addChild(a, -1);                   // back in, under b itself
+    EXPECT_EQ(heard(), (std::vector<std::string>{"c", "b", "a"}));
+
+    const std::size_t before = dispatcher().getListenerCount();
+    std::vector<Node*> many;
+    for (int i = 0; i < 600; ++i) {
+        many.push_back(Node::create());
+        scene->addChild(many.back(), 10);
+        listen(many.back(), "n" + std::to_string(i));
+    }
+    for (int i = 599; i >= 1; --i) {
+        many[std::size_t(i)]->removeFromParent();
+    }
+    EXPECT_EQ(heard(), (std::vector<std::string>{"n0", "c", "b", "a"}));
+    EXPECT_EQ(dispatcher().getListenerCount(), before + 1);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/labels/LabelAtlas.h"
 #include "engine/ui/labels/LabelBMFont.h"
+#include "engine/ui/labels/TextFit.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "engine/ui/widgets/LoadingBar.h"
@@ -163,6 +164,56 @@ TEST_F(LabelsTest, TextLabelMeasuresHeadlessAndDrawsThroughTheRasterizer) {
     ASSERT_EQ(recorder.draws.size(), 1u);
     EXPECT_EQ(recorder.draws[0].vertices[0].position, Vec2(60, 30)); // 40 x 20 at the top right
     EXPECT_EQ(recorder.draws[0].vertices[3].position, Vec2(100, 50));
+}
+
+// Measures `fontSize` points per character (a UTF-8 sequence is one), with or without the
+// ellipsis character in its font.
+class CharacterRasterizer : public TextRasterizer {
+public:
+    explicit CharacterRasterizer(bool hasEllipsis) : m_hasEllipsis(hasEllipsis) {}
+    Size measure(const std::string& text, const TextStyle& style) override {
+        float characters = 0;
+        for (unsigned char c : text) {
+            characters += (c & 0xC0) != 0x80 ? 1.0f : 0.0f;
+        }
+        return Size(characters * style.fontSize, style.fontSize);
+    }
+    Texture2D* rasterize(const std::string&, const TextStyle&) override { return nullptr; }
+    bool canDraw(const std::string& text, const TextStyle&) override {
+        return m_hasEllipsis || text.find("\u2026") == std::string::npos;
+    }
+
+private:
+    bool m_hasEllipsis;
+};
+
+// Text cut to a width keeps the most whole characters that fit with the ellipsis, drops the
+// spaces before it, and falls back to "..." in a font without "…".
+TEST_F(LabelsTest, TextIsCutToAWidthWithAnEllipsis) {
+    struct Case {
+        const char* text;
+        float width; // in characters of 10 points
+        bool hasEllipsis;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Hello", 5, true, "Hello"},             // fits exactly
+        {"Hello", 4.9f, true, "Hel\u2026"},      // three characters and the ellipsis
+        {"Hello world", 7, true, "Hello\u2026"}, // "Hello " less its space
+        {"\u00DCn\u00EFc\u00F6d\u00E9", 5, true, "\u00DCn\u00EFc\u2026"}, // whole characters
+        {"Hello", 1, true, "\u2026"},                                     // only the ellipsis
+        {"Hello", 0.5f, true, ""},                                        // not even that
+        {"", 0, true, ""},
+        {"Hello", 4.9f, false, "H..."}, // no "…" in the font
+        {"Hello", 3, false, "..."},
+    };
+    for (const Case& c : cases) {
+        TextRasterizer::setInstance(std::make_unique<CharacterRasterizer>(c.hasEllipsis));
+        TextStyle style;
+        style.fontSize = 10;
+        EXPECT_EQ(fitTextToWidth(c.text, style, c.width * 10), c.expected)
+            << c.text << " in " << c.width;
+    }
 }
 
 TEST_F(LabelsTest, ProgressBarClampsPercentAndRevealsFromItsEdge) {

@@ -1,6 +1,7 @@
 // Buttons (click and touch events), swallowing, clipping, cloning, and the list view.
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/core/nodes/LayerColor.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/labels/LabelAtlas.h"
@@ -442,6 +443,168 @@ TEST_F(ListViewTest, TheMouseWheelScrollsTheListUnderThePointer) {
     dispatcher.handleMouseScroll(over, -1);
     EXPECT_FLOAT_EQ(top->getScrollOffset(), ListView::kWheelStep);
     EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset());
+}
+
+} // namespace
+
+namespace {
+
+// Plain items whose background fill tells which one was drawn: item i is filled with red i.
+class ListItemsTest : public WidgetsTest {
+protected:
+    // A vertical list 400 x 300 at (100, 100) of `rows` items 400 x 100, margins of 10.
+    ListView* makeFilledList(int rows) {
+        ListView* list = ListView::create();
+        list->setContentSize(Size(400, 300));
+        list->setPosition(100, 100);
+        list->setItemsMargin(10);
+        for (int i = 0; i < rows; ++i) {
+            list->pushBackCustomItem(item(i));
+        }
+        scene()->addChild(list);
+        return list;
+    }
+    static Layout* item(int i, float height = 100) {
+        Layout* item = Layout::create();
+        item->setName("item " + std::to_string(i));
+        item->setContentSize(Size(400, height));
+        item->setBackGroundColor(Color3B(uint8_t(i), 0, 0));
+        return item;
+    }
+    // The items drawn in the last frame, in drawing order.
+    std::vector<int> drawnItems() const {
+        std::vector<int> drawn;
+        for (const auto& fill : recorder.fills) {
+            drawn.push_back(fill.color.r);
+        }
+        return drawn;
+    }
+    static std::vector<std::string> names(const ListView* list) {
+        std::vector<std::string> out;
+        for (Widget* w : list->getItems()) {
+            out.push_back(w->getName());
+        }
+        return out;
+    }
+    // Every item stacked from the top with the margin, at the scroll offset, and found at its
+    // index.
+    static void expectStacked(ListView* list) {
+        float start = 0;
+        for (size_t i = 0; i < list->getItemCount(); ++i) {
+            Widget* w = list->getItem(i);
+            EXPECT_EQ(list->getIndex(w), long(i));
+            const float h = w->getContentSize().height;
+            EXPECT_EQ(w->getPosition(), Vec2(0, 300 - start - h + list->getScrollOffset()))
+                << w->getName();
+            start += h + 10;
+        }
+        EXPECT_FLOAT_EQ(list->getContentLength(), list->getItemCount() ? start - 10 : 0.0f);
+    }
+};
+
+// Only the items whose box meets the view are visited when clipping is on; all of them without
+// clipping, since they would show outside the list. Other children are always drawn.
+TEST_F(ListItemsTest, OnlyItemsMeetingTheViewAreDrawn) {
+    ListView* list = makeFilledList(12);
+    struct Case {
+        float offset;
+        std::vector<int> drawn;
+    };
+    // Item i spans i * 110 .. i * 110 + 100 from the content's top; the view is 300 long.
+    const Case cases[] = {
+        {0, {0, 1, 2}},      // item 2 is cut by the bottom edge
+        {105, {1, 2, 3}},    // item 0 is wholly above, item 3 starts at 330 < 405
+        {100, {1, 2, 3}},    // item 0 ends exactly at the top edge: nothing of it shows
+        {150, {1, 2, 3, 4}}, // item 4 starts at 440 < 450
+        {1010, {9, 10, 11}}, // the end
+        {5000, {9, 10, 11}}, // clamped to the end
+    };
+    for (const Case& c : cases) {
+        list->setScrollOffset(c.offset);
+        tick();
+        EXPECT_EQ(drawnItems(), c.drawn) << "offset " << c.offset;
+    }
+    // A child that is not an item is drawn wherever it is.
+    LayerColor* mark = LayerColor::create(Color4B(200, 0, 0, 255), 10, 10);
+    mark->setPosition(0, -500);
+    list->addChild(mark);
+    list->jumpToTop();
+    tick();
+    EXPECT_EQ(drawnItems(), (std::vector<int>{0, 1, 2, 200}));
+
+    list->setClippingEnabled(false);
+    tick();
+    EXPECT_EQ(drawnItems().size(), 13u);
+}
+
+// The items, their indices, positions and the content length follow every way the children
+// change: appends, inserts, removals by index or through the node, z order, resizing.
+TEST_F(ListItemsTest, ItemsFollowEveryChangeOfTheChildren) {
+    ListView* list = makeFilledList(4);
+    list->setScrollOffset(50);
+    expectStacked(list);
+
+    list->insertCustomItem(item(7), 1);
+    EXPECT_EQ(names(list),
+              (std::vector<std::string>{"item 0", "item 7", "item 1", "item 2", "item 3"}));
+    expectStacked(list);
+
+    list->removeItem(2);
+    list->getItem(0)->removeFromParent();
+    EXPECT_EQ(names(list), (std::vector<std::string>{"item 7", "item 2", "item 3"}));
+    expectStacked(list);
+
+    list->getItem(2)->setLocalZOrder(-1); // now first among the children
+    EXPECT_EQ(names(list), (std::vector<std::string>{"item 3", "item 7", "item 2"}));
+    expectStacked(list);
+
+    list->pushBackCustomItem(item(8, 40));
+    list->addChild(item(9, 60)); // an item added as a plain child
+    EXPECT_EQ(list->getItemCount(), 5u);
+    EXPECT_EQ(list->getItem(4)->getName(), "item 9");
+    expectStacked(list);
+
+    // A resized item is seen at the next layout.
+    list->getItem(1)->setContentSize(Size(400, 150));
+    list->refreshView();
+    expectStacked(list);
+
+    // Emptied from the end, the offset clamps as the content shrinks.
+    list->jumpToBottom();
+    while (list->getItemCount() > 1) {
+        list->removeLastItem();
+        expectStacked(list);
+    }
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 0.0f);
+    list->removeAllItems();
+    EXPECT_EQ(list->getItemCount(), 0u);
+    EXPECT_EQ(list->getCenterItemInCurrentView(), nullptr);
+    tick();
+    EXPECT_TRUE(drawnItems().empty());
+}
+
+// The item at the view's middle, also when the middle falls into a margin.
+TEST_F(ListItemsTest, TheCentreItemIsTheOneUnderOrNearestTheMiddle) {
+    ListView* list = makeFilledList(12);
+    struct Case {
+        float offset;
+        size_t centre;
+    };
+    // The middle is at offset + 150 from the content's top.
+    const Case cases[] = {
+        {0, 1},     // 150 lies in item 1 (110..210)
+        {-40, 1},   // clamped to 0
+        {58, 1},    // 208: inside item 1
+        {62, 1},    // 212: in the margin after item 1, nearer its middle (160) than 270
+        {68, 2},    // 218: in the same margin, nearer item 2's middle
+        {955, 10},  // 1105: inside item 10 (1100..1200)
+        {2000, 10}, // clamped to 1010: 1160
+    };
+    for (const Case& c : cases) {
+        list->setScrollOffset(c.offset);
+        EXPECT_EQ(list->getIndex(list->getCenterItemInCurrentView()), long(c.centre))
+            << "offset " << c.offset;
+    }
 }
 
 } // namespace

@@ -398,6 +398,67 @@ TEST_F(MyMusicFilterTest, DeviceRowsShowArtistAndLengthWhenKnown) {
     EXPECT_EQ(rowText(3, "detail"), "Morning Glory \u00B7 3:07");
 }
 
+// A title too long for its row is cut with an ellipsis before the artist and length, or before
+// the row's end when the row has none; one that fits is shown whole.
+TEST_F(MyMusicFilterTest, LongTitlesStopShortOfTheDetailWithAnEllipsis) {
+    const std::string longer = "Forty Characters Of Title Text Go Here!";
+    const std::string longest(120, 'w');
+    struct Row {
+        std::string title, artist;
+        int seconds;
+        bool cut;
+    };
+    const std::vector<Row> rows = {
+        {"1 Rain", "Aurora", 187, false},
+        {"2 " + longer, "The Drivers", 59, true},
+        {"3 " + longest, "", 0, true}, // no detail: up to the row's end
+        {"4 " + longest, "Morning Glory With A Long Band Name", 3600, true},
+        {"5 Quiet", "", 0, false},
+    };
+    gameMode = 1;
+    std::vector<std::string> names, paths, artists;
+    std::vector<int32_t> lengths;
+    for (const Row& r : rows) {
+        names.push_back(r.title);
+        paths.push_back("/m/" + r.title.substr(0, 1) + ".mp3");
+        artists.push_back(r.artist);
+        lengths.push_back(r.seconds);
+    }
+    setDeviceLibrary(names, paths);
+    host.define("getMusicArtist", "()[Ljava/lang/String;", HostValue::ofStringArray(artists));
+    host.define("getMusicLength", "()[I", HostValue::ofIntArray(lengths));
+    ASSERT_NE(showMain(), nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        Node* button = rowButton(i);
+        Node* song = find(button, "song");
+        ASSERT_NE(song, nullptr);
+        const std::string shown = text(song);
+        if (rows[i].cut) {
+            const std::string ellipsis = "\u2026";
+            ASSERT_GT(shown.size(), ellipsis.size());
+            EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+            EXPECT_EQ(rows[i].title.rfind(shown.substr(0, shown.size() - ellipsis.size()), 0), 0u);
+        } else {
+            EXPECT_EQ(shown, rows[i].title);
+        }
+        // It ends before the detail (or the row's end), and a cut one uses most of the room.
+        const float titleRight = song->getPositionX() + song->getContentSize().width;
+        Node* detail = find(button, "detail");
+        const float limit = detail != nullptr && !text(detail).empty()
+                                ? detail->getPositionX() - detail->getContentSize().width
+                                : button->getContentSize().width;
+        EXPECT_LE(titleRight, limit);
+        if (rows[i].cut) {
+            EXPECT_GT(titleRight, limit - 80);
+        }
+    }
+    // A long artist is cut too, keeping the length, so the title keeps its room.
+    const std::string detail = rowText(3, "detail");
+    EXPECT_EQ(detail.rfind("Morning Glory", 0), 0u);
+    EXPECT_NE(detail.find("\u2026 \u00B7 60:00"), std::string::npos) << detail;
+}
+
 TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
     GameMainScene* scene = showMain();
     ASSERT_NE(scene, nullptr);
