@@ -21,7 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // (docs/analysis.md, "Levels").
 constexpr float kEasyDelta = 0.4f;
 constexpr float kEasyMinGapMs = 200.0f;
-constexpr float kHardDelta = 0.1f;
+constexpr float kHardDelta = 0.12f;
 constexpr float kHardMinGapMs = 100.0f;
 // Hard keeps a stream's extra onsets as taps rather than letting them vanish under hold bodies.
 constexpr float kHardHoldBodyWorth = 0.8f;
@@ -904,16 +904,32 @@ int normalChartKeys(const OnsetFunction& function, double durationMs,
 
 std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, double durationMs,
                                               const AnalysisOptions& options) {
-    std::vector<Onset> onsets = pickOnsets(function, options);
-    if (options.level == Level::Normal || onsets.empty()) {
+    if (options.level == Level::Normal) {
+        return pickOnsets(function, options);
+    }
+    // The level's threshold applies to the score, strength times grid worth: peaks are picked at
+    // the threshold times the least worth, and those that score below the threshold go.
+    const float* worth = options.gridWorth;
+    float leastWorth = 1.0f;
+    for (int place = 0; place < 4; ++place) {
+        if (worth[place] > 0.0f) {
+            leastWorth = std::min(leastWorth, worth[place]);
+        }
+    }
+    AnalysisOptions picking = options;
+    picking.delta = options.delta * leastWorth;
+    std::vector<Onset> onsets = pickOnsets(function, picking);
+    if (onsets.empty()) {
         return onsets;
     }
     const std::vector<double> beats = beatTimes(function);
-    const float* worth = options.gridWorth;
     std::vector<float> score(onsets.size());
     for (std::size_t k = 0; k < onsets.size(); ++k) {
         const int place = gridPlace(beats, onsets[k].timeMs, options.gridToleranceMs);
         score[k] = onsets[k].strength * std::max(0.0f, worth[place]);
+        if (score[k] < options.delta) {
+            score[k] = 0.0f;
+        }
     }
     if (options.level == Level::Hard) {
         // The worth becomes the onset's strength, which is what a run keeps its keys by.

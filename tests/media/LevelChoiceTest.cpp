@@ -121,6 +121,30 @@ TEST(LevelChoice, EasyKeepsTheOnsetsOnTheBeatsWithinItsShareOfNormal) {
     EXPECT_EQ(SongAnalyzer::chooseOnsets(f, duration, hard).size(), at.size());
 }
 
+// Beats every 800 ms, and between them weak onsets on the eighths and as weak ones off the grid:
+// Normal keeps the beats, Hard adds the eighths, whose score clears its threshold, and not the
+// others, whose score (half their strength) does not.
+TEST(LevelChoice, HardAddsWeakOnsetsOnTheGridOnly) {
+    std::vector<std::pair<double, float>> at;
+    for (int k = 0; k < 36; ++k) {
+        const double beat = 1500.0 + 800.0 * k;
+        at.push_back({beat, 1.0f});
+        at.push_back({beat + 400.0, 0.02f});
+        at.push_back({beat + 560.0, 0.02f});
+    }
+    const OnsetFunction f = spikes(31.0, at);
+    const std::vector<Onset> normal = SongAnalyzer::chooseOnsets(f, 31000.0, AnalysisOptions{});
+    const std::vector<Onset> hard =
+        SongAnalyzer::chooseOnsets(f, 31000.0, AnalysisOptions::forLevel(Level::Hard));
+    EXPECT_EQ(normal.size(), 36u);
+    ASSERT_EQ(hard.size(), 72u);
+    for (const Onset& o : hard) {
+        const double phase = std::fmod(o.timeMs - 1500.0 + 800.0, 800.0);
+        EXPECT_TRUE(phase < 15.0 || phase > 785.0 || std::abs(phase - 400.0) < 15.0)
+            << "Hard kept the onset at " << o.timeMs << " ms";
+    }
+}
+
 // A stream of eighths that Normal keys as rolls of hold keys (each covering four onsets): Hard,
 // with more onsets, still has more keys, its keys under hold bodies worth less where needed.
 TEST(LevelChoice, HardHasMoreKeysThanNormalWhereStreamsBecomeHolds) {
