@@ -84,7 +84,7 @@ struct AnalysisOptions {
     float highHz = 16000.0f;
     // The choice of the Easy and Hard onsets (see `SongAnalyzer::chooseOnsets`). An onset is on
     // a beat, an eighth or a sixteenth of the beat grid when it lies within this of it (and
-    // within an eighth of a sixteenth's length), else off the grid.
+    // within a quarter of a sixteenth's length), else off the grid.
     float gridToleranceMs = 35.0f;
     // What an onset's strength counts for in the choice at each place of the grid: on a beat,
     // on an eighth, on a sixteenth, off the grid. Of the onsets the hand-made charts leave out,
@@ -168,10 +168,11 @@ public:
     // the grid (or no grid).
     static int gridPlace(const std::vector<double>& beats, double timeMs, float toleranceMs);
 
-    // The onsets a level's frames are made from. Normal: the picked onsets. Hard: the picked
-    // onsets, each strength scaled by what its place on the beat grid is worth (so runs keep the
-    // onsets on the grid). Easy: the picked onsets whose strength times their grid worth is
-    // highest, as many as keep the chart within `easyKeyShare` of Normal's keys.
+    // The onsets a level's frames are made from. Normal: the picked onsets. Easy and Hard score
+    // each onset by its strength times what its place on the beat grid is worth, and their
+    // threshold `delta` applies to that score. Hard: every onset that clears it, its score as its
+    // strength (so runs keep the onsets on the grid). Easy: those of highest score, as many as
+    // keep the chart within `easyKeyShare` of Normal's keys.
     static std::vector<Onset> chooseOnsets(const OnsetFunction& function, double durationMs,
                                            const AnalysisOptions& options);
 
