@@ -908,8 +908,11 @@ std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, dou
         return pickOnsets(function, options);
     }
     // The level's threshold applies to the score, strength times grid worth: peaks are picked at
-    // the threshold times the least worth, and those that score below the threshold go.
-    const float* worth = options.gridWorth;
+    // the threshold times the least worth, and those that score below the threshold go. Without
+    // a beat grid (too short or too little to follow) every place is worth 1.
+    const std::vector<double> beats = beatTimes(function);
+    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float* worth = beats.empty() ? ones : options.gridWorth;
     float leastWorth = 1.0f;
     for (int place = 0; place < 4; ++place) {
         if (worth[place] > 0.0f) {
@@ -922,10 +925,10 @@ std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, dou
     if (onsets.empty()) {
         return onsets;
     }
-    const std::vector<double> beats = beatTimes(function);
     std::vector<float> score(onsets.size());
     for (std::size_t k = 0; k < onsets.size(); ++k) {
-        const int place = gridPlace(beats, onsets[k].timeMs, options.gridToleranceMs);
+        const int place =
+            beats.empty() ? 0 : gridPlace(beats, onsets[k].timeMs, options.gridToleranceMs);
         score[k] = onsets[k].strength * std::max(0.0f, worth[place]);
         if (score[k] < options.delta) {
             score[k] = 0.0f;

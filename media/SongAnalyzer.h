@@ -134,7 +134,7 @@ public:
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder).
-    static constexpr int kVersion = 9;
+    static constexpr int kVersion = 10;
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).

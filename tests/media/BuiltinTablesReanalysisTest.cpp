@@ -87,7 +87,8 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
         std::uint64_t easy;
         std::uint64_t hard;
     };
-    const Recorded recorded{9, 0xed131705d04603d8ull, 0x81d741769ce34635ull, 0x03297bf51de2a7abull};
+    const Recorded recorded{10, 0xed131705d04603d8ull, 0x81d741769ce34635ull,
+                            0x03297bf51de2a7abull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
     const std::uint64_t sums[3] = {checksum(builtinHeights), checksum(builtinEasyHeights),
                                    checksum(builtinHardHeights)};

@@ -143,6 +143,14 @@ TEST(LevelChoice, HardAddsWeakOnsetsOnTheGridOnly) {
         EXPECT_TRUE(phase < 15.0 || phase > 785.0 || std::abs(phase - 400.0) < 15.0)
             << "Hard kept the onset at " << o.timeMs << " ms";
     }
+    // Three seconds hold no grid: nothing is off it, and Hard keeps every onset that clears its
+    // threshold.
+    const std::vector<std::pair<double, float>> first(at.begin(), at.begin() + 6);
+    const OnsetFunction shortSong = spikes(3.0, first);
+    ASSERT_TRUE(SongAnalyzer::beatTimes(shortSong).empty());
+    EXPECT_EQ(SongAnalyzer::chooseOnsets(shortSong, 3000.0, AnalysisOptions::forLevel(Level::Hard))
+                  .size(),
+              first.size());
 }
 
 // A stream of eighths that Normal keys as rolls of hold keys (each covering four onsets): Hard,
