@@ -133,8 +133,14 @@ public:
     static constexpr std::int32_t kCeiling = 713;
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
-    // tests/media is the reminder).
+    // tests/media is the reminder). Each level has its own: Normal's frames have not changed
+    // since version 7, so its stored analyses and recorded replays stay good when only Easy's or
+    // Hard's choice changes.
     static constexpr int kVersion = 10;
+    static constexpr int kNormalVersion = 7;
+    static constexpr int versionOf(Level level) {
+        return level == Level::Normal ? kNormalVersion : kVersion;
+    }
     // Instruments take a few ms longer than a click to build up the change the measures see:
     // onsets are reported this much earlier than a click-calibrated detector would (calibrated
     // on the synthesised songs' note onsets; bench/media/quality.py).

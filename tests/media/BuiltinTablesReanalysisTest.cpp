@@ -68,9 +68,8 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
 
 // The tables are the analysis' own output: when they change, the analysis gives other frames
 // for the same audio, and the analyses the hosts stored must be made again. Record the new
-// checksum here together with a new SongAnalyzer::kVersion.
-// Easy and Hard are stored by the hosts as well, so their tables count too (each level apart:
-// Normal's tables have not changed since version 7).
+// checksum here together with a new version: SongAnalyzer::kNormalVersion when Normal's tables
+// change, SongAnalyzer::kVersion when Easy's or Hard's do (the hosts store every level).
 TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
     auto checksum = [](const int32_t(*rows)[4096]) {
         std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every height of every row
@@ -83,13 +82,15 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
     };
     struct Recorded {
         int version;
+        int normalVersion;
         std::uint64_t normal;
         std::uint64_t easy;
         std::uint64_t hard;
     };
-    const Recorded recorded{10, 0xed131705d04603d8ull, 0x81d741769ce34635ull,
+    const Recorded recorded{10, 7, 0xed131705d04603d8ull, 0x81d741769ce34635ull,
                             0x03297bf51de2a7abull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
+    EXPECT_EQ(SongAnalyzer::kNormalVersion, recorded.normalVersion);
     const std::uint64_t sums[3] = {checksum(builtinHeights), checksum(builtinEasyHeights),
                                    checksum(builtinHardHeights)};
     const std::uint64_t wanted[3] = {recorded.normal, recorded.easy, recorded.hard};
@@ -97,7 +98,7 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
     for (int l = 0; l < 3; ++l) {
         EXPECT_EQ(sums[l], wanted[l])
             << std::hex << names[l] << " tables checksum 0x" << sums[l]
-            << ": the analysis changed; raise SongAnalyzer::kVersion and record both here";
+            << ": the analysis changed; raise that level's version and record both here";
     }
 }
 

@@ -473,8 +473,10 @@ void DesktopGame::watchForPlay() {
     r.builtinIndex = builtinIndex;
     r.songURL = songURL;
     r.song = gameMode == 0 ? std::to_string(builtinIndex) : songURL;
-    r.analysisVersion = media::SongAnalyzer::kVersion;
     r.difficulty = songLevelName(songLevel);
+    media::Level level = media::Level::Normal;
+    media::parseLevel(r.difficulty, level);
+    r.analysisVersion = media::SongAnalyzer::versionOf(level);
     // lrand48's state, read without moving it: seed48 hands back the state it replaces.
     unsigned short probe[3] = {0, 0, 0};
     const unsigned short* state = seed48(probe);
@@ -855,11 +857,16 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
             std::fprintf(stderr, "fallbeat: --replay %s\n", error.c_str());
             return 1;
         }
-        if (replay->analysisVersion != media::SongAnalyzer::kVersion) {
+        // Each level has its own analysis version: a Normal replay stays good when only Easy's
+        // or Hard's choice changed.
+        media::Level replayLevel = media::Level::Normal;
+        media::parseLevel(replay->difficulty, replayLevel);
+        const int version = media::SongAnalyzer::versionOf(replayLevel);
+        if (replay->analysisVersion != version) {
             std::fprintf(stderr,
                          "fallbeat: the replay was recorded with analysis version %d, this is "
                          "version %d: its keys would differ\n",
-                         replay->analysisVersion, media::SongAnalyzer::kVersion);
+                         replay->analysisVersion, version);
             return 1;
         }
         int given = 0;

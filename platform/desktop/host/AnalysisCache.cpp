@@ -98,7 +98,8 @@ std::string readInts(const nlohmann::json& j, const char* name, std::int64_t lo,
 
 } // namespace
 
-AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std::string& key) {
+AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std::string& key,
+                                                media::Level level) {
     Parsed p;
     const nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
@@ -122,7 +123,7 @@ AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std
         p.problem = "made for another file";
         return p;
     }
-    if (*v != media::SongAnalyzer::kVersion) {
+    if (*v != media::SongAnalyzer::versionOf(level)) {
         p.stale = true;
         p.problem = "made by another version of the analysis";
         return p;
@@ -173,7 +174,7 @@ std::optional<media::AnalysisFrames> AnalysisCache::find(const std::string& path
     if (err != 0) {
         parsed.problem = std::string("cannot read it: ") + std::strerror(err);
     } else {
-        parsed = parseEntry(text, key);
+        parsed = parseEntry(text, key, level);
     }
     if (parsed.frames) {
         return std::move(parsed.frames);
@@ -198,7 +199,7 @@ bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& 
         return false;
     }
     const nlohmann::json j = {{"key", key},
-                              {"analysis", media::SongAnalyzer::kVersion},
+                              {"analysis", media::SongAnalyzer::versionOf(level)},
                               {"stepMs", frames.stepMs},
                               {"heights", frames.heights},
                               {"times", frames.times}};

@@ -29,13 +29,14 @@ public:
 
     // One entry's text read against the key it must hold. `frames` is set for a usable entry;
     // otherwise `problem` says in plain words what is wrong, and `stale` marks an entry that is
-    // sound but of another song or analysis version.
+    // sound but of another song or analysis version (the version of the key's level).
     struct Parsed {
         std::optional<media::AnalysisFrames> frames;
         std::string problem;
         bool stale = false;
     };
-    static Parsed parseEntry(std::string_view text, const std::string& key);
+    static Parsed parseEntry(std::string_view text, const std::string& key,
+                             media::Level level = media::Level::Normal);
 
     // Written atomically (a unique temporary file, synced and renamed), so a crash never leaves
     // half an entry. False, logged, when it cannot be written.

@@ -290,7 +290,8 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const std::string current = "\"analysis\":" + std::to_string(media::SongAnalyzer::kVersion);
+        const std::string current =
+            "\"analysis\":" + std::to_string(media::SongAnalyzer::versionOf(media::Level::Normal));
         ASSERT_NE(text.find(current), std::string::npos) << text.substr(0, 80);
         text.replace(text.find(current), current.size(), "\"analysis\":1");
         writeText(entry.path().string(), text);
@@ -378,8 +379,8 @@ TEST_F(DesktopHostTest, AFileThatCannotBeDecodedYieldsNoFramesAndALogLine) {
 // conversion out of range, and none yields frames.
 TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
     const std::string key = "/m/a.wav|10|20";
-    const std::string head =
-        R"({"key":"/m/a.wav|10|20","analysis":)" + std::to_string(media::SongAnalyzer::kVersion);
+    const std::string head = R"({"key":"/m/a.wav|10|20","analysis":)" +
+                             std::to_string(media::SongAnalyzer::kNormalVersion);
     const struct {
         std::string text;
         const char* problem;
@@ -417,6 +418,37 @@ TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
     ASSERT_TRUE(good.frames);
     EXPECT_EQ(good.frames->stepMs, 50);
     EXPECT_EQ(good.frames->heights, (std::vector<int32_t>{0, 713, 5}));
+}
+
+// Each level's entries carry that level's analysis version: a change of Easy's or Hard's choice
+// makes their entries again and keeps Normal's.
+TEST(AnalysisStoreEntry, EachLevelKeepsItsOwnVersion) {
+    using media::Level;
+    using media::SongAnalyzer;
+    static_assert(SongAnalyzer::versionOf(Level::Easy) != SongAnalyzer::kNormalVersion);
+    const auto entry = [](const std::string& key, int version) {
+        return R"({"key":")" + key + R"(","analysis":)" + std::to_string(version) +
+               R"(,"stepMs":50,"heights":[1],"times":[50]})";
+    };
+    const std::string normal = "/m/a.wav|10|20";
+    const std::string easy = normal + "|easy";
+    const struct {
+        std::string key;
+        Level level;
+        int version;
+        bool good;
+    } cases[] = {
+        {normal, Level::Normal, SongAnalyzer::kNormalVersion, true},
+        {normal, Level::Normal, SongAnalyzer::kVersion, false},
+        {easy, Level::Easy, SongAnalyzer::versionOf(Level::Easy), true},
+        {easy, Level::Easy, SongAnalyzer::kNormalVersion, false},
+        {normal + "|hard", Level::Hard, SongAnalyzer::versionOf(Level::Hard), true},
+    };
+    for (const auto& c : cases) {
+        const auto p = desktop::AnalysisCache::parseEntry(entry(c.key, c.version), c.key, c.level);
+        EXPECT_EQ(p.frames.has_value(), c.good) << c.key << " " << c.version;
+        EXPECT_EQ(p.stale, !c.good) << c.key << " " << c.version;
+    }
 }
 
 TEST_F(DesktopHostTest, AnUnusableStoreEntryIsLoggedRemovedAndMadeAgain) {

@@ -3,6 +3,7 @@
 #include "engine/ui/textures/Image.h"
 #include "tests/media/AudioFiles.h"
 
+#include "media/SongAnalyzer.h"
 #include "platform/desktop/host/ScoreHistory.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,9 @@ TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
         desktop::ScoreHistory(dir.file("data")).allPlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].difficulty, "easy");
+    std::ifstream easyReplay(dir.file("easy.json"));
+    EXPECT_EQ(nlohmann::json::parse(easyReplay, nullptr, false)["analysisVersion"],
+              media::SongAnalyzer::versionOf(media::Level::Easy));
     // Its replay plays the Easy chart again without being told.
     const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
                                      " play 9 --replay " + dir.file("easy.json") + " --json",
@@ -657,6 +661,18 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
                                err);
     EXPECT_EQ(cut.status, 1) << "a damaged replay is refused";
     EXPECT_TRUE(cut.out.empty());
+
+    // A Normal replay carries Normal's analysis version; one of another version is refused.
+    std::ifstream in(replay);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["analysisVersion"].get<int>(), media::SongAnalyzer::kNormalVersion);
+    j["analysisVersion"] = media::SongAnalyzer::kVersion;
+    std::ofstream(dir.file("v.json")) << j.dump();
+    const CommandRun version = run(exe() + " --quiet --headless --data-dir " + dir.file("v") +
+                                       " play 3 --replay " + dir.file("v.json") + " --json",
+                                   err);
+    EXPECT_EQ(version.status, 1) << "a replay of another analysis version is refused";
 }
 
 } // namespace
