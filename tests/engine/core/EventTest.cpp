@@ -389,7 +389,10 @@ TEST_F(EventTest, DeliveryFollowsTheTreeAsItChangesBetweenEvents) {
     for (int i = 0; i < 600; ++i) {
         many.push_back(Node::create());
         scene->addChild(many.back(), 10);
-        listen(many.back(), "n" + std::to_string(i));
+        // Appended, not "n" + std::to_string(i): GCC 12 at -O3 warns falsely on the latter.
+        std::string name = "n";
+        name += std::to_string(i);
+        listen(many.back(), name);
     }
     for (int i = 599; i >= 1; --i) {
         many[std::size_t(i)]->removeFromParent();
