@@ -99,6 +99,21 @@ char typedChar(EventKeyboard::KeyCode key) {
     return key == K::KEY_SPACE ? ' ' : '\0';
 }
 
+// The first row while the host reads the device's music: "Reading music… 1,234 files".
+std::string readingMessage(int files) {
+    // Built by appending: GCC 12 at -O3 warns falsely on inserting into the digits.
+    const std::string digits = std::to_string(std::max(0, files));
+    std::string text = "Reading music\u2026 ";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    text += files == 1 ? " file" : " files";
+    return text;
+}
+
 // "Artist · 3:07", either part left out when unknown. A long artist is cut with an ellipsis so
 // the whole stays within kDetailMaxWidth and the title keeps room.
 std::string rowDetail(const Music& music) {
@@ -182,6 +197,7 @@ bool GameMainScene::init() {
 }
 
 void GameMainScene::enterFinish() {
+    builtAt = std::chrono::steady_clock::now();
     Node* root = MenuScreen::addScreen(this, "GameMainLayer.csb");
 
     Node* levelLine = MenuScreen::bindLevelLine(
@@ -241,10 +257,21 @@ void GameMainScene::enterFinish() {
         }
     }
 
-    resetMusicLibrary();
+    if (gameMode == 1) {
+        // The host reads the music on its own thread; a host that cannot reads as done at once.
+        Lumo_MusicManager::beginMusicScan();
+        readingMusic = Lumo_MusicManager::isMusicScanning();
+        shownReadCount = readingMusic ? Lumo_MusicManager::getMusicScanCount() : -1;
+    }
+    if (!readingMusic) {
+        resetMusicLibrary();
+    }
     const int count = static_cast<int>(musicList.size());
     initListView(count);
     rowCount = count;
+    if (gameMode == 1 && !readingMusic) {
+        logListed();
+    }
 
     MenuScreen::addTouchListener(
         MenuScreen::child(MenuScreen::child(root, "main_kuang_you"), "Button_up"),
@@ -476,6 +503,9 @@ std::string GameMainScene::rowTitle(int index) const {
     if (index >= 0 && index < static_cast<int>(musicList.size())) {
         return engine::printableText(musicList[static_cast<std::size_t>(index)].title);
     }
+    if (readingMusic) {
+        return readingMessage(shownReadCount);
+    }
     return library.empty() ? MusicCatalogue::kEmptyLibraryMessage
                            : "No song matches \"" + filterText + "\"";
 }
@@ -687,7 +717,40 @@ void GameMainScene::onKeyReleased(EventKeyboard::KeyCode key) {
     }
 }
 
+void GameMainScene::followMusicReading() {
+    if (Lumo_MusicManager::isMusicScanning()) {
+        const int read = Lumo_MusicManager::getMusicScanCount();
+        Widget* first = songListView != nullptr ? songListView->getItem(0) : nullptr;
+        Node* button = first != nullptr ? first->getChildByName("Button") : nullptr;
+        if (read != shownReadCount && button != nullptr) {
+            shownReadCount = read;
+            fitTitle(button, -1);
+        }
+        return;
+    }
+    readingMusic = false;
+    resetMusicLibrary(); // takes the host's result
+    // The highlight goes to the first song unless it was on a button.
+    Node* focused = keyFocus != nullptr ? keyFocus->getFocused() : nullptr;
+    const bool onButton = focused != nullptr && focused->getName() != "Button";
+    refillList();
+    if (onButton) {
+        keyFocus->focus(focused);
+    }
+    logListed();
+}
+
+void GameMainScene::logListed() const {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - builtAt)
+            .count();
+    log("song list: %zu songs listed %.0f ms after the screen began", library.size(), ms);
+}
+
 void GameMainScene::update(float) {
+    if (readingMusic) {
+        followMusicReading();
+    }
     const int lives = UserData::getInstance()->getLifeCount();
     if (lives > 4) {
         MenuScreen::setVisible(timeMinuteLabel, false);

@@ -9,6 +9,7 @@
 #include "engine/ui/widgets/Widget.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ public:
     static constexpr const char* kDifficultyKey = "fallbeat.difficulty";
     static int32_t storedSongLevel();
 
+    // MY MUSIC asks the host to read the device's music on its own thread. While it does, the
+    // first row counts the files read ("Reading music… 1,234 files", every frame) and the
+    // screen works as usual; when it has ended the list is filled. True until then.
+    bool isReadingMusic() const { return readingMusic; }
+
     const std::vector<Music>& getMusicList() const { return musicList; }
     engine::ListView* getSongListView() const { return songListView; }
     int getNextIndex() const { return _nextIndex; }
@@ -110,10 +116,17 @@ private:
     void applyFilter();
     // Rebuilds the rows from musicList and puts the highlight on the first.
     void refillList();
+    // While the host reads the music: the count on the first row, or the list once it is done.
+    void followMusicReading();
+    // Logs how long MY MUSIC took to list its songs.
+    void logListed() const;
 
     std::vector<Music> library;   // every row of the catalogue
     std::vector<Music> musicList; // the rows shown (library, filtered)
     std::string filterText;
+    bool readingMusic = false;
+    int shownReadCount = -1;                                // the count the first row shows
+    std::chrono::steady_clock::time_point builtAt;          // when enterFinish began
     std::vector<engine::EventKeyboard::KeyCode> filterKeys; // pressed keys the filter took
     engine::Node* filterLabel = nullptr;
     engine::ListView* songListView = nullptr;

@@ -34,6 +34,7 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
+#include "engine/ui/widgets/ListView.h"
 #include "media/SongAnalyzer.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
@@ -635,6 +636,11 @@ std::string DesktopGame::screenName() {
             }
         }
         for (engine::Node* child : node->getChildren()) {
+            // A list holds rows, never a dialog: the song list's thousands of rows are not
+            // walked every frame.
+            if (dynamic_cast<engine::ListView*>(child) != nullptr) {
+                continue;
+            }
             if (std::string found = dialog(child); !found.empty()) {
                 return found;
             }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -232,7 +234,12 @@ TEST_P(DeviceLibraryTest, PairsTitlesWithPathsInNaturalOrder) {
         EXPECT_EQ(scene->getMusicList()[k].path, c.paths[c.order[k]]);
         EXPECT_EQ(rowText(k, "song"), c.expectedTitles[k]);
     }
-    EXPECT_EQ(host.callNames()[0], "resetMusicData");
+    // The reading is begun, found over (the fake host has no thread) and its result taken
+    // before the lists are read.
+    const std::vector<std::string> calls = host.callNames();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"beginMusicScan", "isMusicScanning", "resetMusicData"}));
     EXPECT_EQ(hostCalls("getMusicName"), 1);
     EXPECT_EQ(hostCalls("getMusicURL"), 1);
     EXPECT_FALSE(log.contains("url =    res/music/Battleground.mp3"));
@@ -457,6 +464,57 @@ TEST_F(MyMusicFilterTest, LongTitlesStopShortOfTheDetailWithAnEllipsis) {
     const std::string detail = rowText(3, "detail");
     EXPECT_EQ(detail.rfind("Morning Glory", 0), 0u);
     EXPECT_NE(detail.find("\u2026 \u00B7 60:00"), std::string::npos) << detail;
+}
+
+// MY MUSIC while the host reads the device's music: the first row counts the files and starts
+// nothing, the screen answers, and once the reading has ended the list is taken and filled. (A
+// host without the reading methods reads as done at once: the other tests of MY MUSIC.)
+TEST_F(MyMusicFilterTest, TheFirstRowCountsTheFilesWhileTheHostReadsThem) {
+    using Args = std::span<const HostValue>;
+    bool reading = true;
+    int files = 0;
+    host.defineHandler("isMusicScanning", "()Z", [&reading](Args) {
+        return std::optional<HostValue>(HostValue::ofBoolean(reading));
+    });
+    host.defineHandler("getMusicScanCount", "()I", [&files](Args) {
+        return std::optional<HostValue>(HostValue::ofInt(files));
+    });
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(hostCalls("beginMusicScan"), 1);
+    EXPECT_EQ(hostCalls("resetMusicData"), 0);
+    EXPECT_TRUE(scene->isReadingMusic());
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Reading music\u2026 0 files"}));
+    struct Step {
+        int files;
+        const char* shown;
+    };
+    const Step steps[] = {{1, "Reading music\u2026 1 file"},
+                          {999, "Reading music\u2026 999 files"},
+                          {1234, "Reading music\u2026 1,234 files"},
+                          {56789, "Reading music\u2026 56,789 files"}};
+    for (const Step& step : steps) {
+        files = step.files;
+        app.frames(1);
+        EXPECT_EQ(rowText(0, "song"), step.shown);
+    }
+    tapNode(rowButton(0));
+    tapNode(node("level_hard"));
+    EXPECT_EQ(songLevel, kLevelHard);
+    app.frames(1);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+    EXPECT_EQ(songURL, "null");
+
+    reading = false;
+    app.frames(1);
+    EXPECT_FALSE(scene->isReadingMusic());
+    EXPECT_EQ(hostCalls("resetMusicData"), 1);
+    EXPECT_EQ(shownTitles(),
+              (std::vector<std::string>{"Morning Song", "Night Drive", "Quiet", "Rain"}));
+    EXPECT_EQ(rowText(1, "detail"), "The Drivers \u00B7 0:59");
+    EXPECT_EQ(scene->getRowCount(), 4);
+    app.frames(2);
+    EXPECT_EQ(hostCalls("resetMusicData"), 1); // taken once
 }
 
 TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
