@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,12 +129,19 @@ void reportFrames(benchmark::State& state, Clock::time_point start) {
 }
 
 // Entering MY MUSIC: reading the host's lists, sorting and building the rows.
+// The first build measures every text for the first time; later visits find the widths known.
 void BM_BuildList(benchmark::State& state) {
     ListGame game;
+    double first = -1;
     for (auto _ : state) {
-        state.SetIterationTime(game.showList());
+        const double seconds = game.showList();
+        state.SetIterationTime(seconds);
+        if (first < 0) {
+            first = seconds;
+        }
     }
     state.counters["rows"] = double(game.scene()->getRowCount());
+    state.counters["first_ms"] = first * 1000.0;
 }
 BENCHMARK(BM_BuildList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -225,6 +233,44 @@ void BM_FrameDrag(benchmark::State& state) {
     reportFrames(state, start);
 }
 BENCHMARK(BM_FrameDrag)->Unit(benchmark::kMillisecond);
+
+// Resident memory in MB (0 where /proc is not there).
+double residentMb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) {
+        return 0;
+    }
+    long pages = 0;
+    long resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The whole list scrolled through, a view's length per frame, top to bottom: every row is
+// drawn once. Reports the frame time and the memory the drawn rows keep.
+void BM_ScrollThroughTheList(benchmark::State& state) {
+    ListGame game;
+    game.showList();
+    engine::ListView* list = game.scene()->getSongListView();
+    const double before = residentMb();
+    double frames = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        list->jumpToTop();
+        const float view = list->getContentSize().height;
+        for (float at = 0; at <= list->getMaxScrollOffset(); at += view) {
+            list->setScrollOffset(at);
+            game.app().frames(1);
+            ++frames;
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.counters["frame_ms"] = ms / frames;
+    state.counters["budget_%"] = 100.0 * ms / frames / kFrameBudgetMs;
+    state.counters["kept_MB"] = residentMb() - before;
+}
+BENCHMARK(BM_ScrollThroughTheList)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The input alone, without drawing: an arrow key's press and release (the highlight moves a row
 // and the list starts scrolling to it), and a touch move over the list (a drag scrolls it).

@@ -596,4 +596,10 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToDesign, uint
 
 void Node::draw(Renderer&, const AffineTransform&, uint8_t) {}
 
+void Node::releaseDrawCaches() {
+    for (Node* child : m_children) {
+        child->releaseDrawCaches();
+    }
+}
+
 } // namespace engine

@@ -193,6 +193,9 @@ public:
     // Draws this node alone; the base draws nothing.
     virtual void draw(Renderer& renderer, const AffineTransform& nodeToDesign,
                       uint8_t displayedOpacity);
+    // Lets go of what the subtree keeps only to draw again quickly (a text label's texture); the
+    // next draw makes it anew. The base passes it on to the children.
+    virtual void releaseDrawCaches();
 
     // The engine services this node uses (the Director's).
     Scheduler& getScheduler() const;

@@ -71,6 +71,12 @@ void Label::relayout() {
     m_textureDirty = true;
 }
 
+void Label::releaseDrawCaches() {
+    m_texture.reset();
+    m_textureDirty = true;
+    Node::releaseDrawCaches();
+}
+
 void Label::draw(Renderer& renderer, const AffineTransform& nodeToDesign,
                  uint8_t displayedOpacity) {
     if (m_generation != TextRasterizer::getGeneration()) {

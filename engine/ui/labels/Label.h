@@ -38,6 +38,7 @@ public:
     const Size& getDimensions() const { return m_style.box; }
     const TextStyle& getStyle() const { return m_style; }
 
+    void releaseDrawCaches() override;
     void draw(Renderer& renderer, const AffineTransform& nodeToDesign,
               uint8_t displayedOpacity) override;
 

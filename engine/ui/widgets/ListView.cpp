@@ -477,6 +477,8 @@ void ListView::visit(Renderer& renderer, const AffineTransform& parentToDesign,
     // Children and items share one order: a cursor over the items tells which child is one.
     size_t item = 0;
     bool drawn = false;
+    size_t first = m_items.size();
+    size_t end = 0;
     for (Node* child : getChildren()) {
         if (!drawn && child->getLocalZOrder() >= 0) {
             draw(renderer, toDesign, opacity);
@@ -489,6 +491,8 @@ void ListView::visit(Renderer& renderer, const AffineTransform& parentToDesign,
             if (!inView) {
                 continue;
             }
+            first = std::min(first, item - 1);
+            end = item;
         }
         child->visit(renderer, toDesign, childOpacity);
     }
@@ -499,6 +503,16 @@ void ListView::visit(Renderer& renderer, const AffineTransform& parentToDesign,
     if (item != m_items.size()) {
         m_itemsValid = false; // an item moved among the children: relearn them next time
     }
+    if (first >= end) {
+        first = end = 0;
+    }
+    for (size_t i = m_drawnFirst; i < m_drawnEnd && i < m_items.size(); ++i) {
+        if (i < first || i >= end) {
+            m_items[i]->releaseDrawCaches();
+        }
+    }
+    m_drawnFirst = first;
+    m_drawnEnd = end;
 }
 
 void ListView::copySpecialProperties(const Widget* model) {

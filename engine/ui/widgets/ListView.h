@@ -21,8 +21,9 @@ namespace engine {
 // layout (every change to the list, every drawn frame and refreshView), so counting, indexing
 // and scrolling do not walk the children, appending or removing the last item lays out that
 // item alone, and with clipping on only the items whose box meets the view are visited when
-// drawing. Item sizes are read at each layout: after resizing an item call refreshView to see
-// the new lengths at once.
+// drawing; items that leave the view release their draw caches (Node::releaseDrawCaches). Item
+// sizes are read at each layout: after resizing an item call refreshView to see the new lengths at
+// once.
 class ListView : public Layout {
 public:
     enum class Direction { VERTICAL, HORIZONTAL };
@@ -145,6 +146,9 @@ private:
     // Per item: start from the content start and length along the scroll axis.
     mutable std::vector<float> m_starts, m_lengths;
     mutable bool m_measured = false; // m_starts and m_lengths match m_items
+    // The items drawn by the last visit, [first, end): those that leave the view let go of
+    // their draw caches, so scrolling through a long list keeps only the shown rows' textures.
+    size_t m_drawnFirst = 0, m_drawnEnd = 0;
 
     Direction m_direction = Direction::VERTICAL;
     Gravity m_gravity = Gravity::CENTER_HORIZONTAL;

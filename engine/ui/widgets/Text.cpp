@@ -71,6 +71,11 @@ void Text::copySpecialProperties(const Widget* model) {
     }
 }
 
+void Text::releaseDrawCaches() {
+    m_label->releaseDrawCaches(); // drawn by this widget, not in the tree
+    Widget::releaseDrawCaches();
+}
+
 void Text::draw(Renderer& renderer, const AffineTransform& nodeToDesign, uint8_t displayedOpacity) {
     // The label is not in the tree: it takes this widget's displayed colour and size.
     m_label->setColor(getDisplayedColor());

@@ -34,6 +34,7 @@ public:
     const Size& getTextAreaSize() const { return m_label->getDimensions(); }
     Label* getLabel() const { return m_label.get(); }
 
+    void releaseDrawCaches() override;
     void draw(Renderer& renderer, const AffineTransform& nodeToDesign,
               uint8_t displayedOpacity) override;
 

@@ -583,6 +583,47 @@ TEST_F(ListItemsTest, ItemsFollowEveryChangeOfTheChildren) {
     EXPECT_TRUE(drawnItems().empty());
 }
 
+// Rows that leave the view let go of their draw caches (text textures), so scrolling through a
+// long list keeps only the shown rows'; rows that stay keep theirs.
+TEST_F(ListItemsTest, RowsLeavingTheViewReleaseTheirDrawCaches) {
+    class CacheNode : public Node {
+    public:
+        static CacheNode* create() { return createAndInit<CacheNode>(); }
+        void releaseDrawCaches() override {
+            ++released;
+            Node::releaseDrawCaches();
+        }
+        int released = 0;
+    };
+    ListView* list = makeFilledList(12);
+    std::vector<CacheNode*> caches;
+    for (size_t i = 0; i < 12; ++i) {
+        caches.push_back(CacheNode::create());
+        list->getItem(i)->addChild(caches.back());
+    }
+    auto released = [&] {
+        std::vector<int> counts;
+        for (CacheNode* c : caches) {
+            counts.push_back(c->released);
+        }
+        return counts;
+    };
+    tick(); // items 0..2 drawn
+    list->setScrollOffset(220);
+    tick(); // items 2..4: 0 and 1 left
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    tick();
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    list->jumpToBottom();
+    tick(); // items 9..11
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    list->setVisible(false);
+    tick();
+    list->setVisible(true);
+    tick();
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // The item at the view's middle, also when the middle falls into a margin.
 TEST_F(ListItemsTest, TheCentreItemIsTheOneUnderOrNearestTheMiddle) {
     ListView* list = makeFilledList(12);
