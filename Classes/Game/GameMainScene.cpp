@@ -17,11 +17,14 @@
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/PrintableText.h"
+#include "engine/base/Utf8Text.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/EventListenerCustom.h"
 #include "engine/core/events/EventListenerKeyboard.h"
+#include "engine/core/events/TextInput.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/labels/TextFit.h"
@@ -78,13 +81,19 @@ engine::TextStyle detailStyle() {
     return style;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
+// The printable characters of `text` beyond ASCII, in order.
+std::string beyondAscii(const std::string& text) {
+    const std::string printable = engine::printableText(text);
+    std::string out;
+    for (std::size_t i = 0; i < printable.size();) {
+        char32_t cp = 0;
+        const std::size_t n = std::max<std::size_t>(1, engine::utf8Decode(printable, i, cp));
+        if (cp >= 0x80 && cp != 0xFFFD) { // U+FFFD stands for what was not printable
+            out.append(printable, i, n);
         }
+        i += n;
     }
-    return s;
+    return out;
 }
 
 // The character a key types into the filter ('\0' for none).
@@ -192,6 +201,14 @@ bool GameMainScene::init() {
         }
     };
     getEventDispatcher().addEventListenerWithSceneGraphPriority(typing, this);
+    getEventDispatcher().addEventListenerWithSceneGraphPriority(
+        EventListenerCustom::create(kTextInputEvent,
+                                    [this](EventCustom* event) {
+                                        if (onTextInput(textInputOf(event))) {
+                                            event->stopPropagation();
+                                        }
+                                    }),
+        this);
     MenuScreen::restartMenuTune();
     return true;
 }
@@ -413,18 +430,18 @@ void GameMainScene::resetMusicLibrary() {
 }
 
 void GameMainScene::applyFilter() {
-    const std::string needle = gameMode == 1 ? lowerAscii(filterText) : std::string();
+    const std::string needle = gameMode == 1 ? filterText : std::string();
     musicList.clear();
     for (const Music& music : library) {
-        if (needle.empty() || lowerAscii(music.title).find(needle) != std::string::npos ||
-            lowerAscii(music.artist).find(needle) != std::string::npos) {
+        if (needle.empty() || containsCaseless(music.title, needle) ||
+            containsCaseless(music.artist, needle)) {
             musicList.push_back(music);
         }
     }
 }
 
 void GameMainScene::setFilter(const std::string& text) {
-    const std::string limited = text.substr(0, kFilterMaxLength);
+    const std::string limited = utf8Prefix(text, kFilterMaxLength);
     if (gameMode != 1 || limited == filterText) {
         return;
     }
@@ -688,11 +705,16 @@ bool GameMainScene::onKeyPressed(EventKeyboard::KeyCode key) {
     }
     const char typed = typedChar(key);
     bool took = false;
+    typingKey = EventKeyboard::KeyCode::KEY_NONE;
     if (typed != '\0' && !(typed == ' ' && filterText.empty())) {
+        const std::size_t before = filterText.size();
         setFilter(filterText + typed);
+        if (filterText.size() > before) {
+            typingKey = key;
+        }
         took = true;
     } else if (!filterText.empty() && key == EventKeyboard::KeyCode::KEY_BACKSPACE) {
-        setFilter(filterText.substr(0, filterText.size() - 1));
+        setFilter(utf8DropLast(filterText));
         took = true;
     } else if (!filterText.empty() && key == EventKeyboard::KeyCode::KEY_ESCAPE) {
         setFilter("");
@@ -704,7 +726,27 @@ bool GameMainScene::onKeyPressed(EventKeyboard::KeyCode key) {
     return took;
 }
 
+bool GameMainScene::onTextInput(const std::string& text) {
+    const EventKeyboard::KeyCode key = typingKey;
+    typingKey = EventKeyboard::KeyCode::KEY_NONE;
+    if (gameMode != 1 || (keyFocus != nullptr && !keyFocus->isLive())) {
+        return false;
+    }
+    const std::string typed = beyondAscii(text);
+    if (typed.empty()) {
+        return false; // ASCII text: its key press has typed it already
+    }
+    // What the key down typed is this text, not the key's own letter.
+    const std::string kept =
+        key != EventKeyboard::KeyCode::KEY_NONE ? utf8DropLast(filterText) : filterText;
+    setFilter(kept + typed);
+    return true;
+}
+
 void GameMainScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    if (key == typingKey) {
+        typingKey = EventKeyboard::KeyCode::KEY_NONE;
+    }
     // The release of a key the filter took on its press: the back key that cleared the filter
     // or deleted its last character does not also leave the list.
     const auto took = std::find(filterKeys.begin(), filterKeys.end(), key);

@@ -58,9 +58,16 @@ public:
     // its last character and Escape clears it; while it is empty Backspace and Escape go back as
     // before. True when the key belonged to the filter (its release then does nothing more).
     bool onKeyPressed(engine::EventKeyboard::KeyCode key);
+    // Typed text (UTF-8) for the filter: its characters beyond ASCII extend it, since ASCII
+    // letters, digits and space come with their key presses. When such text comes while the key
+    // whose character the filter just took is still down, the text is what that key typed (a
+    // dead key's "o" that became "ö", a Cyrillic layout's letter on the J key): it replaces that
+    // character. True when the filter took the text.
+    bool onTextInput(const std::string& text);
 
-    // Shows only the device rows whose title or artist contains `text` (case-insensitive); ""
-    // shows them all. Ignored in the built-in list.
+    // Shows only the device rows whose title or artist contains `text` (ignoring case, a plain
+    // Latin letter also matching its accented forms); "" shows them all. At most 20 characters
+    // are kept. Ignored in the built-in list.
     void setFilter(const std::string& text);
     const std::string& getFilter() const { return filterText; }
 
@@ -128,6 +135,8 @@ private:
     int shownReadCount = -1;                                // the count the first row shows
     std::chrono::steady_clock::time_point builtAt;          // when enterFinish began
     std::vector<engine::EventKeyboard::KeyCode> filterKeys; // pressed keys the filter took
+    // The key whose character the filter took last, while it is down and no text came after it.
+    engine::EventKeyboard::KeyCode typingKey = engine::EventKeyboard::KeyCode::KEY_NONE;
     engine::Node* filterLabel = nullptr;
     engine::ListView* songListView = nullptr;
     int32_t _nextIndex = 0;

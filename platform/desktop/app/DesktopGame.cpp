@@ -28,6 +28,7 @@
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/director/View.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/core/events/TextInput.h"
 #include "engine/core/nodes/Scene.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
@@ -141,7 +142,8 @@ bool DesktopGame::setUp() {
                          m_options.recordFile.c_str());
             return false;
         }
-        m_record << "# fallbeat input: ms key down|up NAME, ms touch down|move|up ID X Y\n";
+        m_record << "# fallbeat input: ms key down|up NAME, ms touch down|move|up ID X Y, "
+                    "ms wheel X Y STEPS, ms text TEXT\n";
     }
 
     if (!m_options.headless) {
@@ -276,6 +278,17 @@ void DesktopGame::dispatch(const InputAction& action) {
             record(e);
         }
         events.handleMouseScroll(at, action.wheel);
+        return;
+    }
+    if (action.kind == Kind::Text) {
+        if (m_record.is_open()) {
+            ScriptEvent e;
+            e.ms = m_clockMs;
+            e.kind = ScriptEvent::Kind::Text;
+            e.text = action.text;
+            record(e);
+        }
+        engine::dispatchTextInput(events, action.text);
         return;
     }
     if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
@@ -676,6 +689,12 @@ void DesktopGame::feedScript() {
             continue;
         }
         InputAction a;
+        if (e.kind == SK::Text) {
+            a.kind = InputAction::Kind::Text;
+            a.text = e.text;
+            dispatch(a);
+            continue;
+        }
         if (e.kind == SK::Wheel) {
             a.kind = InputAction::Kind::Wheel;
             a.touch = {0, e.x, e.y};

@@ -2,6 +2,7 @@
 #include "platform/desktop/input/InputMapper.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace desktop {
 
@@ -266,6 +267,16 @@ std::vector<InputAction> InputMapper::translate(const SDL_Event& event, int wind
         a.kind = down ? Kind::KeyPressed : Kind::KeyReleased;
         a.key = code;
         out.push_back(a);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        // What the keyboard or an input method typed, after the key press that typed it.
+        InputAction a;
+        a.kind = Kind::Text;
+        a.text.assign(event.text.text, strnlen(event.text.text, sizeof event.text.text));
+        if (!a.text.empty()) {
+            out.push_back(std::move(a));
+        }
         break;
     }
     default:

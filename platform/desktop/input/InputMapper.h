@@ -29,6 +29,7 @@ struct InputAction {
         KeyReleased,
         ToggleFullscreen,
         Wheel, // the mouse wheel at `touch`'s place, `wheel` notches (up positive)
+        Text,  // typed text (UTF-8) in `text`
     };
     Kind kind = Kind::TouchBegan;
     // Touches: the id and where. `design` tells whether x, y are design points (keyboard lanes)
@@ -37,11 +38,12 @@ struct InputAction {
     bool design = false;
     engine::EventKeyboard::KeyCode key = engine::EventKeyboard::KeyCode::KEY_NONE;
     float wheel = 0.0f;
+    std::string text;
 
     bool operator==(const InputAction& other) const {
         return kind == other.kind && touch.id == other.touch.id && touch.x == other.touch.x &&
                touch.y == other.touch.y && design == other.design && key == other.key &&
-               wheel == other.wheel;
+               wheel == other.wheel && text == other.text;
     }
 };
 

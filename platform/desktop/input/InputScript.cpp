@@ -1,6 +1,9 @@
 // Parsing and writing of input scripts.
 #include "platform/desktop/input/InputScript.h"
 
+#include "engine/base/Utf8Text.h"
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -28,6 +31,43 @@ bool number(const std::string& word, double& out) {
     char* end = nullptr;
     out = std::strtod(word.c_str(), &end);
     return end != nullptr && *end == '\0' && std::isfinite(out);
+}
+
+// Text as one word of a line: bytes that would end the word or start a comment (controls,
+// space, '#', DEL) and the backslash are written as \xHH.
+std::string escapedText(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || c == '#' || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// escapedText() undone; false for a backslash not followed by x and two hex digits.
+bool unescapedText(const std::string& word, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '\\') {
+            out += word[i];
+            continue;
+        }
+        const std::string hex = word.substr(i + 1, 3);
+        if (hex.size() != 3 || (hex[0] != 'x' && hex[0] != 'X') ||
+            !std::isxdigit(static_cast<unsigned char>(hex[1])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[2]))) {
+            return false;
+        }
+        out += char(std::stoi(hex.substr(1), nullptr, 16));
+        i += 3;
+    }
+    return true;
 }
 
 } // namespace
@@ -112,8 +152,23 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
             e.x = float(vx);
             e.y = float(vy);
             e.steps = float(vs);
+        } else if (device == "text") {
+            // "text WORD": the typed text, one word with \xHH for a byte such as a space.
+            std::string extra;
+            words >> extra;
+            if (action.empty() || !extra.empty()) {
+                return fail("text is one word (write a space as \\x20)");
+            }
+            if (!unescapedText(action, e.text)) {
+                return fail("a backslash in text starts \\xHH (two hex digits)");
+            }
+            if (!engine::isValidUtf8(e.text)) {
+                return fail("text is UTF-8");
+            }
+            e.kind = Kind::Text;
         } else {
-            return fail("\"key\", \"touch\" or \"wheel\" follows the time, not \"" + device + "\"");
+            return fail("\"key\", \"touch\", \"wheel\" or \"text\" follows the time, not \"" +
+                        device + "\"");
         }
         events.push_back(e);
     }
@@ -152,6 +207,8 @@ std::string InputScript::format(const ScriptEvent& e) {
     case Kind::KeyDown:
     case Kind::KeyUp:
         return t + " key " + (e.kind == Kind::KeyDown ? "down " : "up ") + keyName(e.key);
+    case Kind::Text:
+        return t + " text " + escapedText(e.text);
     case Kind::Wheel:
         std::snprintf(rest, sizeof rest, " wheel %.2f %.2f %g", double(e.x), double(e.y),
                       double(e.steps));

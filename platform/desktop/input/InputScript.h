@@ -1,5 +1,6 @@
-// Timed input for `--input` and `--record`: key presses and releases by name and touches at
-// design points, each at a time in ms of the game's clock. The text format is in docs/desktop.md.
+// Timed input for `--input` and `--record`: key presses and releases by name, touches at design
+// points, wheel turns and typed text, each at a time in ms of the game's clock. The text format is
+// in docs/desktop.md.
 #pragma once
 
 #include <SDL.h>
@@ -11,14 +12,15 @@
 namespace desktop {
 
 struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Wheel };
+    enum class Kind { KeyDown, KeyUp, TouchDown, TouchMove, TouchUp, Wheel, Text };
     double ms = 0.0; // the game's clock: the sum of the frame times before and of this frame
     Kind kind = Kind::KeyDown;
     SDL_Keycode key = SDLK_UNKNOWN; // keys
     int id = 0;                     // touches
     float x = 0.0f;                 // design points, origin lower left
     float y = 0.0f;
-    float steps = 0.0f; // the wheel: notches, up positive
+    float steps = 0.0f;    // the wheel: notches, up positive
+    std::string text = {}; // typed text, UTF-8
 
     bool operator==(const ScriptEvent&) const = default;
 };
@@ -27,7 +29,8 @@ struct ScriptEvent {
 class InputScript {
 public:
     // The events of `text` in order of time (stable for equal times). On a fault: nothing, and
-    // `error` says "line N: ..." (a time going backwards, an unknown key or kind, a bad number).
+    // `error` says "line N: ..." (a time going backwards, an unknown key or kind, a bad number,
+    // text that is not UTF-8 or a bad escape in it).
     static std::optional<std::vector<ScriptEvent>> parse(const std::string& text,
                                                          std::string& error);
     // parse() of a file; `error` also for a file that cannot be read.

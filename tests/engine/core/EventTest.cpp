@@ -6,6 +6,7 @@
 #include "engine/core/events/EventListenerKeyboard.h"
 #include "engine/core/events/EventListenerTouchAllAtOnce.h"
 #include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/events/TextInput.h"
 #include "engine/core/events/Touch.h"
 #include "engine/core/memory/RefPtr.h"
 #include "engine/core/nodes/Layer.h"
@@ -253,6 +254,26 @@ TEST_F(EventTest, CustomEventsCarryUserDataAndRemovalByNameTakesEveryonesListene
     EXPECT_EQ(fieldHeard, 1);
     EXPECT_EQ(overlayHeard, 1) << "another object's listener of that name is gone too";
     EXPECT_EQ(otherHeard, 1);
+}
+
+TEST_F(EventTest, TypedTextReachesItsListenersLikeKeysDo) {
+    std::vector<std::string> heard;
+    Node* field = Node::create();
+    scene->addChild(field);
+    dispatcher().addEventListenerWithSceneGraphPriority(
+        EventListenerCustom::create(kTextInputEvent,
+                                    [&](EventCustom* e) { heard.push_back(textInputOf(e)); }),
+        field);
+    dispatchTextInput(dispatcher(), "\u00F6");
+    dispatchTextInput(dispatcher(), ""); // nothing typed: no event
+    dispatcher().setEnabled(false);
+    dispatchTextInput(dispatcher(), "x"); // off, as for keys
+    dispatcher().setEnabled(true);
+    EXPECT_EQ(heard, std::vector<std::string>{"\u00F6"});
+
+    EventCustom other("gamepause_event", &heard);
+    EXPECT_EQ(textInputOf(&other), "") << "another event's data is not read as text";
+    EXPECT_EQ(textInputOf(nullptr), "");
 }
 
 TEST_F(EventTest, ListenersAddedOrRemovedDuringDispatch) {

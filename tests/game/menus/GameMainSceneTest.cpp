@@ -9,6 +9,7 @@
 #include "Classes/Game/StartScene.h"
 #include "Classes/Game/UserData.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
+#include "engine/core/events/TextInput.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/labels/Label.h"
 #include "engine/ui/widgets/ListView.h"
@@ -314,6 +315,10 @@ protected:
                          : EventKeyboard::KeyCode(int(EventKeyboard::KeyCode::KEY_A) + (c - 'a')));
         }
     }
+    // Text as the platform sends what the keyboard typed.
+    void typeText(const std::string& text) {
+        dispatchTextInput(app.director().getEventDispatcher(), text);
+    }
     std::vector<std::string> shownTitles() const {
         std::vector<std::string> titles;
         for (size_t row = 0; row < list()->getItemCount(); ++row) {
@@ -392,6 +397,99 @@ TEST_F(MyMusicFilterTest, BackspaceDeletesAndEscapeClearsBeforeEitherLeavesTheLi
     app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE); // with no filter: back to the title
     app.advance(0.1);
     EXPECT_NE(running<StartScene>(), nullptr);
+}
+
+// Letters beyond ASCII come as typed text; the filter counts and deletes whole characters.
+class MyMusicTextFilterTest : public MyMusicFilterTest {
+protected:
+    GameMainScene* showLibrary() {
+        gameMode = 1;
+        setDeviceLibrary({"J\u00F3ga", "Hopp\u00EDpolla", "Kickstart My Heart", "Bjork Covers"},
+                         {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
+        host.define("getMusicArtist", "()[Ljava/lang/String;",
+                    HostValue::ofStringArray(
+                        {"Bj\u00F6rk", "Sigur R\u00F3s", "M\u00D6TLEY CR\u00DCE", "Tribute"}));
+        return showMain();
+    }
+};
+
+TEST_F(MyMusicTextFilterTest, TextBeyondAsciiExtendsTheFilterAndMatchesIgnoringCase) {
+    struct Case {
+        const char* keys; // typed as key presses first
+        const char* text; // then sent as typed text
+        const char* filter;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"bj", "\u00F6", "bj\u00F6", {"J\u00F3ga"}},           // "Bjork Covers" has no ö
+        {"bjork", "", "bjork", {"Bjork Covers", "J\u00F3ga"}}, // plain letters match accented
+        {"", "\u00F6", "\u00F6", {"J\u00F3ga", "Kickstart My Heart"}},   // "MÖTLEY" folded
+        {"", "\u00DC", "\u00DC", {"Kickstart My Heart"}},                // typed as a capital
+        {"", "\u00F3", "\u00F3", {"Hopp\u00EDpolla", "J\u00F3ga"}},      // artist and title
+        {"", "x\u00F6 ", "\u00F6", {"J\u00F3ga", "Kickstart My Heart"}}, // ASCII is the keys'
+        {"",
+         "\x01\xff",
+         "",
+         {"Bjork Covers", "Hopp\u00EDpolla", "J\u00F3ga",
+          "Kickstart My Heart"}}, // nothing printable beyond ASCII
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        GameMainScene* scene = showLibrary();
+        ASSERT_NE(scene, nullptr);
+        type(c.keys);
+        typeText(c.text);
+        EXPECT_EQ(scene->getFilter(), c.filter);
+        EXPECT_EQ(shownTitles(), c.titles);
+        if (*c.filter != '\0') {
+            EXPECT_EQ(text(node("filter")), std::string("FILTER  ") + c.filter + "_");
+        }
+    }
+}
+
+TEST_F(MyMusicTextFilterTest, BackspaceDeletesAWholeCharacterAndTheLimitCountsCharacters) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    type("bj");
+    typeText("\u00F6");
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    EXPECT_EQ(scene->getFilter(), "bj");
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Bjork Covers", "J\u00F3ga"}));
+
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    type("abcdefghijklmnopq");            // 17 letters
+    typeText("\u00E9\u00F6\u4E16\u00FC"); // the 18th to 20th fit, the 21st does not
+    EXPECT_EQ(scene->getFilter(), "abcdefghijklmnopq\u00E9\u00F6\u4E16");
+    typeText("\u00E9");
+    type("z");
+    EXPECT_EQ(scene->getFilter(), "abcdefghijklmnopq\u00E9\u00F6\u4E16") << "full";
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    app.pressKey(EventKeyboard::KeyCode::KEY_BACKSPACE);
+    EXPECT_EQ(scene->getFilter(), "abcdefghijklmnopq\u00E9");
+    app.advance(0.1);
+    EXPECT_EQ(running<GameMainScene>(), scene);
+}
+
+// A key with a letter of its own whose press typed other text (a dead key's "o" that became
+// "ö"; a Cyrillic layout's letter on the J key): the text replaces the key's letter.
+TEST_F(MyMusicTextFilterTest, TextTypedByAKeyStillDownReplacesThatKeysLetter) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    type("bj");
+    app.keyPressed(EventKeyboard::KeyCode::KEY_O);
+    typeText("\u00F6");
+    app.keyReleased(EventKeyboard::KeyCode::KEY_O);
+    EXPECT_EQ(scene->getFilter(), "bj\u00F6");
+
+    app.keyPressed(EventKeyboard::KeyCode::KEY_R);
+    typeText("r"); // the key's own letter as text: typed once
+    app.keyReleased(EventKeyboard::KeyCode::KEY_R);
+    EXPECT_EQ(scene->getFilter(), "bj\u00F6r");
+
+    type("k"); // pressed and released: text after it is new text
+    typeText("\u00E9");
+    EXPECT_EQ(scene->getFilter(), "bj\u00F6rk\u00E9");
+    EXPECT_EQ(running<GameMainScene>(), scene);
 }
 
 TEST_F(MyMusicFilterTest, DeviceRowsShowArtistAndLengthWhenKnown) {
@@ -521,6 +619,7 @@ TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
     GameMainScene* scene = showMain();
     ASSERT_NE(scene, nullptr);
     type("run");
+    typeText("\u00F6");
     EXPECT_EQ(scene->getFilter(), "");
     EXPECT_EQ(node("filter"), nullptr);
     EXPECT_EQ(list()->getItemCount(), 5u);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using desktop::InputAction;
@@ -223,6 +225,23 @@ TEST(InputMapper, TheMouseWheelActsWhereThePointerIs) {
     EXPECT_EQ(mapper.translate(wheel, 1280, 720)[0].wheel, 2.0f);
     wheel.wheel.y = 0; // sideways only
     EXPECT_TRUE(mapper.translate(wheel, 1280, 720).empty());
+}
+
+TEST(InputMapper, TypedTextComesAsItsOwnAction) {
+    desktop::InputMapper mapper;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\u00F6");
+    auto out = mapper.translate(text, 1280, 720);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, desktop::InputAction::Kind::Text);
+    EXPECT_EQ(out[0].text, "\u00F6");
+    std::memset(text.text.text, 'x', sizeof text.text.text); // full, without an end
+    out = mapper.translate(text, 1280, 720);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, std::string(sizeof text.text.text, 'x'));
+    text.text.text[0] = '\0';
+    EXPECT_TRUE(mapper.translate(text, 1280, 720).empty());
 }
 
 } // namespace

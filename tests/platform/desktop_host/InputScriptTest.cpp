@@ -19,16 +19,20 @@ TEST(InputScript, ParsesKeysByNameAndTouchesAtDesignPoints) {
                                            "20 key down Left Shift\n"
                                            "33 touch down 3 175 100.5\n"
                                            "40 touch move 3 180 -2\n"
-                                           "50 touch up 3 180 -2\n",
+                                           "50 touch up 3 180 -2\n"
+                                           "60 text \u00F6  # typed text, one word\n"
+                                           "70 text \\x20\\xc3\\xa9\n",
                                            error);
     ASSERT_TRUE(events) << error;
-    ASSERT_EQ(events->size(), 7u);
+    ASSERT_EQ(events->size(), 9u);
     EXPECT_EQ((*events)[0], (ScriptEvent{0, Kind::KeyDown, SDLK_ESCAPE, 0, 0, 0}));
     EXPECT_EQ((*events)[1], (ScriptEvent{16.5, Kind::KeyUp, SDLK_ESCAPE, 0, 0, 0}));
     EXPECT_EQ((*events)[2].key, SDLK_d);
     EXPECT_EQ((*events)[3].key, SDLK_LSHIFT);
     EXPECT_EQ((*events)[4], (ScriptEvent{33, Kind::TouchDown, SDLK_UNKNOWN, 3, 175, 100.5f}));
     EXPECT_EQ((*events)[6].kind, Kind::TouchUp);
+    EXPECT_EQ((*events)[7], (ScriptEvent{60, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "\u00F6"}));
+    EXPECT_EQ((*events)[8].text, " \u00E9") << "escaped bytes, in either case";
 }
 
 TEST(InputScript, RefusesFaultsWithTheirLine) {
@@ -48,8 +52,14 @@ TEST(InputScript, RefusesFaultsWithTheirLine) {
              Case{"5 touch down 1.5 2 3", "line 1: a touch needs"},
              Case{"5 touch down 1 2 3 4", "line 1: a touch needs"},
              Case{"5 touch tap 1 2 3", "line 1: a touch goes"},
-             Case{"5 mouse down 1 2 3", "line 1: \"key\", \"touch\" or \"wheel\""},
+             Case{"5 mouse down 1 2 3", "line 1: \"key\", \"touch\", \"wheel\" or \"text\""},
              Case{"5 wheel 1 2", "line 1: the wheel needs"},
+             Case{"5 text", "line 1: text is one word"},
+             Case{"5 text two words", "line 1: text is one word"},
+             Case{"5 text a\\x2", "line 1: a backslash in text"},
+             Case{"5 text a\\y20", "line 1: a backslash in text"},
+             Case{"5 text caf\xe9", "line 1: text is UTF-8"},
+             Case{"5 text \\xC3", "line 1: text is UTF-8"},
          }) {
         std::string error;
         EXPECT_FALSE(InputScript::parse(c.text, error)) << c.text;
@@ -69,12 +79,17 @@ TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
         {1300, Kind::TouchMove, SDLK_UNKNOWN, 0, 700, 100},
         {1400, Kind::TouchUp, SDLK_UNKNOWN, 0, 700, 100},
         {1500, Kind::Wheel, SDLK_UNKNOWN, 0, 640, 300.5f, -2},
+        {1600, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "\u00F6"},
+        // Bytes that would end the word or start a comment, and the backslash, are escaped.
+        {1700, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "a b#c\\d\te\x7f\u00E9"},
     };
     std::string text;
     for (const ScriptEvent& e : events) {
         text += InputScript::format(e) + "\n";
     }
     EXPECT_EQ(InputScript::format(events[2]), "1000 key down Return");
+    EXPECT_EQ(InputScript::format(events[7]), "1600 text \u00F6");
+    EXPECT_EQ(InputScript::format(events[8]), "1700 text a\\x20b\\x23c\\x5Cd\\x09e\\x7F\u00E9");
     std::string error;
     const auto back = InputScript::parse(text, error);
     ASSERT_TRUE(back) << error;
