@@ -1,5 +1,6 @@
 // The music folder's index on SQLite, and the scan that keeps it.
 #include "platform/desktop/host/LibraryIndex.h"
+#include "platform/desktop/host/SqliteStatement.h"
 
 #include "engine/base/Log.h"
 
@@ -105,54 +106,11 @@ Failure failure(sqlite3* db, int code) {
     return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
 }
 
-class Statement {
+// The index's statements keep their failure for the caller to judge (a lock is no damage).
+class Statement : public SqliteStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
-        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-        if (m_rc != SQLITE_OK) {
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int i, std::int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void bind(int i, const std::string& v) {
-        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
-    // SQLITE_ROW, SQLITE_DONE or the failure's code (kept for failure()).
-    int step() {
-        if (m_stmt == nullptr) {
-            return m_rc;
-        }
-        m_rc = sqlite3_step(m_stmt);
-        return m_rc;
-    }
-    // Runs a statement without rows and makes it ready for the next values.
-    bool run() {
-        const bool done = step() == SQLITE_DONE;
-        if (m_stmt != nullptr) {
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
-        }
-        return done;
-    }
-    Failure failure() const { return desktop::failure(m_db, m_rc); }
-
-    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-    std::int64_t int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    std::string text(int col) const {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return t != nullptr ? std::string(t, std::size_t(sqlite3_column_bytes(m_stmt, col)))
-                            : std::string();
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_OK;
+    using SqliteStatement::SqliteStatement;
+    Failure failure() const { return desktop::failure(db(), rc()); }
 };
 
 std::optional<Failure> exec(sqlite3* db, const char* sql) {

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/host/Leaderboard.h"
+#include "platform/desktop/host/SqliteStatement.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -22,64 +23,10 @@ namespace {
 constexpr int kBusyMs = 2000;
 constexpr const char* kImportedKey = "leaderboard_json_imported";
 
-// One prepared statement; finalized when it goes. Values are bound by position (1-based).
-class Statement {
+// The score history's statements log their failures.
+class Statement : public SqliteStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            engine::logError("score history: %s (in: %s)", sqlite3_errmsg(db), sql);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_stmt != nullptr; }
-    void bind(int i, std::int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void bind(int i, int v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
-    void bind(int i, const std::string& v) {
-        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    void bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
-    template <typename T>
-    void bind(int i, const std::optional<T>& v) {
-        if (v) {
-            bind(i, *v);
-        } else {
-            bindNull(i);
-        }
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error (logged).
-    int step() {
-        if (m_stmt == nullptr) {
-            return SQLITE_ERROR;
-        }
-        const int rc = sqlite3_step(m_stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            engine::logError("score history: %s", sqlite3_errmsg(m_db));
-        }
-        return rc;
-    }
-    bool run() { return step() == SQLITE_DONE; }
-
-    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-    std::int64_t int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    int integer(int col) const { return int(sqlite3_column_int64(m_stmt, col)); }
-    double real(int col) const { return sqlite3_column_double(m_stmt, col); }
-    std::string text(int col) const {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return t != nullptr ? std::string(t, std::size_t(sqlite3_column_bytes(m_stmt, col)))
-                            : std::string();
-    }
-    std::optional<std::int64_t> optionalInt(int col) const {
-        return isNull(col) ? std::nullopt : std::optional<std::int64_t>(int64(col));
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) : SqliteStatement(db, sql, "score history") {}
 };
 
 bool exec(sqlite3* db, const char* sql) {
