@@ -54,6 +54,23 @@ std::vector<float> clicks(int rate, double seconds, const std::vector<double>& t
     return out;
 }
 
+bool writeTaggedFlac(const std::string& path, const std::vector<float>& samples, int rate,
+                     int channels, const char* title, const char* artist) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    sf_set_string(file, SF_STR_TITLE, title);
+    sf_set_string(file, SF_STR_ARTIST, artist);
+    const sf_count_t frames = sf_count_t(samples.size()) / channels;
+    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && ok;
+}
+
 bool writeAudio(const std::string& path, const std::vector<float>& samples, int rate,
                 int channels) {
     SF_INFO info{};

@@ -29,6 +29,10 @@ std::vector<float> clicks(int rate, double seconds, const std::vector<double>& t
 // Returns false (and fails the current test) when libsndfile cannot write it.
 bool writeAudio(const std::string& path, const std::vector<float>& samples, int rate, int channels);
 
+// A 16-bit FLAC file of `samples` with title and artist comments (false when it cannot be written).
+bool writeTaggedFlac(const std::string& path, const std::vector<float>& samples, int rate,
+                     int channels, const char* title, const char* artist);
+
 // Keeps the first `share` (0..1) of the bytes of `path`.
 void truncateFile(const std::string& path, double share);
 

@@ -12,7 +12,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,28 +135,10 @@ TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) 
     EXPECT_EQ(strings("getMusicName").size(), 2u);
 }
 
-// A FLAC file with title and artist comments.
-bool writeTaggedFlac(const std::string& path, const std::vector<float>& samples, const char* title,
-                     const char* artist) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        return false;
-    }
-    sf_set_string(file, SF_STR_TITLE, title);
-    sf_set_string(file, SF_STR_ARTIST, artist);
-    const sf_count_t frames = sf_count_t(samples.size() / 2);
-    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && ok;
-}
-
 TEST_F(DesktopHostTest, LibraryRowsCarryTheArtistTagAndTheLengthInSeconds) {
     using namespace media::test;
-    ASSERT_TRUE(writeTaggedFlac(music.file("a.flac"), sine(44100, 2, 65.4, 440.0), "Anthem",
-                                "The Band\nLive"));
+    ASSERT_TRUE(writeTaggedFlac(music.file("a.flac"), sine(44100, 2, 65.4, 440.0), 44100, 2,
+                                "Anthem", "The Band\nLive"));
     ASSERT_TRUE(writeAudio(music.file("b.wav"), sine(44100, 2, 3.2, 440.0), 44100, 2));
     call("resetMusicData", "()V");
     EXPECT_EQ(strings("getMusicName"), (std::vector<std::string>{"Anthem", "b"}));

@@ -6,7 +6,6 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -25,20 +24,8 @@ using desktop::MusicLibrary;
 using media::test::TempDir;
 
 bool writeTagged(const std::string& path, double seconds, const char* title, const char* artist) {
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = 1;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        return false;
-    }
-    sf_set_string(file, SF_STR_TITLE, title);
-    sf_set_string(file, SF_STR_ARTIST, artist);
-    const std::vector<float> samples = media::test::sine(22050, 1, seconds, 440.0);
-    const sf_count_t frames = sf_count_t(samples.size());
-    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && ok;
+    return media::test::writeTaggedFlac(path, media::test::sine(22050, 1, seconds, 440.0), 22050, 1,
+                                        title, artist);
 }
 
 std::string joined(const testing_support::LogCapture& log) {
