@@ -5,8 +5,8 @@
 // the 16.7 ms budget of a 60 Hz frame.
 //
 //   bench_song_list [--benchmark_filter=REGEX]
-#include "Classes/Game/GameMainScene.h"
-#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/menus/GameMainScene.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/ui/labels/TextRasterizer.h"

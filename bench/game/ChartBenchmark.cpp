@@ -1,5 +1,5 @@
 // Chart generation speed: DataGrouped::parse over a full built-in row of 4096 analysis frames.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 
 #include "engine/base/Log.h"
 

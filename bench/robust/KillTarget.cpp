@@ -7,7 +7,7 @@
 //   bench_kill_target history-writer DIR | history-check DIR COUNT  (totals in history.sqlite3)
 // STEP is the last "step" line the writer printed (its successor is also whole: the write after
 // it may have landed before the kill); COUNT likewise for totals. Check exit status 0: whole.
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/record/UserData.h"
 #include "engine/storage/UserDefault.h"
 #include "platform/desktop/host/Leaderboard.h"
 #include "platform/desktop/host/ScoreHistory.h"

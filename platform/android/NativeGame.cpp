@@ -1,7 +1,7 @@
 // The game's engine lifetime and input when it runs as a library inside a host.
 #include "platform/android/NativeGame.h"
 
-#include "Classes/Game/Game4KeyLayer.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"

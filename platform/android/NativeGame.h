@@ -3,7 +3,7 @@
 // background and foreground). The JNI entry points (JniBridge.cpp) forward to it.
 #pragma once
 
-#include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/app/AppDelegate.h"
 
 #include <optional>
 #include <span>

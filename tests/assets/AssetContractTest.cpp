@@ -1,8 +1,8 @@
 // The package contract: every scene file loads, every node the game looks up is there with the
 // kind and parent it expects, every sprite frame the game names is in one of the sixteen
 // sheets, every armature has its "play" animation, and every file the game opens resolves.
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/GameLoadingScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/Shutdown.h"

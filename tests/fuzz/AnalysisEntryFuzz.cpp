@@ -1,5 +1,5 @@
 // One analysis-store entry read against its key, and the chart made from what it accepts.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "platform/desktop/host/AnalysisCache.h"
 #include "tests/fuzz/FuzzSupport.h"
 

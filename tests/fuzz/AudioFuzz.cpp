@@ -1,6 +1,6 @@
 // Decoding plus analysis of one audio format (FUZZ_AUDIO_EXTENSION names it), as the desktop
 // host analyses a device song, and the chart the game makes of it.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "media/SongAnalyzer.h"
 #include "tests/fuzz/FuzzSupport.h"
 

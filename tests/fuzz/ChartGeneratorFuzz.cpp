@@ -1,5 +1,5 @@
 // The chart generator on any frames a host could hand over: pairs of (height, time), int32 each.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The analysis frames and the chart generator together: whatever the onsets, the generator makes
 // of the frames exactly the keys the analysis meant, each on its onset.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "media/SongAnalyzer.h"
 #include "media/Timing.h"
 

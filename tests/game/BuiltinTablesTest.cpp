@@ -1,7 +1,7 @@
 // The built-in analysis tables: layout, frame counts, steps, the height range with its ceiling,
 // and that every row gives the generator a playable chart.
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "media/SongAnalyzer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The chart generator: threshold, edge scan, key times, hold grouping and its log line.
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/DataGrouped.h"
 
 #include "tests/support/LogCapture.h"
 

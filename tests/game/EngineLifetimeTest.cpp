@@ -1,11 +1,11 @@
 // One process, two runs of the game, as a Java host that loads and unloads the core has them:
 // the shutdown leaves nothing behind and the second start behaves as the first.
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/Game4KeyLayer.h"
-#include "Classes/Game/GameScene.h"
-#include "Classes/Game/MusicFileProcess.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/StartScene.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/app/StartScene.h"
+#include "Classes/Game/charts/MusicFileProcess.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/play/GameScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/base/Lifetime.h"

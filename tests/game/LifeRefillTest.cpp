@@ -1,7 +1,7 @@
 // The life refill clock against a fake wall clock: credits, countdown text, the expiry rules and
 // a stamp later than now.
-#include "Classes/Game/LocalClock.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/record/LocalClock.h"
+#include "Classes/Game/record/UserData.h"
 
 #include "engine/storage/UserDefault.h"
 #include "tests/support/LogCapture.h"

@@ -1,8 +1,8 @@
 // The analysis source: built-in tables and host analysis into a chart, with its failure paths.
-#include "Classes/Game/MusicFileProcess.h"
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
-#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/charts/MusicFileProcess.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/LogCapture.h"

@@ -1,5 +1,5 @@
 // Natural order of song titles: numbers by value, no case, leading articles left out.
-#include "Classes/Game/NaturalOrder.h"
+#include "Classes/Game/menus/NaturalOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The player record: first-run values, every key and accessor, flush rules, score clamp and the
 // pause flag's boolean-as-integer reading.
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/record/UserData.h"
 
 #include "engine/storage/UserDefault.h"
 

@@ -1,6 +1,6 @@
 // The built-in tables are the analysis of the shipped song files: analysing a song file again
 // gives its table row exactly.
-#include "Classes/Game/BuiltinTables.h"
+#include "Classes/Game/charts/BuiltinTables.h"
 #include "media/SongAnalyzer.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 // falling (ten per lane, made directly) to measure a crowded field.
 //
 //   bench_play [--frames N]      N: frames of the crowded run (default 6000)
-#include "Classes/Game/AutoPlayer.h"
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/Game4KeyLayer.h"
-#include "Classes/Game/GameScene.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/play/AutoPlayer.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/record/UserData.h"
 #include "engine/base/Log.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"

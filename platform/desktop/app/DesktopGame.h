@@ -2,7 +2,7 @@
 // around the game's AppDelegate.
 #pragma once
 
-#include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/app/AppDelegate.h"
 #include "platform/desktop/app/DesktopOptions.h"
 #include "platform/desktop/input/InputMapper.h"
 #include "platform/desktop/input/InputScript.h"

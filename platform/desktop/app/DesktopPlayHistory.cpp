@@ -1,7 +1,7 @@
 // The desktop's score history for the game.
 #include "platform/desktop/app/DesktopPlayHistory.h"
 
-#include "Classes/Game/SelectionGlobals.h"
+#include "Classes/Game/app/SelectionGlobals.h"
 #include "platform/desktop/host/DesktopHost.h"
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/desktop/host/ScoreHistory.h"

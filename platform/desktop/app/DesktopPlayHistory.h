@@ -2,7 +2,7 @@
 // host's SQLite history.
 #pragma once
 
-#include "Classes/Game/PlayHistory.h"
+#include "Classes/Game/record/PlayHistory.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The chart command's arguments and run.
 #include "platform/desktop/chart/ChartCommand.h"
 
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/charts/DataGrouped.h"
 #include "engine/base/Log.h"
 #include "media/Timing.h"
 

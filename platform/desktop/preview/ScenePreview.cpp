@@ -1,8 +1,8 @@
 // Package set-up and off-screen rendering of scenes for previews and tests.
 #include "platform/desktop/preview/ScenePreview.h"
 
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/GameLoadingScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/View.h"

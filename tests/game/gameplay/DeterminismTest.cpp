@@ -6,8 +6,8 @@
 // put the printed hashes here.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/AutoPlayer.h"
-#include "Classes/Game/GameWinLayer.h"
+#include "Classes/Game/play/AutoPlayer.h"
+#include "Classes/Game/play/GameWinLayer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // panels over the lanes drawn above the keys.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/GameOverLayer.h"
+#include "Classes/Game/play/GameOverLayer.h"
 
 using namespace gameplay_test;
 using engine::Node;

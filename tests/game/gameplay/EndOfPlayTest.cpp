@@ -2,15 +2,15 @@
 // "miss all" loss through the game-over banner to the over results.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/AutoPlayer.h"
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
-#include "Classes/Game/GameOverLayer.h"
-#include "Classes/Game/GameOverScoreScene.h"
-#include "Classes/Game/GameSettings.h"
-#include "Classes/Game/GameWinLayer.h"
-#include "Classes/Game/GameWinScoreScene.h"
-#include "Classes/Game/PlayHistory.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/charts/DataGrouped.h"
+#include "Classes/Game/play/AutoPlayer.h"
+#include "Classes/Game/play/GameOverLayer.h"
+#include "Classes/Game/play/GameWinLayer.h"
+#include "Classes/Game/record/PlayHistory.h"
+#include "Classes/Game/results/GameOverScoreScene.h"
+#include "Classes/Game/results/GameWinScoreScene.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "engine/storage/UserDefault.h"
 
 #include <set>

@@ -2,11 +2,11 @@
 // time, the selection globals, and plays started from a chart of the test's own.
 #pragma once
 
-#include "Classes/Game/Game4KeyLayer.h"
-#include "Classes/Game/GameScene.h"
-#include "Classes/Game/LocalClock.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/record/LocalClock.h"
+#include "Classes/Game/record/UserData.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"

@@ -1,6 +1,6 @@
 // The hit-error bar: off by default; with the setting on, each judged touch marks its error
 // under the hit line, early left of the centre tick and late right of it.
-#include "Classes/Game/GameSettings.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "engine/storage/UserDefault.h"
 #include "tests/game/gameplay/GameplayHarness.h"
 

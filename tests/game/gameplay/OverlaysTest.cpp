@@ -2,12 +2,12 @@
 // banners' timelines and hand-overs.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/ChangerLayer.h"
-#include "Classes/Game/GameOverLayer.h"
-#include "Classes/Game/GameOverScoreScene.h"
-#include "Classes/Game/GameWinLayer.h"
-#include "Classes/Game/GameWinScoreScene.h"
-#include "Classes/Game/PauseLayer.h"
+#include "Classes/Game/app/ChangerLayer.h"
+#include "Classes/Game/play/GameOverLayer.h"
+#include "Classes/Game/play/GameWinLayer.h"
+#include "Classes/Game/play/PauseLayer.h"
+#include "Classes/Game/results/GameOverScoreScene.h"
+#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/events/EventDispatcher.h"

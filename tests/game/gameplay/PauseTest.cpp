@@ -1,8 +1,8 @@
 // Pause and resume through the pause button, the overlay and the custom events.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/PauseLayer.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/play/PauseLayer.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/widgets/Button.h"

@@ -2,7 +2,7 @@
 // menu tune, and the start of a play.
 #include "GameplayHarness.h"
 
-#include "Classes/Game/ChangerLayer.h"
+#include "Classes/Game/app/ChangerLayer.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/ui/widgets/LoadingBar.h"
 

@@ -1,9 +1,9 @@
 // Audio offset calibration: the median of the tap errors with outliers left out, and the overlay
 // of the settings screen driven by scripted taps on the song clock.
-#include "Classes/Game/CalibrationLayer.h"
-#include "Classes/Game/GameSettings.h"
-#include "Classes/Game/OffsetCalibration.h"
-#include "Classes/Game/SettingsScene.h"
+#include "Classes/Game/settings/CalibrationLayer.h"
+#include "Classes/Game/settings/GameSettings.h"
+#include "Classes/Game/settings/OffsetCalibration.h"
+#include "Classes/Game/settings/SettingsScene.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/HostValue.h"
 #include "engine/storage/UserDefault.h"

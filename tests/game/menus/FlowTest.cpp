@@ -1,23 +1,23 @@
 // The whole game from launch, through the real scenes and play field with the autoplay bot:
 // loading, title, song list, a won play to its results and back, a lost play to its results and
 // the retry, the shop at no life, and the app going to the background during a play.
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/AutoPlayer.h"
-#include "Classes/Game/BuiltinTables.h"
-#include "Classes/Game/DataGrouped.h"
-#include "Classes/Game/Game4KeyLayer.h"
-#include "Classes/Game/GameMainScene.h"
-#include "Classes/Game/GameOverLayer.h"
-#include "Classes/Game/GameOverScoreScene.h"
-#include "Classes/Game/GameScene.h"
-#include "Classes/Game/GameWinLayer.h"
-#include "Classes/Game/GameWinScoreScene.h"
-#include "Classes/Game/LifeShopLayer.h"
-#include "Classes/Game/LocalClock.h"
-#include "Classes/Game/PauseLayer.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/StartScene.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/app/StartScene.h"
+#include "Classes/Game/charts/BuiltinTables.h"
+#include "Classes/Game/charts/DataGrouped.h"
+#include "Classes/Game/menus/GameMainScene.h"
+#include "Classes/Game/menus/LifeShopLayer.h"
+#include "Classes/Game/play/AutoPlayer.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/play/GameOverLayer.h"
+#include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/GameWinLayer.h"
+#include "Classes/Game/play/PauseLayer.h"
+#include "Classes/Game/record/LocalClock.h"
+#include "Classes/Game/record/UserData.h"
+#include "Classes/Game/results/GameOverScoreScene.h"
+#include "Classes/Game/results/GameWinScoreScene.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/nodes/Scene.h"
@@ -61,7 +61,7 @@ T* findInTree(Node* root) {
 // flow then hands it the chart of the built-in song as the source would make it
 // (DataGrouped::parse of the song's table), and begins the play 0.5 s later as set-up does.
 void ensureChart(Game4KeyLayer* field) {
-#if !__has_include("Classes/Game/MusicFileProcess.h")
+#if !__has_include("Classes/Game/charts/MusicFileProcess.h")
     if (field != nullptr && field->chart.empty() && gameMode == 0) {
         field->chart = DataGrouped::parse(builtinHeights[builtinIndex], builtinTimes[builtinIndex],
                                           builtinFrameCounts[builtinIndex], 0.0f);

@@ -1,7 +1,7 @@
 // The life shop: quantity limits, purchases (exact gold, one short, full lives, never above 5),
 // closing, and the self-removing tip it shows.
-#include "Classes/Game/LifeShopLayer.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/menus/LifeShopLayer.h"
+#include "Classes/Game/record/UserData.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
 #include "engine/core/events/EventDispatcher.h"

@@ -1,11 +1,11 @@
 // The menus' test fixture.
 #include "tests/game/menus/MenuFixture.h"
 
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/GameLoadingScene.h"
-#include "Classes/Game/LocalClock.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/GameLoadingScene.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/record/LocalClock.h"
+#include "Classes/Game/record/UserData.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Shutdown.h"

@@ -1,12 +1,12 @@
 // RANKS over the results and the song list: the song's best plays as the history ranks them
 // (won above lost, with grade, accuracy, streak and date), the totals board, song by song from
 // the keyboard; each song row's best grade; the host's leaderboards when no history is installed.
-#include "Classes/Game/GameMainScene.h"
-#include "Classes/Game/GameWinScoreScene.h"
-#include "Classes/Game/PlayHistory.h"
-#include "Classes/Game/RanksLayer.h"
-#include "Classes/Game/SelectionGlobals.h"
-#include "Classes/Game/UserData.h"
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/menus/GameMainScene.h"
+#include "Classes/Game/menus/RanksLayer.h"
+#include "Classes/Game/record/PlayHistory.h"
+#include "Classes/Game/record/UserData.h"
+#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/ui/widgets/ListView.h"
 #include "engine/ui/widgets/Text.h"

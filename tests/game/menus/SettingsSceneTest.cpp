@@ -2,9 +2,9 @@
 // force on the engine's players and the platform at once and kept under "fallbeat." keys, and
 // damaged stored values read back as their defaults. The lane keys are asked for one lane after
 // another, with the game's own keys and keys given twice refused.
-#include "Classes/Game/SettingsScene.h"
-#include "Classes/Game/GameSettings.h"
-#include "Classes/Game/StartScene.h"
+#include "Classes/Game/settings/SettingsScene.h"
+#include "Classes/Game/app/StartScene.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/widgets/Button.h"
 #include "tests/game/menus/MenuFixture.h"

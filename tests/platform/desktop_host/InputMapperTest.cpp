@@ -1,7 +1,7 @@
 // SDL events to engine touches and keys, without a window.
 #include "platform/desktop/input/InputMapper.h"
 
-#include "Classes/Game/GameSettings.h"
+#include "Classes/Game/settings/GameSettings.h"
 
 #include <gtest/gtest.h>
 

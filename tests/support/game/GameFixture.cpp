@@ -2,9 +2,9 @@
 // scripted song player on the fake host.
 #include "tests/support/game/GameFixture.h"
 
-#include "Classes/Game/AppDelegate.h"
-#include "Classes/Game/AutoPlayer.h"
-#include "Classes/Game/GameLoadingScene.h"
+#include "Classes/Game/app/AppDelegate.h"
+#include "Classes/Game/app/GameLoadingScene.h"
+#include "Classes/Game/play/AutoPlayer.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingAudioBackend.h"

@@ -1,7 +1,7 @@
 // Engine state for tests over the game's package.
 #include "tests/support/game/UiEnvironment.h"
 
-#include "Classes/Game/AppDelegate.h"
+#include "Classes/Game/app/AppDelegate.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/director/Shutdown.h"

@@ -1,0 +1,291 @@
+// The RANKS overlay.
+#include "Classes/Game/menus/RanksLayer.h"
+
+#include "Classes/Game/menus/MenuScreen.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
+#include "Classes/Lumo/Lumo_TouchLayer.h"
+#include "engine/base/PrintableText.h"
+#include "engine/core/actions/Actions.h"
+#include "engine/core/director/Director.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/Button.h"
+#include "engine/ui/widgets/Text.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kFont = "DejaVuSans-Bold.ttf";
+constexpr float kOpenTime = 0.15f;
+constexpr float kRowFont = 22.0f;
+constexpr float kHeadFont = 20.0f;
+constexpr float kFirstRowY = 444.0f;
+constexpr float kRowStep = 40.0f;
+constexpr float kHeadY = 488.0f;
+constexpr float kSongY = 548.0f;
+constexpr std::size_t kTitleChars = 34;
+
+const Color3B kWhite(240, 236, 255);
+const Color3B kGold(255, 210, 90);
+const Color3B kCyan(120, 230, 255);
+const Color3B kLost(255, 120, 130);
+const Color3B kDim(170, 150, 230);
+
+struct Column {
+    const char* name;
+    const char* head;
+    float x;
+};
+// Design x of each column's centre.
+constexpr Column kPlayColumns[] = {{"rank", "#", 110},        {"score", "SCORE", 220},
+                                   {"grade", "GRADE", 345},   {"accuracy", "ACCURACY", 470},
+                                   {"streak", "STREAK", 592}, {"date", "DATE", 715}};
+constexpr Column kTotalColumns[] = {
+    {"rank", "#", 860}, {"total", "TOTAL", 960}, {"date", "DATE", 1100}};
+
+Text* addText(Node* parent, const std::string& name, const std::string& text, float size,
+              const Color3B& color, float x, float y) {
+    Text* label = Text::create(text, kFont, size);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    label->setName(name);
+    label->setTextColor(color);
+    label->setPosition(x, y);
+    parent->addChild(label);
+    return label;
+}
+
+void setRowText(Node* row, const char* name, const std::string& text, const Color3B& color) {
+    if (auto* label = dynamic_cast<Text*>(row != nullptr ? row->getChildByName(name) : nullptr)) {
+        label->setString(text);
+        label->setTextColor(color);
+    }
+}
+
+std::string shortTitle(const std::string& title) {
+    const std::string shown = printableText(title);
+    if (shown.size() <= kTitleChars) {
+        return shown;
+    }
+    std::size_t cut = kTitleChars;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a UTF-8 sequence
+    }
+    return shown.substr(0, cut) + "...";
+}
+
+} // namespace
+
+RanksLayer* RanksLayer::create(PlayHistory& history, const PlayedSong* start) {
+    auto* layer = new RanksLayer();
+    if (layer->init(history, start)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+RanksLayer* RanksLayer::showOn(Node* scene, const PlayedSong* start) {
+    PlayHistory* history = PlayHistory::installed();
+    if (scene == nullptr || history == nullptr) {
+        return nullptr;
+    }
+    if (auto* shown = dynamic_cast<RanksLayer*>(scene->getChildByName(kName))) {
+        return shown;
+    }
+    RanksLayer* layer = create(*history, start);
+    if (layer != nullptr) {
+        scene->addChild(layer, kZOrder, kName);
+    }
+    return layer;
+}
+
+bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
+    if (!LayerColor::init(Color4B(0, 0, 0, 0))) {
+        return false;
+    }
+    m_history = &history;
+    setCascadeOpacityEnabled(false);
+    if (Lumo_TouchLayer* backdrop = Lumo_TouchLayer::create()) {
+        addChild(backdrop, 0);
+    }
+    const Size size = Director::getInstance()->getVisibleSize();
+    Node* panel = Node::create();
+    panel->setContentSize(size);
+    addChild(panel, 1);
+    if (Sprite* frame = Sprite::createWithSpriteFrameName("k_panel.png")) {
+        frame->setPosition(size.width / 2, 350);
+        panel->addChild(frame);
+    }
+    if (Sprite* heading = Sprite::createWithSpriteFrameName("k_title.png")) {
+        heading->setPosition(size.width / 2, 616);
+        panel->addChild(heading);
+    }
+
+    // The song board: the song between its arrows, the column heads, the rows.
+    m_title = addText(panel, "song", "", 28, kWhite, 430, kSongY);
+    Button* prev = Button::create("k_prev.png", "k_prev_p.png");
+    Button* next = Button::create("k_next.png", "k_next_p.png");
+    prev->setName("prev");
+    next->setName("next");
+    prev->setPosition(Vec2(100, kSongY));
+    next->setPosition(Vec2(760, kSongY));
+    prev->addClickEventListener([this](Ref*) {
+        MenuScreen::playClickSound();
+        switchSong(-1);
+    });
+    next->addClickEventListener([this](Ref*) {
+        MenuScreen::playClickSound();
+        switchSong(1);
+    });
+    panel->addChild(prev);
+    panel->addChild(next);
+    for (const Column& c : kPlayColumns) {
+        addText(panel, std::string("head_") + c.name, c.head, kHeadFont, kDim, c.x, kHeadY);
+    }
+    addText(panel, "totals_title", "TOTALS", 28, kGold, 980, kSongY);
+    for (const Column& c : kTotalColumns) {
+        addText(panel, std::string("totalhead_") + c.name, c.head, kHeadFont, kDim, c.x, kHeadY);
+    }
+    char name[16];
+    for (int i = 0; i < kRows; ++i) {
+        const float y = kFirstRowY - kRowStep * static_cast<float>(i);
+        std::snprintf(name, sizeof name, "play_%d", i);
+        m_playRows[i] = Node::create();
+        m_playRows[i]->setName(name);
+        panel->addChild(m_playRows[i]);
+        for (const Column& c : kPlayColumns) {
+            addText(m_playRows[i], c.name, "", kRowFont, kWhite, c.x, y);
+        }
+        std::snprintf(name, sizeof name, "total_%d", i);
+        m_totalRows[i] = Node::create();
+        m_totalRows[i]->setName(name);
+        panel->addChild(m_totalRows[i]);
+        for (const Column& c : kTotalColumns) {
+            addText(m_totalRows[i], c.name, "", kRowFont, kWhite, c.x, y);
+        }
+    }
+    Button* back = Button::create("k_back.png", "k_back_p.png");
+    back->setName("back");
+    back->setPosition(Vec2(size.width / 2, 82));
+    back->addClickEventListener([this](Ref*) { close(); });
+    panel->addChild(back);
+
+    m_songs = history.playedSongs();
+    m_song = 0;
+    if (start != nullptr) {
+        bool found = false;
+        for (std::size_t i = 0; i < m_songs.size() && !found; ++i) {
+            if (m_songs[i].song == start->song) {
+                m_song = static_cast<int>(i);
+                found = true;
+            }
+        }
+        if (!found) {
+            m_songs.insert(m_songs.begin(), *start);
+        }
+    }
+    showSong();
+    showTotals();
+
+    if (Lumo_KeyFocus* focus = Lumo_KeyFocus::create()) {
+        focus->addTarget(prev);
+        focus->addTarget(back);
+        focus->addTarget(next);
+        focus->focus(back);
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_LEFT_ARROW, [this] { switchSong(-1); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW, [this] { switchSong(1); });
+        focus->setBackHandler([this] { close(); });
+        focus->setModal(true);
+        addChild(focus, 2);
+    }
+    panel->setScale(0.9f);
+    panel->runAction(EaseSineOut::create(ScaleTo::create(kOpenTime, 1.0f)));
+    return true;
+}
+
+void RanksLayer::switchSong(int step) {
+    const int count = static_cast<int>(m_songs.size());
+    if (count < 2) {
+        return;
+    }
+    m_song = ((m_song + step) % count + count) % count;
+    showSong();
+}
+
+void RanksLayer::showSong() {
+    std::vector<RankedPlay> plays;
+    if (m_songs.empty()) {
+        m_title->setString("No plays yet");
+    } else {
+        const PlayedSong& song = m_songs[static_cast<std::size_t>(m_song)];
+        m_title->setString(shortTitle(song.title));
+        plays = m_history->bestPlays(song.song, kRows);
+    }
+    char text[32];
+    for (int i = 0; i < kRows; ++i) {
+        Node* row = m_playRows[i];
+        if (i >= static_cast<int>(plays.size())) {
+            for (const Column& c : kPlayColumns) {
+                setRowText(row, c.name, "", kWhite);
+            }
+            continue;
+        }
+        const RankedPlay& p = plays[static_cast<std::size_t>(i)];
+        const Color3B color = p.won ? kWhite : kLost;
+        std::snprintf(text, sizeof text, "%d", i + 1);
+        setRowText(row, "rank", text, kGold);
+        std::snprintf(text, sizeof text, "%d", p.score);
+        setRowText(row, "score", text, color);
+        setRowText(row, "grade",
+                   p.won      ? PlayHistory::gradeText(p.grade)
+                   : p.noFail ? "NO FAIL"
+                              : "LOST",
+                   p.won ? kGold : kLost);
+        std::snprintf(text, sizeof text, "%.2f%%", p.accuracy);
+        setRowText(row, "accuracy", text, color);
+        std::snprintf(text, sizeof text, "%d", p.longestStreak);
+        setRowText(row, "streak", text, color);
+        setRowText(row, "date", p.date.substr(0, 10), kCyan);
+    }
+    if (plays.empty() && !m_songs.empty()) {
+        setRowText(m_playRows[0], "score", "No plays yet", kDim);
+    }
+}
+
+void RanksLayer::showTotals() {
+    const std::vector<RankedTotal> totals = m_history->bestTotals(kRows);
+    char text[32];
+    for (int i = 0; i < kRows; ++i) {
+        Node* row = m_totalRows[i];
+        if (i >= static_cast<int>(totals.size())) {
+            for (const Column& c : kTotalColumns) {
+                setRowText(row, c.name, "", kWhite);
+            }
+            continue;
+        }
+        const RankedTotal& t = totals[static_cast<std::size_t>(i)];
+        std::snprintf(text, sizeof text, "%d", i + 1);
+        setRowText(row, "rank", text, kGold);
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(t.total));
+        setRowText(row, "total", text, kWhite);
+        setRowText(row, "date", t.date.substr(0, 10), kCyan);
+    }
+    if (totals.empty()) {
+        setRowText(m_totalRows[0], "total", "No totals yet", kDim);
+    }
+}
+
+void RanksLayer::close() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    MenuScreen::playClickSound();
+    removeFromParent();
+}

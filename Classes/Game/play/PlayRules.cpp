@@ -1,0 +1,147 @@
+// The rules of one play.
+#include "Classes/Game/play/PlayRules.h"
+
+#include <algorithm>
+#include <cstdint>
+
+Judgement judgementOfCode(int code) {
+    return code >= 1 && code <= 4 ? static_cast<Judgement>(code) : Judgement::None;
+}
+
+Judgement PlayRules::judge(float y, double h, float bottom, float top) {
+    const float lowLoose = static_cast<float>(bottom - h / 2);
+    const float highNice = static_cast<float>(top + h / 2);
+    const float highGreat = static_cast<float>(top + h / 1.5);
+    if (bottom <= y && y <= top) {
+        return Judgement::Perfect;
+    }
+    if (lowLoose <= y && y <= highNice) {
+        return Judgement::Nice;
+    }
+    if (lowLoose <= y && y <= highGreat) {
+        return Judgement::Great;
+    }
+    return Judgement::None;
+}
+
+bool PlayRules::pastWindows(float y, double h, float bottom) {
+    return y < static_cast<float>(bottom - h / 2);
+}
+
+void PlayRules::record(Judgement judgement) {
+    switch (judgement) {
+    case Judgement::None:
+        return;
+    case Judgement::Perfect:
+        ++perfectCount;
+        ++perfectStreak;
+        score += stormActive ? 300 : 150;
+        if (!stormActive) {
+            power = power + 0.3;
+        }
+        break;
+    case Judgement::Nice:
+        ++niceCount;
+        ++niceStreak;
+        if (stormActive) {
+            score += 200;
+        } else {
+            power = power + 0.2;
+        }
+        break;
+    case Judgement::Great:
+        ++greatCount;
+        ++greatStreak;
+        if (stormActive) {
+            score += 100;
+        } else {
+            power = power + 0.1;
+        }
+        break;
+    case Judgement::Miss:
+        ++missCount;
+        perfectStreak = 0;
+        niceStreak = 0;
+        greatStreak = 0;
+        life = std::max(life - 10, 0);
+        break;
+    }
+    // The three streaks start together after a miss, so their sum is the run since the last one.
+    longestStreak = std::max(longestStreak, perfectStreak + niceStreak + greatStreak);
+    fold(static_cast<std::uint32_t>(m_frame), 4);
+    fold(static_cast<std::uint32_t>(codeOf(judgement)), 1);
+    fold(static_cast<std::uint32_t>(score), 4);
+}
+
+int PlayRules::streak(Judgement judgement) const {
+    switch (judgement) {
+    case Judgement::Perfect:
+        return perfectStreak;
+    case Judgement::Nice:
+        return niceStreak;
+    case Judgement::Great:
+        return greatStreak;
+    default:
+        return 0;
+    }
+}
+
+double PlayRules::accuracy(int perfect, int nice, int great, int miss) {
+    const std::int64_t judged = std::int64_t(perfect) + nice + great + miss;
+    if (judged <= 0) {
+        return 100.0;
+    }
+    const std::int64_t points = 3 * std::int64_t(perfect) + 2 * std::int64_t(nice) + great;
+    // Hundredths of a percent, rounded half up, in whole numbers so equal counts give equal text.
+    const std::int64_t hundredths = (points * 10000 * 2 + 3 * judged) / (2 * 3 * judged);
+    return double(hundredths) / 100.0;
+}
+
+void PlayRules::drainPower() {
+    if (stormActive) {
+        power = static_cast<float>(static_cast<double>(power) - 0.1);
+    }
+}
+
+float PlayRules::lifeShown(float value) {
+    return value < 0 ? 0.0f : value;
+}
+
+bool PlayRules::lifeRunsOut(float value) {
+    return lifeShown(value) < 0.0001f;
+}
+
+PlayRules::PowerStep PlayRules::powerProgress(float value, bool stormMarkersShown) {
+    PowerStep step;
+    step.shown = std::clamp(value, 0.0f, 100.0f);
+    if (stormActive && !stormMarkersShown) {
+        step.showStorm = true;
+        ++stormCount;
+    }
+    const int whole = static_cast<int>(step.shown);
+    if (whole == 100) {
+        stormActive = true;
+        return step;
+    }
+    if (whole == 0) {
+        step.showCalm = !stormActive && stormMarkersShown;
+        stormActive = false;
+    }
+    return step;
+}
+
+PlayRules::HoldStep PlayRules::holdStep(bool bodyHeld, bool fingerInLane, float drawnTopY,
+                                        float bandTop) {
+    if (bodyHeld && fingerInLane && drawnTopY > 0) {
+        return HoldStep::GoesOn;
+    }
+    return bodyHeld && drawnTopY > bandTop ? HoldStep::EndsWithMiss : HoldStep::Ends;
+}
+
+void PlayRules::fold(std::uint32_t value, int bytes) {
+    constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+    for (int i = 0; i < bytes; ++i) {
+        m_hash ^= (value >> (8 * i)) & 0xffu;
+        m_hash *= kFnvPrime;
+    }
+}

@@ -1,0 +1,195 @@
+// The results scenes' shared set-up, buttons and life shop.
+#include "Classes/Game/results/ResultsScene.h"
+
+#include "Classes/Game/play/CountUp.h"
+
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/app/StartScene.h"
+#include "Classes/Game/menus/GameMainScene.h"
+#include "Classes/Game/menus/LifeShopLayer.h"
+#include "Classes/Game/menus/MenuScreen.h"
+#include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayRules.h"
+#include "Classes/Game/record/PlayHistory.h"
+#include "Classes/Game/record/UserData.h"
+#include "Classes/Game/settings/GameSettings.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_JniManage.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
+#include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
+#include "engine/storage/UserDefault.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+using namespace engine;
+
+namespace {
+
+constexpr float kSceneFade = 0.3f;
+constexpr const char* kShopName = "LifeShopLayer";
+
+// Record values are 32-bit; the sums are worked out wider and brought back into range, so a
+// damaged record cannot overflow them.
+int32_t clamp32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Experience level L needs to reach level L + 1.
+int64_t levelNeed(int64_t level) {
+    return level * (level + 6) * 40;
+}
+
+} // namespace
+
+bool ResultsScene::init() {
+    if (!Scene::init()) {
+        return false;
+    }
+    enterFinish();
+    MenuScreen::addKeyReleasedListener(this,
+                                       [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
+    MenuScreen::restartMenuTune();
+    return true;
+}
+
+Node* ResultsScene::buildScreen(const std::string& sceneFile) {
+    Node* root = MenuScreen::addScreen(this, sceneFile);
+
+    Node* levelLine = MenuScreen::bindLevelLine(
+        root, [this](Ref* sender) { menuBuyLifeCallBack(sender); }, lifeIcons);
+    setLifeSp(UserData::getInstance()->getLifeCount());
+
+    // Experience, level and total score are worked out once per visit, before the level shows.
+    checkLevel();
+    MenuScreen::showLevel(levelLine);
+
+    goldLabel = MenuScreen::bindGoldLabel(root);
+
+    scoreLabel = MenuScreen::child(root, "score");
+    MenuScreen::setText(scoreLabel, "0");
+    MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
+                          UserDefault::getInstance()->getIntegerForKey(songURL, 0));
+    UserData* record = UserData::getInstance();
+    MenuScreen::setText(MenuScreen::child(root, "accuracy"),
+                        accuracyText(record->getPerfectNum(), record->getNiceNum(),
+                                     record->getGreatNum(), record->getMissKeyNum()));
+    MenuScreen::setNumber(MenuScreen::child(root, "streak"), PlayHistory::lastPlay().longestStreak);
+    return root;
+}
+
+void ResultsScene::bindButtons(Node* root) {
+    backHighlight = MenuScreen::bindTouchButton(
+        root, "Button_back", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuBackCallBack(sender, type); });
+    exitHighlight = MenuScreen::bindTouchButton(
+        root, "Button_exit", "exiton",
+        [this](Ref* sender, Widget::TouchEventType type) { menuOverCallBack(sender, type); });
+    listHighlight = MenuScreen::bindTouchButton(
+        root, "Button_list", "m_backon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
+            this, root, {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife"})) {
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_R, [this] {
+            MenuScreen::playClickSound();
+            retry();
+        });
+    }
+}
+
+void ResultsScene::retry() {
+    if (m_retrying) {
+        return; // one new play, however often R is pressed during the fade
+    }
+    if (UserData::getInstance()->getLifeCount() > 0 || GameSettings::freePlay()) {
+        m_retrying = true;
+        // The selection globals still hold the play that just ended.
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, GameScene::create()));
+    } else if (getChildByName(kShopName) == nullptr) {
+        if (LifeShopLayer* shop = LifeShopLayer::create()) {
+            addChild(shop, 0, kShopName);
+        }
+    }
+}
+
+std::string ResultsScene::accuracyText(int perfect, int nice, int great, int miss) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", PlayRules::accuracy(perfect, nice, great, miss));
+    return text;
+}
+
+void ResultsScene::setLifeSp(int n) {
+    MenuScreen::showLives(lifeIcons, n);
+}
+
+void ResultsScene::menuBuyLifeCallBack(Ref*) {
+    MenuScreen::buyLife(this);
+}
+
+void ResultsScene::menuBackCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, backHighlight, [] {
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kSceneFade, GameMainScene::create()));
+    });
+}
+
+void ResultsScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, listHighlight, [this] {
+        PlayedSong start{PlayHistory::selectedSong(), PlayHistory::lastPlay().title};
+        MenuScreen::openRanks(this, &start);
+    });
+}
+
+void ResultsScene::onKeyReleased(EventKeyboard::KeyCode key) {
+    if (MenuScreen::isBackKey(key)) {
+        Director::getInstance()->replaceScene(StartScene::create());
+    }
+}
+
+void ResultsScene::checkLevel() {
+    UserData* record = UserData::getInstance();
+    int64_t level = record->getLevel();
+    int64_t exp = record->getEXP();
+    const int64_t score = record->getScore();
+    const int64_t misses = record->getMissKeyNum();
+
+    const int64_t gain = clamp32((score - 1000 * misses) / 200);
+    exp += gain;
+    const int64_t need = levelNeed(level);
+    if (exp >= need) {
+        level += 1;
+        exp -= need;
+    } else if (exp < 0) {
+        if (level > 1) {
+            level -= 1;
+            exp += levelNeed(level);
+        }
+        if (exp < 0) {
+            exp = 0;
+        }
+    }
+    record->setLevel(clamp32(level));
+    record->setEXP(clamp32(exp));
+
+    int64_t total = static_cast<int64_t>(record->getTotalScore()) + gain;
+    if (total < 0) {
+        total = 0;
+    }
+    const int32_t stored = clamp32(total);
+    record->setTotalScore(stored);
+    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
+                                                             "UpdateLeaderboards", stored);
+}
+
+std::string ResultsScene::changeDigit(int shown, int target) {
+    return countUpStep(shown, target);
+}
