@@ -80,3 +80,19 @@ int Lumo_Random::draw(uint32_t seed, int min, int max) {
     }
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(offset));
 }
+
+uint64_t Lumo_Random::state() {
+    // seed48 hands back the state it replaces: put it straight back.
+    unsigned short probe[3] = {0, 0, 0};
+    const unsigned short* old = seed48(probe);
+    unsigned short keep[3] = {old[0], old[1], old[2]};
+    seed48(keep);
+    return uint64_t(keep[0]) | uint64_t(keep[1]) << 16 | uint64_t(keep[2]) << 32;
+}
+
+void Lumo_Random::setState(uint64_t state) {
+    unsigned short words[3] = {static_cast<unsigned short>(state & 0xffff),
+                               static_cast<unsigned short>((state >> 16) & 0xffff),
+                               static_cast<unsigned short>((state >> 32) & 0xffff)};
+    seed48(words);
+}

@@ -25,6 +25,12 @@ public:
     // with the same rejection rule over R^2 values.
     static int draw(uint32_t seed, int min, int max);
 
+    // lrand48's 48-bit state, the value that seeds the next draw (bits 0..15 are the first of
+    // seed48's three words); read without moving the sequence.
+    static uint64_t state();
+    // Sets that state (its low 48 bits), as seed48 does.
+    static void setState(uint64_t state);
+
 private:
     Lumo_Random() = default;
 };

@@ -31,21 +31,6 @@ bool usableSize(int width, int height) {
     return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
 }
 
-const Game4KeyLayer* findField(const engine::Node* node) {
-    if (node == nullptr) {
-        return nullptr;
-    }
-    if (const auto* field = dynamic_cast<const Game4KeyLayer*>(node)) {
-        return field;
-    }
-    for (const engine::Node* child : node->getChildren()) {
-        if (const Game4KeyLayer* field = findField(child)) {
-            return field;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 NativeGame& NativeGame::instance() {
@@ -229,16 +214,18 @@ std::optional<NativeGame::PlayStatus> NativeGame::playStatus() const {
     if (director->isInTransition()) {
         return std::nullopt;
     }
-    const Game4KeyLayer* field = findField(director->getRunningScene());
+    // The play's own session, not the pictures: the field on the stage, whose rules hold it.
+    const Game4KeyLayer* field = Game4KeyLayer::running();
     if (field == nullptr) {
         return std::nullopt;
     }
+    const PlayRules& rules = field->session.rules();
     PlayStatus status;
-    status.perfect = field->perfectCount;
-    status.nice = field->niceCount;
-    status.great = field->greatCount;
-    status.miss = field->missCount;
-    status.score = field->score;
+    status.perfect = rules.perfectCount;
+    status.nice = rules.niceCount;
+    status.great = rules.greatCount;
+    status.miss = rules.missCount;
+    status.score = rules.score;
     status.chartKeys = field->chartSize;
     return status;
 }

@@ -76,13 +76,20 @@ int main(int argc, char** argv) {
                  "its results, or the song cannot be played (its analysis gives no keys); 2 no "
                  "such song; 3 the results were reached but could not be saved in the data "
                  "folder (read-only or full).");
-    play->add_option("SONG", song, "built-in song index 0-14, or the path of an audio file")
-        ->required();
+    play->add_option("SONG", song,
+                     "built-in song index 0-14, or the path of an audio file (with --replay: "
+                     "the replay's own when left out)");
     play->add_flag("--autoplay", options.autoplay, "the autoplay bot plays");
     play->add_flag("--headless", options.headless, "no window and no sound device");
     play->add_flag("--json", options.json, "print one JSON object instead of a table");
     play->add_option("--replay", options.replayFile,
-                     "play a recorded play back (its inputs, frame times and song clock)");
+                     "score a recorded play again from its inputs (with --frame-ms: through the "
+                     "drawn play field at those frame times)");
+    std::uint64_t seed = 0;
+    CLI::Option* seedOption =
+        play->add_option("--seed", seed,
+                         "the lane draw's state (lrand48's 48 bits) at the play's first draw")
+            ->check(CLI::Range(std::uint64_t(0), (std::uint64_t(1) << 48) - 1));
     std::string levelName = "normal";
     play->add_option("--difficulty", levelName, "easy, normal (the default) or hard");
     play->fallthrough();
@@ -123,6 +130,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.level = static_cast<int>(level);
+        if (seedOption->count() > 0) {
+            options.seed = seed;
+        }
     }
 
     desktop::DesktopGame game(options, started);

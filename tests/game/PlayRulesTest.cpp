@@ -1,5 +1,5 @@
 // The play's rules without the play field: windows, bookkeeping, storm, hold steps and the hash.
-#include "Classes/Game/play/PlayRules.h"
+#include "Classes/Game/play/model/PlayRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,30 +1,25 @@
-// The autoplay bot: watches the play field of the running scene and plays it through the
-// engine's touch input, as a player's fingers would (`fallbeat --autoplay`, tests, benchmarks).
+// The autoplay bot: plays the field on the stage as a perfect player would (`fallbeat
+// --autoplay`, tests, benchmarks), pressing every key at its moment on the song clock.
 #pragma once
 
+#include "Classes/Game/play/model/PlaySession.h"
 #include "engine/core/math/Math.h"
-#include "engine/core/memory/RefPtr.h"
 
-#include <array>
+#include <cstddef>
 #include <vector>
 
-namespace engine {
-class Node;
-class Scene;
-} // namespace engine
+class Game4KeyLayer;
 
-// Finds the play field by its scene-file node "key_1_black" and its keys by their tags
-// (100 + 10N tap key, 200 + 10N hold head, 400 + 10N held body of lane N). Each lane has one
-// finger, touch id N. A key is touched on the frame its centre is nearest the middle of the
-// judgement band (the bounds of "key_1_black"); a tap finger lifts on the next step, a hold
-// finger stays down until the drawn upper end of the held body has gone below the screen's lower
-// edge. Does nothing while the field is paused. Call step() once after every frame; engine thread
-// only.
+// Drives the running play field through its input feed, so its presses land at their exact song
+// times whatever the frame rate: each key is pressed at its moment; a tap is lifted 50 ms later,
+// a hold when its drawn tail has left the screen. Nothing happens while the field is paused (its
+// frame step does not run). Call step() once after every frame, so a new field is found; engine
+// thread only.
 class AutoPlayer {
 public:
     enum class Mode {
-        Play,    // touches every key
-        MissAll, // never touches
+        Play,    // presses every key
+        MissAll, // never presses
     };
 
     explicit AutoPlayer(Mode mode = Mode::Play);
@@ -38,26 +33,16 @@ public:
     int holds() const { return m_holds; }
     // Where lane N (1..4) is touched, design points: inside its touch box and no other.
     static engine::Vec2 lanePoint(int lane);
+    // How long a tap stays pressed, ms.
+    static constexpr double kTapMs = 50.0;
 
 private:
-    struct Finger {
-        bool down = false;
-        bool holding = false;
-        engine::RefPtr<engine::Node> body;    // the held body, while holding
-        engine::RefPtr<engine::Node> watched; // key approaching the band
-        float lastY = 0;
-    };
-
-    engine::Node* findField();
-    void press(int lane);
-    void lift(int lane);
+    void feed(Game4KeyLayer& field, double uptoMs);
 
     Mode m_mode;
-    engine::RefPtr<engine::Scene> m_scene;
-    engine::Node* m_field = nullptr; // child of m_scene's tree
-    engine::Node* m_band = nullptr;  // "key_1_black"
-    std::array<Finger, 5> m_fingers;
-    std::vector<engine::RefPtr<engine::Node>> m_touched; // keys already touched, until removed
+    Game4KeyLayer* m_field = nullptr; // compared with the running field before any use
+    std::size_t m_keysSeen = 0;
+    std::vector<play::LaneInput> m_pending; // in time order
     int m_taps = 0;
     int m_holds = 0;
 };

@@ -12,6 +12,9 @@
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
+#include "Classes/Game/play/PlayDetail.h"
+#include "Classes/Game/play/PlayRescore.h"
+#include "Classes/Game/play/model/KeyMotion.h"
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_Random.h"
@@ -53,9 +56,11 @@ constexpr const char* kFingerName = "finger";
 constexpr int kOverlayZ = 999;
 constexpr int kEffectZ = 100;
 constexpr int kPanelZ = 50; // above the keys (0), below effects and pictures
-constexpr float kHoldStep = 0.15f;
-constexpr float kHoldBodyScale = 1.2f; // a body's scale at the end of its growth
 const Vec2 kReleased(-1.0f, -1.0f);
+// The song clock's readings are kept within this many ms (a broken host clock, NaN).
+constexpr double kClockLimitMs = 1e12;
+
+Game4KeyLayer* g_running = nullptr;
 
 constexpr int tapTag(int lane) {
     return 100 + 10 * lane;
@@ -98,14 +103,13 @@ Armature* makeEffect(const char* file, const char* armature) {
     return effect;
 }
 
-// Seconds from the host to whole milliseconds, truncated. A value no int can hold (a broken host
-// clock, NaN) is clamped instead of overflowing the conversion.
-int wholeMs(double seconds) {
-    const double ms = seconds * 1000;
-    if (!(ms > INT32_MIN)) {
-        return ms > 0 ? INT32_MAX : (ms < 0 ? INT32_MIN : 0);
+// Seconds from the host as ms, kept finite and within kClockLimitMs (NaN reads as 0).
+double hostMs(double seconds) {
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0)) {
+        return 0.0;
     }
-    return ms < INT32_MAX ? static_cast<int>(ms) : INT32_MAX;
+    return std::min(ms, kClockLimitMs);
 }
 
 template <class T>
@@ -117,13 +121,44 @@ void eraseFromList(std::vector<RefPtr<T>>& list, const Node* node) {
     }
 }
 
-} // namespace
-
-Game4KeyLayer* Game4KeyLayer::create() {
-    return createAndInit<Game4KeyLayer>();
+play::PlayKey playKeyOf(const MusicTimeKey& entry, int lane) {
+    play::PlayKey key;
+    key.time = entry.time;
+    key.keyType = entry.keyType;
+    key.holdLength = entry.holdLength;
+    key.lane = lane;
+    return key;
 }
 
-Game4KeyLayer::~Game4KeyLayer() = default;
+} // namespace
+
+Game4KeyLayer* Game4KeyLayer::create(const PlaySetup& setup) {
+    Game4KeyLayer* layer = new (std::nothrow) Game4KeyLayer();
+    if (layer == nullptr) {
+        return nullptr;
+    }
+    layer->m_setup = setup;
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+Game4KeyLayer* Game4KeyLayer::create() {
+    return create(PlaySetup::fromSelection());
+}
+
+Game4KeyLayer::~Game4KeyLayer() {
+    if (g_running == this) {
+        g_running = nullptr;
+    }
+}
+
+Game4KeyLayer* Game4KeyLayer::running() {
+    return g_running;
+}
 
 // --- Set-up and lifecycle ------------------------------------------------------------------
 
@@ -150,10 +185,12 @@ bool Game4KeyLayer::init() {
         root = Node::create(); // an empty stand-in keeps every look-up below null-safe
     }
 
-    laneStart = {Vec2(), Vec2(571.58f, 775.82f), Vec2(610.92f, 775.82f), Vec2(660.52f, 775.82f),
-                 Vec2(704.64f, 775.82f)};
-    laneEnd = {Vec2(), Vec2(129.31f, -36.36f), Vec2(475.72f, -36.36f), Vec2(804.42f, -36.36f),
-               Vec2(1146.88f, -36.36f)};
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        laneStart[lane] = Vec2(static_cast<float>(play::kLaneStartX[lane]),
+                               static_cast<float>(play::kLaneStartY));
+        laneEnd[lane] =
+            Vec2(static_cast<float>(play::kLaneEndX[lane]), static_cast<float>(play::kLaneEndY));
+    }
 
     for (int lane = 1; lane <= kLanes; ++lane) {
         hitKey[lane] = root->getChildByName(laneFrame("key_%d_black", lane));
@@ -241,17 +278,19 @@ bool Game4KeyLayer::init() {
     };
     getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, this);
 
-    if (gameMode == 1 || gameMode == 0) {
+    if (m_setup.chart) {
+        chart = *m_setup.chart;
+    } else if (m_setup.source != PlaySetup::Source::None) {
         MusicFileProcess* source = MusicFileProcess::getInstance();
-        if (gameMode == 1) {
-            source->process(songURL, songLevel);
+        if (m_setup.isBuiltin()) {
+            source->processBuiltin(m_setup.builtinIndex, m_setup.level);
         } else {
-            source->processBuiltin(builtinIndex, songLevel);
+            source->process(m_setup.path, m_setup.level);
         }
         chart = source->getKeyTimeSpectrumVec();
-        nextEntry = 0;
-        chartSize = static_cast<int>(chart.size());
     }
+    nextEntry = 0;
+    chartSize = static_cast<int>(chart.size());
     if (chart.empty()) {
         engine::log("error!!!!1");
         return true;
@@ -262,6 +301,7 @@ bool Game4KeyLayer::init() {
 
 void Game4KeyLayer::onEnter() {
     Layer::onEnter();
+    g_running = this;
     EventDispatcher& dispatcher = getEventDispatcher();
     dispatcher.addCustomEventListener(kPauseEvent, [this](EventCustom* e) { gamePause(e); });
     dispatcher.addCustomEventListener(kResumeEvent, [this](EventCustom* e) { gamePauseResume(e); });
@@ -269,50 +309,119 @@ void Game4KeyLayer::onEnter() {
 
 void Game4KeyLayer::onExit() {
     Layer::onExit();
+    if (g_running == this) {
+        g_running = nullptr;
+    }
     EventDispatcher& dispatcher = getEventDispatcher();
     dispatcher.removeCustomEventListeners(kPauseEvent);
     dispatcher.removeCustomEventListeners(kResumeEvent);
 }
 
-// --- Per-frame step and spawning -----------------------------------------------------------
+// --- The frame step ------------------------------------------------------------------------
 
-void Game4KeyLayer::update(float) {
-    rules.nextFrame();
-    const int curMs = wholeMs(Lumo_MusicManager::getMusicCurTimes());
-    const int totalMs = wholeMs(Lumo_MusicManager::getMusicTimes());
+void Game4KeyLayer::readSongClock(float dt) {
+    if (m_songEnded) {
+        m_clockMs += std::max(0.0f, dt) * 1000.0;
+        return;
+    }
+    m_clockMs = std::max(m_clockMs, hostMs(Lumo_MusicManager::getMusicCurTimes()));
+    if (Lumo_MusicManager::isMusicPlayEnd()) {
+        m_songEnded = true;
+        m_songEndMs = std::max(hostMs(Lumo_MusicManager::getMusicTimes()), 0.0);
+        m_clockMs = std::max(m_clockMs, m_songEndMs);
+    }
+}
 
-    if (nextEntry < chart.size()) {
-        const MusicTimeKey& entry = chart[nextEntry];
-        const float spawnAt =
-            static_cast<float>(entry.time) - fallTime * 1000.0f - static_cast<float>(spawnOffsetMs);
-        if (static_cast<float>(curMs) >= spawnAt) {
-            const MusicTimeKey due = entry;
-            ++nextEntry;
-            if (spawnAt > 0) {
-                creatKeySp(due);
-            }
+void Game4KeyLayer::update(float dt) {
+    const bool endedBefore = m_songEnded;
+    readSongClock(dt);
+    if (m_songEnded && !endedBefore) {
+        // The song's end at its own time, between the inputs before and after it.
+        if (m_feed) {
+            m_feed(*this, m_songEndMs);
         }
+        session.songEnded(m_songEndMs);
+        showEvents();
+        if (session.neverShown() > 0) {
+            engine::log("play: the song ended at %.3f s, before %d keys of its chart were shown; "
+                        "they count as missed",
+                        m_songEndMs / 1000.0, session.neverShown());
+        }
+    }
+    if (m_feed && !m_ended) {
+        m_feed(*this, m_clockMs);
+    }
+    if (!m_ended) {
+        session.advanceTo(m_clockMs);
+        showEvents();
+    }
+    if (m_ended) {
+        return;
+    }
+    placeKeys();
+    // The entries whose spawn time has passed, as the chart's own position.
+    while (nextEntry < chart.size() &&
+           static_cast<double>(chart[nextEntry].time) - fallTime * 1000.0 - spawnOffsetMs <=
+               m_clockMs) {
+        ++nextEntry;
     }
 
     if (scoreLabel) {
         scoreLabel->setString(changeDigit(std::atoi(scoreLabel->getString().c_str()), score));
     }
-    if (curMs > 0) {
-        setMusicProgress(static_cast<float>(static_cast<double>(curMs) / totalMs * 100));
+    const double position = hostMs(Lumo_MusicManager::getMusicCurTimes());
+    if (position > 0) {
+        const double total = hostMs(Lumo_MusicManager::getMusicTimes());
+        setMusicProgress(total > 0 ? static_cast<float>(std::min(position / total, 1.0) * 100)
+                                   : 100.0f);
     }
     setLifeProgress(static_cast<float>(life));
-    if (m_ended) {
-        // Lost on this frame: the win check must not end the play a second time.
-        return;
-    }
-    if (checkGameWin()) {
-        if (m_noFailed) {
-            gameOver();
-        } else {
-            gameWin();
+    powerUpdate(dt);
+}
+
+void Game4KeyLayer::placeKeys() {
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        KeyNodes& nodes = m_nodes[i];
+        if (!nodes.key && !nodes.body) {
+            continue;
+        }
+        const play::PlaySession::KeyState& state = session.keys()[i];
+        const int lane = state.key.lane;
+        const double fraction =
+            play::KeyMotion::fraction(play::toMs(state.appear), m_clockMs);
+        const Vec2 at(static_cast<float>(play::KeyMotion::x(lane, fraction)),
+                      static_cast<float>(play::KeyMotion::y(fraction)));
+        const float scale = static_cast<float>(play::KeyMotion::scale(fraction));
+        if (nodes.key) {
+            if (nodes.keyMissed && fraction >= 1.0) {
+                // A missed key falls on to its lane end and goes there.
+                nodes.key->removeFromParent();
+                nodes.key = nullptr;
+            } else {
+                nodes.key->setPosition(at);
+                nodes.key->setScale(scale);
+            }
+        }
+        if (nodes.body) {
+            if (play::toMicros(m_clockMs) >= state.bodyGone) {
+                eraseFromList(laneHoldBodies[lane], nodes.body.get());
+                nodes.body->removeFromParent();
+                nodes.body = nullptr;
+            } else {
+                nodes.body->setPosition(at);
+                nodes.body->setScale(scale);
+            }
         }
     }
 }
+
+double Game4KeyLayer::inputTimeMs() const {
+    // The song player's position now: an input between frames lands between their times.
+    double now = m_songEnded ? m_clockMs : hostMs(Lumo_MusicManager::getMusicCurTimes());
+    return std::max(now, play::toMs(session.now()));
+}
+
+// --- Spawning ------------------------------------------------------------------------------
 
 void Game4KeyLayer::creatKeySp(MusicTimeKey entry) {
     checkKeyEable();
@@ -358,6 +467,17 @@ void Game4KeyLayer::creatKey4Sp(MusicTimeKey entry) {
     creatLaneKeySp(4, entry);
 }
 
+void Game4KeyLayer::creatLaneKeySp(int lane, const MusicTimeKey& entry) {
+    spawnKeyAt(lane, entry, play::toMs(session.now()) + play::kAppearToMomentMs);
+}
+
+void Game4KeyLayer::spawnKeyAt(int lane, MusicTimeKey entry, double momentMs) {
+    session.addKey(playKeyOf(entry, lane), momentMs - play::kAppearToMomentMs);
+    session.advanceTo(play::toMs(session.now()));
+    showEvents();
+    placeKeys();
+}
+
 Sprite* Game4KeyLayer::makeFallingKey(int lane, int tag) {
     Sprite* key = Sprite::createWithSpriteFrameName(laneFrame("key_%d.png", lane));
     if (!key) {
@@ -366,59 +486,41 @@ Sprite* Game4KeyLayer::makeFallingKey(int lane, int tag) {
     key->setPosition(laneStart[lane]);
     key->setScale(0);
     addChild(key);
-    key->runAction(Sequence::create(
-        Spawn::create(MoveTo::create(fallTime, laneEnd[lane]), ScaleTo::create(fallTime, 1.2f)),
-        CallFuncN::create([this](Node* node) { removeKeyMiss(node); })));
     key->setTag(tag);
     laneKeys[lane].emplace_back(key);
     return key;
 }
 
-void Game4KeyLayer::creatLaneKeySp(int lane, const MusicTimeKey& entry) {
-    if (entry.keyType >= 1 && entry.keyType <= 3) {
-        makeFallingKey(lane, tapTag(lane));
+void Game4KeyLayer::buildKeyNodes(int index) {
+    if (m_nodes.size() <= static_cast<std::size_t>(index)) {
+        m_nodes.resize(static_cast<std::size_t>(index) + 1);
+    }
+    const play::PlayKey& entry = session.keys()[static_cast<std::size_t>(index)].key;
+    const int lane = entry.lane;
+    KeyNodes& nodes = m_nodes[static_cast<std::size_t>(index)];
+    if (entry.isTap()) {
+        nodes.key = makeFallingKey(lane, tapTag(lane));
         return;
     }
-    if (entry.keyType != 4) {
+    if (!entry.isHold()) {
         return;
     }
-    const Vec2 start = laneStart[lane];
-    const Vec2 end = laneEnd[lane];
-    const float holdLength = entry.holdLength;
-
     if (Scale9Sprite* body = Scale9Sprite::createWithSpriteFrameName("lenth.png")) {
-        body->setContentSize(Size(20, holdLength));
+        body->setContentSize(Size(20, entry.holdLength));
         body->setAnchorPoint(Vec2(0.5f, 0));
         addChild(body);
-        body->setPosition(start);
-        const float dx = start.x - end.x;
-        const float dy = start.y - 60 - end.y;
-        body->setRotation(std::atan2(dx, dy) * 57.29578f);
+        body->setPosition(laneStart[lane]);
+        body->setRotation(static_cast<float>(play::KeyMotion::bodyRotationDegrees(lane)));
         body->setScale(0);
         body->setTag(bodyTag(lane));
         laneHoldBodies[lane].emplace_back(body);
-
         if (Sprite* cap = Sprite::createWithSpriteFrameName("heard.png")) {
             cap->setPosition(body->getContentSize().width / 2, body->getContentSize().height);
             body->addChild(cap);
         }
-
-        // The body ends its move when its drawn upper end (scale 1.2, rotated) reaches the lane
-        // end, below the screen.
-        const float slope = (start.y - end.y) / (start.x - end.x);
-        Vec2 target;
-        target.y = end.y - holdLength * kHoldBodyScale * std::cos(std::atan2(dx, dy));
-        target.x = start.x - (start.y - target.y) / slope;
-        const float duration = target.distance(start) / start.distance(end) * fallTime;
-        body->runAction(Sequence::create(Spawn::create(MoveTo::create(duration, target),
-                                                       ScaleTo::create(fallTime, kHoldBodyScale)),
-                                         CallFuncN::create([this, lane](Node* node) {
-                                             RefPtr<Node> keep(node);
-                                             eraseFromList(laneHoldBodies[lane], node);
-                                             node->removeFromParent();
-                                         })));
+        nodes.body = body;
     }
-    makeFallingKey(lane, headTag(lane));
+    nodes.key = makeFallingKey(lane, headTag(lane));
 }
 
 void Game4KeyLayer::checkKeyEable() {
@@ -451,22 +553,8 @@ bool Game4KeyLayer::checkKey4Eable() {
 }
 
 bool Game4KeyLayer::checkLaneEable(int lane) {
-    const double limit = static_cast<double>(visibleSize.height) * 0.85;
-    bool free = true;
-    for (const auto& key : laneKeys[lane]) {
-        if (static_cast<double>(key->getPositionY()) > limit) {
-            free = false;
-        }
-    }
-    for (const auto& body : laneHoldBodies[lane]) {
-        if (static_cast<double>(body->getPositionY()) +
-                static_cast<double>(body->getContentSize().height) >
-            limit) {
-            free = false;
-        }
-    }
-    laneFree[lane] = free;
-    return free;
+    laneFree[lane] = session.laneFree(lane, play::toMs(session.now()));
+    return laneFree[lane];
 }
 
 float Game4KeyLayer::drawnTopY(const Node* body) {
@@ -483,23 +571,161 @@ int Game4KeyLayer::laneOfKeyTag(int tag) {
     return 0;
 }
 
+int Game4KeyLayer::keyIndexOf(const Node* node) const {
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].key.get() == node) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void Game4KeyLayer::removeKeyMiss(Node* node) {
     if (!node) {
         return;
     }
-    RefPtr<Node> keep(node);
-    node->removeFromParent();
-    showCombo(Judgement::Miss);
-    const int lane = laneOfKeyTag(node->getTag());
-    if (lane == 0) {
+    const int index = keyIndexOf(node);
+    if (index >= 0) {
+        session.missKey(index);
+        showEvents();
+    }
+    if (node->getParent() == this) {
+        RefPtr<Node> keep(node);
+        node->removeFromParent();
+    }
+    if (index >= 0) {
+        m_nodes[static_cast<std::size_t>(index)].key = nullptr;
+    }
+}
+
+// --- What the session did ------------------------------------------------------------------
+
+void Game4KeyLayer::showEvents() {
+    for (const play::PlayEvent& event : session.takeEvents()) {
+        showEvent(event);
+    }
+}
+
+void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
+    using Kind = play::PlayEvent::Kind;
+    const std::size_t index = event.key >= 0 ? static_cast<std::size_t>(event.key) : 0;
+    KeyNodes* nodes = event.key >= 0 && index < m_nodes.size() ? &m_nodes[index] : nullptr;
+    const int lane = event.lane;
+    const int touchId = m_inputTouch ? m_inputTouch->getID() : feedTouchId(lane);
+    switch (event.kind) {
+    case Kind::KeySpawned:
+        buildKeyNodes(event.key);
+        return;
+    case Kind::KeyJudged: {
+        if (!nodes || !nodes->key) {
+            showJudgement(event.judgement);
+            return;
+        }
+        RefPtr<Sprite> key = nodes->key;
+        nodes->key = nullptr;
+        if (key->getTag() == tapTag(lane)) {
+            touchesEffect(stormActive ? 3 : 2, m_inputTouch, key->getPosition());
+        }
+        markHitError(event.offsetMs, event.judgement);
+        removeKey(key.get());
+        showJudgement(event.judgement);
         return;
     }
-    eraseFromList(laneKeys[lane], node);
-    if (node->getTag() == headTag(lane)) {
-        laneTouchPoint[lane] = kReleased;
-        if (auto* body = dynamic_cast<Scale9Sprite*>(getChildByTag(bodyTag(lane)))) {
-            body->setState(Scale9Sprite::State::GRAY);
+    case Kind::PressUnjudged:
+        touchesEffect(1, m_inputTouch, m_inputPoint);
+        return;
+    case Kind::KeyMissed:
+        if (nodes && nodes->key) {
+            eraseFromList(laneKeys[lane], nodes->key.get());
+            nodes->keyMissed = true;
+            if (nodes->key->getTag() == headTag(lane)) {
+                laneTouchPoint[lane] = kReleased;
+                if (nodes->body) {
+                    nodes->body->setState(Scale9Sprite::State::GRAY);
+                }
+            }
         }
+        showJudgement(Judgement::Miss);
+        return;
+    case Kind::HoldStarted:
+        if (nodes && nodes->body) {
+            nodes->body->setTag(heldBodyTag(lane));
+        }
+        laneHoldTouchId[lane] = touchId;
+        // A touch id names one finger that is down now; a hold of another lane that still
+        // carries it was left by that finger (ids are reused once a finger lifts).
+        for (int other = 1; other <= kLanes; ++other) {
+            if (other != lane && laneHoldTouchId[other] == touchId) {
+                laneHoldTouchId[other] = -1;
+            }
+        }
+        m_holdTouch[lane] = m_inputTouch;
+        laneTouchPoint[lane] = m_inputPoint;
+        keyLeghtTouch(nullptr, m_inputTouch);
+        if (Node* glow = stormActive ? makeEffect("effect/electricize/electricize.ExportJson",
+                                                  "electricize")
+                                     : makeEffect("effect/green_glow/green_glow.ExportJson",
+                                                  "green_glow")) {
+            if (hitKey[lane]) {
+                glow->setPosition(hitKey[lane]->getPosition());
+            }
+            glow->setTag(glowTag(lane));
+            addChild(glow, kEffectZ, kFingerName);
+        }
+        return;
+    case Kind::HoldTick:
+        showJudgement(Judgement::Perfect);
+        return;
+    case Kind::HoldEnded:
+    case Kind::HoldBroken:
+        laneTouchPoint[lane] = kReleased;
+        // The finger is free again: its later moves must not steer this lane.
+        laneHoldTouchId[lane] = -1;
+        if (Node* glow = getChildByTag(glowTag(lane))) {
+            glow->removeFromParent();
+        }
+        if (event.kind == Kind::HoldBroken) {
+            showJudgement(Judgement::Miss);
+            if (nodes && nodes->body) {
+                nodes->body->setState(Scale9Sprite::State::GRAY);
+            }
+        }
+        laneLeghtSpUpdate(lane);
+        return;
+    case Kind::Recorded:
+        showJudgement(event.judgement);
+        return;
+    case Kind::StormMarkersOn:
+    case Kind::StormMarkersOff: {
+        const bool storm = event.kind == Kind::StormMarkersOn;
+        for (Node* marker : stormMarkOff) {
+            if (marker) {
+                marker->setVisible(!storm);
+            }
+        }
+        for (Node* marker : stormMarkOn) {
+            if (marker) {
+                marker->setVisible(storm);
+            }
+        }
+        if (storm) {
+            blinkEffect(stormMarkOn[0]);
+            blinkEffect(stormMarkOn[1]);
+        }
+        return;
+    }
+    case Kind::LifeRanOut:
+        m_noFailed = true;
+        log("play: the life ran out; no fail goes on to the song's end");
+        return;
+    case Kind::SongEndedEarly:
+        return;
+    case Kind::Won:
+        gameWin();
+        return;
+    case Kind::Lost:
+        gameOver();
+        return;
     }
 }
 
@@ -515,6 +741,32 @@ int Game4KeyLayer::containsTouchLocation(Touch* touch) const {
     return 0;
 }
 
+void Game4KeyLayer::pressLane(int lane, double ms, Touch* touch, const Vec2& at) {
+    if (laneButton[lane]) {
+        laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
+    }
+    if (!laneKeys[lane].empty()) {
+        laneTouchPoint[lane] = at;
+    }
+    m_inputTouch = touch;
+    m_inputPoint = at;
+    session.press(lane, ms);
+    showEvents();
+    m_inputTouch = nullptr;
+}
+
+void Game4KeyLayer::releaseLane(int lane, double ms, Touch* touch) {
+    const bool held = session.holding(lane);
+    session.release(lane, ms);
+    // The glow of a held lane goes at once; the next hold step judges the release.
+    if (Node* glow = getChildByTag(glowTag(lane)); glow && held) {
+        glow->removeFromParent();
+        laneTouchPoint[lane] = kReleased;
+    }
+    (void)touch;
+    showEvents();
+}
+
 void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     for (Touch* touch : touches) {
         const Vec2 location = convertToNodeSpace(touch->getLocation());
@@ -522,15 +774,15 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         if (lane == 0) {
             return; // the rest of this event is not handled
         }
-        if (laneButton[lane]) {
-            laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
-        }
         m_pressedLanes.emplace_back(touch, lane);
-        if (!laneKeys[lane].empty()) {
-            laneTouchPoint[lane] = location;
-            RefPtr<Sprite> oldest = oldestJudgeableKey(lane);
-            showCombo(checkScore(oldest.get(), touch));
+        if (m_ended) {
+            if (laneButton[lane]) {
+                laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
+            }
+            continue;
         }
+        RefPtr<Touch> keep(touch);
+        pressLane(lane, inputTimeMs(), touch, location);
     }
 }
 
@@ -541,10 +793,20 @@ void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
             effect->setPosition(location);
         }
         for (int lane = 1; lane <= kLanes; ++lane) {
-            if (laneHoldTouchId[lane] == touch->getID()) {
-                laneTouchPoint[lane] = location;
-                break;
+            if (laneHoldTouchId[lane] != touch->getID()) {
+                continue;
             }
+            laneTouchPoint[lane] = location;
+            const bool inside = laneBox[lane].containsPoint(location);
+            if (!m_ended && session.holding(lane) && inside != session.fingerInLane(lane)) {
+                if (inside) {
+                    session.enter(lane, inputTimeMs());
+                } else {
+                    session.leave(lane, inputTimeMs());
+                }
+                showEvents();
+            }
+            break;
         }
     }
 }
@@ -562,11 +824,8 @@ void Game4KeyLayer::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
             effect->removeFromParent();
         }
         const int lane = containsTouchLocation(touch);
-        if (lane != 0) {
-            if (Node* glow = getChildByTag(glowTag(lane))) {
-                glow->removeFromParent();
-                laneTouchPoint[lane] = kReleased;
-            }
+        if (lane != 0 && !m_ended) {
+            releaseLane(lane, inputTimeMs(), touch);
         }
     }
 }
@@ -578,37 +837,52 @@ void Game4KeyLayer::onTouchesCancelled(const std::vector<Touch*>& touches, Event
     onTouchesEnded(touches, event);
 }
 
-Sprite* Game4KeyLayer::oldestJudgeableKey(int lane) const {
-    // A key that fell below every window can no longer be judged; it falls on to its lane end
-    // and must not take the touch meant for the key behind it.
-    for (const auto& key : laneKeys[lane]) {
-        if (!PlayRules::pastWindows(key->getPositionY(), key->getContentSize().height,
-                                    hitBand.getMinY())) {
-            return key.get();
-        }
+void Game4KeyLayer::laneInput(const play::LaneInput& input) {
+    const int lane = input.lane;
+    if (lane < 1 || lane > kLanes || m_ended) {
+        return;
     }
-    return laneKeys[lane].empty() ? nullptr : laneKeys[lane].front().get();
+    const double ms = play::toMs(input.at);
+    using Kind = play::LaneInput::Kind;
+    const Vec2 point(laneBox[lane].getMidX(), laneBox[lane].getMidY());
+    switch (input.kind) {
+    case Kind::Press:
+        m_feedPressed[lane] = true;
+        pressLane(lane, ms, nullptr, point);
+        return;
+    case Kind::Release:
+        m_feedPressed[lane] = false;
+        showPressedLanes();
+        if (Node* effect = clickEffectOf(feedTouchId(lane))) {
+            effect->removeFromParent();
+        }
+        releaseLane(lane, ms, nullptr);
+        return;
+    case Kind::Leave:
+    case Kind::Return:
+        session.input(input);
+        showEvents();
+        return;
+    }
 }
 
 int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
     if (!key) {
         return 0;
     }
-    const Judgement judgement = PlayRules::judge(key->getPositionY(), key->getContentSize().height,
-                                                 hitBand.getMinY(), hitBand.getMaxY());
-    if (judgement == Judgement::None) {
-        touchesEffect(1, touch, convertToNodeSpace(touch->getLocation()));
+    const int lane = laneOfKeyTag(key->getTag());
+    if (lane == 0) {
         return 0;
     }
-    RefPtr<Sprite> keep(key);
-    const int lane = laneOfKeyTag(key->getTag());
-    if (lane != 0 && key->getTag() == tapTag(lane)) {
-        touchesEffect(stormActive ? 3 : 2, touch, key->getPosition());
+    const int index = keyIndexOf(key);
+    pressLane(lane, inputTimeMs(), touch,
+              touch ? convertToNodeSpace(touch->getLocation()) : key->getPosition());
+    if (index < 0) {
+        return 0;
     }
-    markHitError(key->getPositionY(), judgement);
-    keyLeghtTouch(key, touch);
-    removeKey(key);
-    return codeOf(judgement);
+    const play::PlaySession::KeyState& state = session.keys()[static_cast<std::size_t>(index)];
+    return state.status == play::PlaySession::KeyState::Status::Judged ? codeOf(state.judgement)
+                                                                       : 0;
 }
 
 void Game4KeyLayer::addHitErrorBar() {
@@ -623,17 +897,7 @@ void Game4KeyLayer::addHitErrorBar() {
     addChild(hitErrorBar, 50);
 }
 
-float Game4KeyLayer::hitErrorMs(float keyY) const {
-    // Keys fall at a steady pace from lane start to lane end in fallTime, so a key still above
-    // the band's centre is early by the time it needs to get there.
-    const float span = laneStart[1].y - laneEnd[1].y;
-    if (span <= 0) {
-        return 0;
-    }
-    return -(keyY - hitBand.getMidY()) / span * fallTime * 1000.0f;
-}
-
-void Game4KeyLayer::markHitError(float keyY, Judgement judgement) {
+void Game4KeyLayer::markHitError(double offsetMs, Judgement judgement) {
     if (hitErrorBar == nullptr) {
         return;
     }
@@ -642,20 +906,23 @@ void Game4KeyLayer::markHitError(float keyY, Judgement judgement) {
                                                            : Color4B(255, 60, 172, 255);
     LayerColor* mark = LayerColor::create(colour, 3, 12);
     mark->setName("hitErrorMark");
-    mark->setPosition(std::clamp(hitErrorMs(keyY), -150.0f, 150.0f) - 1.5f, -6);
+    mark->setPosition(static_cast<float>(std::clamp(offsetMs, -150.0, 150.0)) - 1.5f, -6);
     mark->runAction(Sequence::create(FadeOut::create(1.5f), RemoveSelf::create()));
     hitErrorBar->addChild(mark);
 }
 
 void Game4KeyLayer::showCombo(Judgement judgement) {
+    session.record(judgement);
+    showEvents();
+}
+
+void Game4KeyLayer::showJudgement(Judgement judgement) {
     if (judgement == Judgement::None) {
         return;
     }
     if (Node* previous = getChildByName(kPraiseName)) {
         previous->removeFromParent();
     }
-    rules.record(judgement);
-
     Node* picture = nullptr;
     switch (judgement) {
     case Judgement::Perfect:
@@ -732,7 +999,13 @@ void Game4KeyLayer::touchesEffect(int kind, Touch* touch, const Vec2& position) 
                              RemoveSelf::create()));
     }
     effect->setPosition(position);
-    effect->setTag(fingerTag(touch->getID()));
+    int lane = 0;
+    for (int candidate = 1; candidate <= kLanes && touch == nullptr; ++candidate) {
+        if (laneBox[candidate].containsPoint(position)) {
+            lane = candidate;
+        }
+    }
+    effect->setTag(fingerTag(touch ? touch->getID() : feedTouchId(std::max(lane, 1))));
     addChild(effect, kEffectZ, kFingerName);
 }
 
@@ -747,12 +1020,21 @@ void Game4KeyLayer::removeKey(Sprite* key) {
     if (lane != 0) {
         eraseFromList(laneKeys[lane], key);
     }
+    const int index = keyIndexOf(key);
+    if (index >= 0) {
+        m_nodes[static_cast<std::size_t>(index)].key = nullptr;
+    }
 }
 
 void Game4KeyLayer::showPressedLanes() {
     resetKeyState();
     for (const auto& [touch, lane] : m_pressedLanes) {
         if (laneButton[lane]) {
+            laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
+        }
+    }
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        if (m_feedPressed[lane] && laneButton[lane]) {
             laneButton[lane]->setSpriteFrame(laneFrame("key_right_%d.png", lane));
         }
     }
@@ -785,61 +1067,9 @@ std::string Game4KeyLayer::changeDigit(int shown, int target) {
 
 // --- Hold keys -----------------------------------------------------------------------------
 
-void Game4KeyLayer::keyLeghtTouch(Sprite* key, Touch* touch) {
-    if (!key) {
-        return;
-    }
-    int lane = 0;
-    for (int candidate = 1; candidate <= kLanes; ++candidate) {
-        if (key->getTag() == headTag(candidate)) {
-            lane = candidate;
-        }
-    }
-    if (lane == 0) {
-        return;
-    }
-    Node* body = getChildByTag(bodyTag(lane));
-    const Vec2 location = convertToNodeSpace(touch->getLocation());
-    if (!body || !laneBox[lane].containsPoint(location)) {
-        return;
-    }
-    body->setTag(heldBodyTag(lane));
-    laneTouchPoint[lane] = location;
-    // A touch id names one finger that is down now; a hold of another lane that still carries it
-    // was left by that finger (ids are reused once a finger lifts).
-    for (int other = 1; other <= kLanes; ++other) {
-        if (laneHoldTouchId[other] == touch->getID()) {
-            laneHoldTouchId[other] = -1;
-        }
-    }
-    laneHoldTouchId[lane] = touch->getID();
-    m_holdTouch[lane] = touch;
-
-    switch (lane) {
-    case 1:
-        schedule([this](float dt) { key1LeghtSpUpdate(dt); }, kHoldStep, "key1LeghtSpUpdate");
-        break;
-    case 2:
-        schedule([this](float dt) { key2LeghtSpUpdate(dt); }, kHoldStep, "key2LeghtSpUpdate");
-        break;
-    case 3:
-        schedule([this](float dt) { key3LeghtSpUpdate(dt); }, kHoldStep, "key3LeghtSpUpdate");
-        break;
-    default:
-        schedule([this](float dt) { key4LeghtSpUpdate(dt); }, kHoldStep, "key4LeghtSpUpdate");
-        break;
-    }
-
-    Armature* glow = stormActive
-                         ? makeEffect("effect/electricize/electricize.ExportJson", "electricize")
-                         : makeEffect("effect/green_glow/green_glow.ExportJson", "green_glow");
-    if (glow) {
-        if (hitKey[lane]) {
-            glow->setPosition(hitKey[lane]->getPosition());
-        }
-        glow->setTag(glowTag(lane));
-        addChild(glow, kEffectZ, kFingerName);
-    }
+void Game4KeyLayer::keyLeghtTouch(Sprite*, Touch*) {
+    // The hold itself is the session's: a judged head whose body is on the field holds it from
+    // the press on, one step every 150 ms of song. The pictures are made by its events.
 }
 
 void Game4KeyLayer::key1LeghtSpUpdate(float) {
@@ -856,27 +1086,13 @@ void Game4KeyLayer::key4LeghtSpUpdate(float) {
 }
 
 void Game4KeyLayer::laneLeghtSpUpdate(int lane) {
-    Node* body = getChildByTag(heldBodyTag(lane));
-    const PlayRules::HoldStep step =
-        PlayRules::holdStep(body != nullptr, laneBox[lane].containsPoint(laneTouchPoint[lane]),
-                            body ? drawnTopY(body) : 0.0f, hitBand.getMaxY());
-    if (step == PlayRules::HoldStep::GoesOn) {
-        showCombo(Judgement::Perfect);
+    if (session.holding(lane)) {
         return;
     }
-    laneTouchPoint[lane] = kReleased;
-    // The finger is free again: its later moves must not steer this lane.
     laneHoldTouchId[lane] = -1;
     if (Node* glow = getChildByTag(glowTag(lane))) {
         glow->removeFromParent();
     }
-    if (step == PlayRules::HoldStep::EndsWithMiss) {
-        showCombo(Judgement::Miss);
-        if (auto* sprite = dynamic_cast<Scale9Sprite*>(body)) {
-            sprite->setState(Scale9Sprite::State::GRAY);
-        }
-    }
-    unschedule(laneFrame("key%dLeghtSpUpdate", lane));
 }
 
 // --- Display -------------------------------------------------------------------------------
@@ -912,10 +1128,31 @@ void Game4KeyLayer::shakeAtion(Node* node) {
 // --- Bars, pause and end of play -----------------------------------------------------------
 
 void Game4KeyLayer::gameBegin() {
-    Lumo_MusicManager::initPlayerWithURL(songURL.c_str());
+    // The lanes of the whole chart are drawn now, as the keys would spawn, so the play's chart,
+    // lanes and replay are known before its first frame.
+    PlaySetup drawn = m_setup;
+    drawn.chart = chart;
+    if (!drawn.seed && GameSettings::load().sameLanes) {
+        drawn.seed = m_setup.songSeed();
+    }
+    if (drawn.lanes && drawn.lanes->size() != chart.size()) {
+        drawn.lanes.reset(); // lanes of another chart (a chart given after set-up): drawn anew
+    }
+    play::PlaySession::Options options;
+    options.noFail = m_setup.noFail.value_or(GameSettings::noFail());
+    m_setup.noFail = options.noFail; // as the replay records it
+    session.setSpawnOffset(spawnOffsetMs);
+    session.begin(playKeysOf(drawn, false, &m_seed, spawnOffsetMs), options);
+
+    const std::string url = m_setup.source == PlaySetup::Source::None ? songURL : m_setup.songURL();
+    Lumo_MusicManager::initPlayerWithURL(url.c_str());
     Lumo_MusicManager::playMusic();
     scheduleUpdate();
-    schedule([this](float dt) { powerUpdate(dt); }, "powerUpdate");
+    for (Node* marker : stormMarkOn) {
+        if (marker) {
+            marker->setVisible(false);
+        }
+    }
     for (Node* marker : stormMarkOff) {
         if (marker) {
             marker->setVisible(true);
@@ -925,7 +1162,6 @@ void Game4KeyLayer::gameBegin() {
 }
 
 void Game4KeyLayer::powerUpdate(float) {
-    rules.drainPower();
     setPowerProgress(power);
 }
 
@@ -933,41 +1169,11 @@ void Game4KeyLayer::setLifeProgress(float value) {
     if (lifeBar) {
         lifeBar->setPercent(PlayRules::lifeShown(value));
     }
-    if (PlayRules::lifeRunsOut(value)) {
-        if (!GameSettings::noFail()) {
-            gameOver();
-        } else if (!m_noFailed) {
-            m_noFailed = true; // goes on to the end, and is lost there
-            log("play: the life ran out; no fail goes on to the song's end");
-        }
-    }
 }
 
 void Game4KeyLayer::setPowerProgress(float value) {
-    const PlayRules::PowerStep step =
-        rules.powerProgress(value, stormMarkOn[0] && stormMarkOn[0]->isVisible());
     if (powerBar) {
-        powerBar->setPercent(step.shown);
-    }
-    auto setMarkers = [this](bool storm) {
-        for (Node* marker : stormMarkOff) {
-            if (marker) {
-                marker->setVisible(!storm);
-            }
-        }
-        for (Node* marker : stormMarkOn) {
-            if (marker) {
-                marker->setVisible(storm);
-            }
-        }
-    };
-    if (step.showStorm) {
-        setMarkers(true);
-        blinkEffect(stormMarkOn[0]);
-        blinkEffect(stormMarkOn[1]);
-    }
-    if (step.showCalm) {
-        setMarkers(false);
+        powerBar->setPercent(std::clamp(value, 0.0f, 100.0f));
     }
 }
 
@@ -978,18 +1184,13 @@ void Game4KeyLayer::setMusicProgress(float value) {
 }
 
 bool Game4KeyLayer::checkGameWin() {
-    if (!Lumo_MusicManager::isMusicPlayEnd()) {
-        return false;
-    }
-    for (int lane = 1; lane <= kLanes; ++lane) {
-        if (!laneKeys[lane].empty()) {
-            return false;
-        }
-    }
-    return true;
+    return session.won();
 }
 
 void Game4KeyLayer::gameWin() {
+    if (m_ended) {
+        return;
+    }
     m_ended = true;
     unscheduleUpdate();
     saveData();
@@ -1001,6 +1202,9 @@ void Game4KeyLayer::gameWin() {
 }
 
 void Game4KeyLayer::gameOver() {
+    if (m_ended) {
+        return;
+    }
     m_ended = true;
     if (!GameSettings::freePlay()) { // free play: a lost play costs no life
         UserData* record = UserData::getInstance();
@@ -1025,6 +1229,12 @@ void Game4KeyLayer::gameOver() {
             body->removeFromParent();
         }
         laneHoldBodies[lane].clear();
+    }
+    for (KeyNodes& nodes : m_nodes) {
+        if (nodes.key && nodes.keyMissed) {
+            nodes.key->removeFromParent();
+        }
+        nodes = KeyNodes();
     }
     saveData();
     reportPlay(false);
@@ -1078,6 +1288,7 @@ void Game4KeyLayer::gamePause(EventCustom*) {
 void Game4KeyLayer::gamePauseResume(EventCustom* event) {
     UserData::getInstance()->setPause(false);
     spawnOffsetMs = event ? static_cast<int>(reinterpret_cast<intptr_t>(event->getUserData())) : 0;
+    session.setSpawnOffset(spawnOffsetMs);
     resume();
     resumeKeyAtion();
     releaseTouchesLiftedWhilePaused();
@@ -1097,9 +1308,8 @@ void Game4KeyLayer::releaseTouchesLiftedWhilePaused() {
             continue;
         }
         m_holdTouch[lane] = nullptr;
-        if (Node* glow = getChildByTag(glowTag(lane))) {
-            glow->removeFromParent();
-            laneTouchPoint[lane] = kReleased;
+        if (session.holding(lane) && !m_ended) {
+            releaseLane(lane, inputTimeMs(), nullptr);
         }
     }
 }
@@ -1144,8 +1354,21 @@ void Game4KeyLayer::reportPlay(bool won) {
     play.grade =
         won ? GameWinScoreScene::gradeRank(chartSize, perfectCount, niceCount, greatCount) : -1;
     play.won = won;
-    play.level = songLevel;
+    play.level = m_setup.level;
     play.noFail = m_noFailed;
+    play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};
+    play.holdTicks = rules.holdTicks;
+    play.holdBreaks = rules.holdBreaks;
+    play.neverShown = session.neverShown();
+    play.hash = rules.hash();
+    auto detail = std::make_shared<PlayDetail>();
+    detail->setup = m_setup;
+    detail->setup.chart = chart;
+    detail->seed = m_seed;
+    detail->songEndMs = m_songEnded ? m_songEndMs : m_clockMs;
+    detail->keys = session.keys();
+    detail->inputs = session.inputs();
+    play.detail = std::move(detail);
     PlayHistory::lastPlay() = play;
     if (PlayHistory* history = PlayHistory::installed()) {
         history->recordPlay(play);

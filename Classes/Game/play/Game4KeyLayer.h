@@ -1,14 +1,19 @@
-// The four-lane play field: one play of one song, from the chart to the end-of-play overlays.
-// Keys fall in time with the host's song clock, touches are judged against the judgement band,
-// and life, power, score and the bars follow the judgements.
+// The four-lane play field: the pictures of one play of one song. The play itself (which key
+// falls in which lane, when it is judged, holds, score, life, power, the end) is a
+// play::PlaySession on the song clock; each frame the field tells it the song time and places
+// every key where the music is, and each touch becomes a press, release, leave or return of a lane
+// at its own song time. Effects, bars and banners follow the session's events.
 #pragma once
 
 #include "Classes/Game/charts/MusicTimeKey.h"
-#include "Classes/Game/play/PlayRules.h"
+#include "Classes/Game/play/PlaySetup.h"
+#include "Classes/Game/play/model/PlaySession.h"
 #include "engine/core/memory/RefPtr.h"
 #include "engine/core/nodes/Layer.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,27 +32,28 @@ class Touch;
 
 // The only child of a GameScene. Lanes are numbered 1 to 4 from left to right; every per-lane
 // array below is indexed by lane (index 0 unused). Falling keys, hold bodies, effects and
-// overlays are children of this layer; the lane lists hold a reference to each key and body so
-// that they can be judged and tested for room. Node tags (N = lane): 100 + 10N tap key,
-// 200 + 10N hold head, 300 + 10N hold body (400 + 10N while held), 500 + 10N hold glow,
-// touch id + 1000 the effect that follows a finger.
+// overlays are children of this layer; the lane lists hold a reference to each key and body on
+// the field. Node tags (N = lane): 100 + 10N tap key, 200 + 10N hold head, 300 + 10N hold body
+// (400 + 10N while held), 500 + 10N hold glow, touch id + 1000 the effect that follows a finger.
 //
-// Everything runs on the engine's main thread: set-up, the scheduled steps, action callbacks,
-// touch handlers and the two custom events "gamepause_event" and "gamepauseresume_event"
-// (listened to at fixed priority 1 while the layer is on the stage). The fields are public so
-// that tools and tests can read the state of a play.
+// Everything runs on the engine's main thread: set-up, the frame step, touch handlers and the two
+// custom events "gamepause_event" and "gamepauseresume_event" (listened to at fixed priority 1
+// while the layer is on the stage). The fields are public so that tools and tests can read the
+// state of a play.
 class Game4KeyLayer : public engine::Layer {
 public:
     static constexpr int kLanes = 4;
     template <class T>
     using PerLane = std::array<T, kLanes + 1>;
 
-    // Autoreleased, or null when the engine's layer set-up fails.
+    // Autoreleased, or null when the engine's layer set-up fails. The play is of `setup`.
+    static Game4KeyLayer* create(const PlaySetup& setup);
+    // The play of the selection globals.
     static Game4KeyLayer* create();
     ~Game4KeyLayer() override;
     void onEnter() override;
     void onExit() override;
-    // Per-frame step of a play: spawn check, score display, bars, loss and win checks.
+    // The frame step of a play: the song time to the session, keys placed, bars, score display.
     void update(float dt) override;
     // Builds the field and loads the chart; true also when the chart is empty (the field then
     // stays idle), false only when the engine's layer set-up fails.
@@ -57,28 +63,51 @@ public:
     void onTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event);
     void onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event);
 
+    // The field on the stage (null when none): the one play a bot or a replay can drive.
+    static Game4KeyLayer* running();
+
+    // --- The play on the song clock ---------------------------------------------------------
+    // The song time of this frame, ms: the song player's position; after the song has ended,
+    // its length plus the frame time since.
+    double songTimeMs() const { return m_clockMs; }
+    // An input of a lane at its own song time, as a finger's would be (a replay's, the bot's):
+    // the lane button, the judgement and its pictures.
+    void laneInput(const play::LaneInput& input);
+    // Called at the start of every frame step with the song time the frame is drawn for; gives
+    // the inputs due up to it through laneInput, in time order (the bot, a replay).
+    using InputFeed = std::function<void(Game4KeyLayer& field, double uptoMs)>;
+    void setInputFeed(InputFeed feed) { m_feed = std::move(feed); }
+    // The lane draw's state at this play's first draw (lrand48's 48 bits).
+    std::uint64_t seed() const { return m_seed; }
+    const PlaySetup& setup() const { return m_setup; }
+
     // --- Spawning ---------------------------------------------------------------------------
-    // Free test, lane choice and the lane's creator for one chart entry.
+    // A key of `entry` now: the free test, the lane draw and the lane's creator.
     void creatKeySp(MusicTimeKey entry);
+    // A key of `entry` in lane N, appearing at its lane start now.
     void creatKey1Sp(MusicTimeKey entry);
     void creatKey2Sp(MusicTimeKey entry);
     void creatKey3Sp(MusicTimeKey entry);
     void creatKey4Sp(MusicTimeKey entry);
-    // Free test of every lane; fills freeLanes (lane number when free, else 0).
+    // A key of `entry` in `lane` whose centre reaches the band's middle at song time `momentMs`.
+    void spawnKeyAt(int lane, MusicTimeKey entry, double momentMs);
+    // Free test of every lane now; fills freeLanes (lane number when free, else 0).
     void checkKeyEable();
     bool checkKey1Eable();
     bool checkKey2Eable();
     bool checkKey3Eable();
     bool checkKey4Eable();
-    // A key that reached the end of its lane untouched: one miss.
+    // A key taken off the field as missed now.
     void removeKeyMiss(engine::Node* node);
 
     // --- Touches and judgement --------------------------------------------------------------
     // Lane (1..4) whose touch box holds the touch, or 0; the overlap 640..650 is lane 2's.
     int containsTouchLocation(engine::Touch* touch) const;
-    // Judgement code of `key` for `touch`: 1 perfect, 2 nice, 3 great, 0 none (Judgement's codes).
+    // Judges the oldest key of `key`'s lane for a press by `touch` now: 1 perfect, 2 nice,
+    // 3 great, 0 none (Judgement's codes). The pictures follow.
     int checkScore(engine::Sprite* key, engine::Touch* touch);
-    // Records a judgement with the play's rules and shows its picture.
+    // Records a judgement given from outside the chart with the play's rules and shows its
+    // picture.
     void showCombo(Judgement judgement);
     // The same by code (0 none, 1 perfect, 2 nice, 3 great, 4 miss); other codes do nothing.
     void showCombo(int code) { showCombo(judgementOfCode(code)); }
@@ -92,14 +121,13 @@ public:
     static std::string changeDigit(int shown, int target);
 
     // --- Hold keys --------------------------------------------------------------------------
-    // Starts a hold when `key` is a judged hold head whose lane holds the touch.
+    // Shows a hold begun by a judged head: the body held, the glow on the hit key.
     void keyLeghtTouch(engine::Sprite* key, engine::Touch* touch);
     // The y of the drawn upper end of a hold body (scaled and rotated about its lower end), in
     // the coordinates of the body's parent.
     static float drawnTopY(const engine::Node* body);
-    // The hold step of each lane, every 0.15 s while it is held; the argument is unused. A hold
-    // goes on while the finger stays in the lane and the drawn upper end of its body is on
-    // screen; letting go is a miss until that end has reached the judgement band's top.
+    // The pictures of lane N's hold as the session's last hold step left it: the glow while it
+    // is held, gone and the body grey once it was let go too early. The argument is unused.
     void key1LeghtSpUpdate(float dt);
     void key2LeghtSpUpdate(float dt);
     void key3LeghtSpUpdate(float dt);
@@ -111,6 +139,7 @@ public:
 
     // --- Bars, pause and end of play --------------------------------------------------------
     void gameBegin();
+    // The power bar of this frame (the storm itself runs on song time in the session).
     void powerUpdate(float dt);
     void setLifeProgress(float value);
     void setPowerProgress(float value);
@@ -157,16 +186,15 @@ public:
     std::array<engine::Node*, 2> stormMarkOn{};
     std::array<engine::Node*, 2> stormMarkOff{};
     float fallTime = 1.1f; // seconds from lane start to lane end
-    // The hit-error bar (the "fallbeat.hitErrorBar" setting; null when off): each judged touch
+    // The hit-error bar (the "fallbeat.hitErrorBar" setting; null when off): each judged press
     // marks its error, early left and late right, fading over 1.5 s.
     engine::Node* hitErrorBar = nullptr; // child
     void addHitErrorBar();
-    // A judged key's error in ms at height `keyY`: negative early, positive late.
-    float hitErrorMs(float keyY) const;
-    void markHitError(float keyY, Judgement judgement);
+    void markHitError(double offsetMs, Judgement judgement);
     int spawnOffsetMs = 0; // extra lead of every spawn, ms; set by the resume event
-    // The play's rules and their state; the names below are that state, kept as the field's.
-    PlayRules rules;
+    // The play: its rules and their state; the names below are that state, kept as the field's.
+    play::PlaySession session;
+    PlayRules& rules = session.rules();
     float& power = rules.power;
     int& score = rules.score;
     int& life = rules.life;
@@ -188,15 +216,37 @@ protected:
     ENGINE_ALLOW_CREATE;
 
 private:
+    // The nodes of one key of the session, while they are on the field.
+    struct KeyNodes {
+        engine::RefPtr<engine::Sprite> key;         // falling, or missed and falling on
+        engine::RefPtr<engine::Scale9Sprite> body;  // holds, until the body's move ends
+        bool keyMissed = false;
+    };
+
     // The shared implementation behind each operation's four named per-lane copies.
     void creatLaneKeySp(int lane, const MusicTimeKey& entry);
     bool checkLaneEable(int lane);
     void laneLeghtSpUpdate(int lane);
+    // Nodes of session key `index` appearing now.
+    void buildKeyNodes(int index);
     engine::Sprite* makeFallingKey(int lane, int tag);
-    // The oldest key of the lane still above its last window, else the oldest key (null when
-    // the lane has none).
-    engine::Sprite* oldestJudgeableKey(int lane) const;
+    // Every key and body where the song time puts them; nodes past their lane end go.
+    void placeKeys();
+    // What the session did since the last call, as pictures.
+    void showEvents();
+    void showEvent(const play::PlayEvent& event);
+    // The display half of a judgement: the picture, its streak, the shake of a miss.
+    void showJudgement(Judgement judgement);
     static int laneOfKeyTag(int tag);
+    int keyIndexOf(const engine::Node* node) const;
+    // The song time of an input arriving now: the song player's position (never before the
+    // play's own time).
+    double inputTimeMs() const;
+    // Reads the song player for this frame; tells the session when the song has ended.
+    void readSongClock(float dt);
+    // Lane inputs of the fingers and of the feed, with the touch behind them (null for a feed).
+    void pressLane(int lane, double ms, engine::Touch* touch, const engine::Vec2& at);
+    void releaseLane(int lane, double ms, engine::Touch* touch);
 
     // Shows pressed the lanes of the fingers that are down, every other lane released.
     void showPressedLanes();
@@ -204,12 +254,25 @@ private:
     engine::Node* clickEffectOf(int touchId) const;
     // At resume: ends what the fingers lifted during the pause held.
     void releaseTouchesLiftedWhilePaused();
+    // The touch id that stands for the lane's finger when an input has no touch (a feed's).
+    static int feedTouchId(int lane) { return -lane; }
 
+    PlaySetup m_setup;
     engine::RefPtr<engine::EventListenerTouchAllAtOnce> m_touchListener;
     // The fingers down in a lane since their touch began there, oldest first.
     std::vector<std::pair<engine::RefPtr<engine::Touch>, int>> m_pressedLanes;
+    PerLane<bool> m_feedPressed{}; // lanes pressed by the feed's inputs
     PerLane<engine::RefPtr<engine::Touch>> m_holdTouch; // the touch of each lane's last hold
-    bool m_ended = false;                               // won or lost
+    std::vector<KeyNodes> m_nodes;                      // by session key index
+    InputFeed m_feed;
+    // The touch and point of the input being shown (null touch: a feed's input).
+    engine::Touch* m_inputTouch = nullptr;
+    engine::Vec2 m_inputPoint;
+    double m_clockMs = 0.0;
+    bool m_songEnded = false;
+    double m_songEndMs = 0.0;
+    std::uint64_t m_seed = 0;
+    bool m_ended = false; // won or lost
     // The life ran out with no fail on: the play goes on and is lost at its end.
     bool m_noFailed = false;
 };

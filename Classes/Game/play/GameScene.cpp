@@ -4,10 +4,26 @@
 #include "Classes/Game/play/Game4KeyLayer.h"
 #include "engine/audio/AudioEngine.h"
 
+#include <new>
+
 using namespace engine;
 
 GameScene* GameScene::create() {
-    return createAndInit<GameScene>();
+    return create(PlaySetup::fromSelection());
+}
+
+GameScene* GameScene::create(const PlaySetup& setup) {
+    GameScene* scene = new (std::nothrow) GameScene();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    scene->m_setup = setup;
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
 }
 
 bool GameScene::init() {
@@ -18,8 +34,10 @@ bool GameScene::init() {
     if (audio->isBackgroundMusicPlaying()) {
         audio->stopBackgroundMusic(true);
     }
-    if (Game4KeyLayer* field = Game4KeyLayer::create()) {
-        addChild(field);
+    m_setup.select();
+    m_field = Game4KeyLayer::create(m_setup);
+    if (m_field) {
+        addChild(m_field);
     }
     return true;
 }

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct PlayDetail;
 
 // A song as the history tells songs apart: a built-in song by its table index, any other by its
 // path (the store may add what it knows of the file, such as its size and modification time).
@@ -37,6 +40,22 @@ struct PlaySummary {
     bool won = false;
     int level = 1;       // the chart's difficulty: kLevelEasy 0, kLevelNormal 1, kLevelHard 2
     bool noFail = false; // the life ran out and the play went on to the end (a lost play)
+    // The judgements counted apart: keys (taps and hold heads; a key that fell through is a
+    // miss), the perfects of held holds and the holds let go too early. The counts above are
+    // their sums, as the player record keeps them.
+    struct KeyCounts {
+        int perfect = 0;
+        int nice = 0;
+        int great = 0;
+        int miss = 0;
+    };
+    KeyCounts keyCounts;
+    int holdTicks = 0;
+    int holdBreaks = 0;
+    int neverShown = 0;      // keys the song ended before showing (missed)
+    std::uint64_t hash = 0;  // the play's hash (PlayRules::hash)
+    // The whole play (chart, lanes, inputs): what a replay is made of. Null when not kept.
+    std::shared_ptr<const PlayDetail> detail;
 };
 
 // A stored play as the boards show it.

@@ -9,7 +9,7 @@
 #include "Classes/Game/menus/LifeShopLayer.h"
 #include "Classes/Game/menus/MenuScreen.h"
 #include "Classes/Game/play/GameScene.h"
-#include "Classes/Game/play/PlayRules.h"
+#include "Classes/Game/play/model/PlayRules.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/settings/GameSettings.h"
@@ -49,6 +49,32 @@ int64_t levelNeed(int64_t level) {
 }
 
 } // namespace
+
+namespace {
+const ResultsScene* g_current = nullptr;
+} // namespace
+
+ResultsScene::~ResultsScene() {
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+void ResultsScene::onEnter() {
+    Scene::onEnter();
+    g_current = this;
+}
+
+void ResultsScene::onExit() {
+    Scene::onExit();
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+const ResultsScene* ResultsScene::current() {
+    return g_current;
+}
 
 bool ResultsScene::init() {
     if (!Scene::init()) {

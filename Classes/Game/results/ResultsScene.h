@@ -21,6 +21,11 @@ class ResultsScene : public engine::Scene {
 public:
     // Engine set-up, then enterFinish at once, the key listener and the menu tune restarted.
     bool init() override;
+    ~ResultsScene() override;
+    void onEnter() override;
+    void onExit() override;
+    // The results scene on the stage (null when none), for a platform to see a play's end.
+    static const ResultsScene* current();
 
     // Experience, level and total score from the last play in the record (32-bit integer
     // arithmetic, divisions truncating): at most one level up, never below level 1, experience

@@ -154,6 +154,7 @@ GameSettings GameSettings::load() {
     s.audioOffsetMs = isOffsetValid(offset) ? offset : 0.0;
     s.fullscreen = store->getBoolForKey(kFullscreenKey, false);
     s.hitErrorBar = store->getBoolForKey(kHitErrorBarKey, false);
+    s.sameLanes = store->getBoolForKey(kSameLanesKey, false);
     // Each stored key must be bindable and differ from the lanes before it; one that is not
     // falls back to its default, and when that default is taken too all four do.
     bool clash = false;
@@ -194,6 +195,7 @@ void GameSettings::save() const {
     store->setDoubleForKey(kAudioOffsetKey, audioOffsetMs);
     store->setBoolForKey(kFullscreenKey, fullscreen);
     store->setBoolForKey(kHitErrorBarKey, hitErrorBar);
+    store->setBoolForKey(kSameLanesKey, sameLanes);
     for (int lane = 0; lane < 4; ++lane) {
         store->setStringForKey(kLaneKeyKeys[lane], laneKeys[lane]);
     }

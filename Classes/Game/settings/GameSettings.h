@@ -17,6 +17,9 @@ struct GameSettings {
     static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
     static constexpr const char* kFullscreenKey = "fallbeat.fullscreen";
     static constexpr const char* kHitErrorBarKey = "fallbeat.hitErrorBar";
+    // "fallbeat.sameLanes" (off by default): every play of a song at a difficulty draws the same
+    // lanes, so its chart can be learned.
+    static constexpr const char* kSameLanesKey = "fallbeat.sameLanes";
     // "fallbeat.freePlay" (off by default): plays cost no life and need none.
     static constexpr const char* kFreePlayKey = "fallbeat.freePlay";
     static constexpr int kVolumeStep = 10;
@@ -38,6 +41,7 @@ struct GameSettings {
     double audioOffsetMs = 0.0; // extra output delay, -500..500
     bool fullscreen = false;
     bool hitErrorBar = false;
+    bool sameLanes = false;
     std::array<std::string, 4> laneKeys = {"D", "F", "J", "K"}; // four distinct bindable names
 
     static GameSettings load();

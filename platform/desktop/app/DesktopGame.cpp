@@ -13,12 +13,16 @@
 #include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/menus/RanksLayer.h"
 #include "Classes/Game/play/AutoPlayer.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayDetail.h"
+#include "Classes/Game/play/PlayRescore.h"
 #include "Classes/Game/play/PauseLayer.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
+#include "Classes/Game/results/ResultsScene.h"
 #include "Classes/Game/settings/SettingsScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -39,6 +43,7 @@
 #include "media/SongAnalyzer.h"
 #include "media/mixer/Mixer.h"
 #include "media/mixer/MixerAudioBackend.h"
+#include "media/mixer/SongStream.h"
 #include "platform/desktop/app/DesktopPlayHistory.h"
 #include "platform/desktop/app/QuitQuestion.h"
 #include "platform/desktop/app/Replay.h"
@@ -55,8 +60,12 @@
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -292,7 +301,6 @@ void DesktopGame::dispatch(const InputAction& action) {
         return;
     }
     if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
-        recordInput(action, {});
         events.handleKey(action.key, action.kind == Kind::KeyPressed);
         return;
     }
@@ -300,12 +308,6 @@ void DesktopGame::dispatch(const InputAction& action) {
     if (!action.design && m_window != nullptr) {
         p.x *= m_window->pixelRatioX();
         p.y *= m_window->pixelRatioY();
-    }
-    if (action.design || director->getView() == nullptr) {
-        recordInput(action, p);
-    } else {
-        const engine::Vec2 at = director->getView()->convertScreenToDesign({p.x, p.y});
-        recordInput(action, {p.id, at.x, at.y});
     }
     if (!action.design && m_record.is_open() && director->getView() != nullptr) {
         // Mouse and fingers are written at design points; lane keys are written as their keys.
@@ -429,11 +431,6 @@ void DesktopGame::pollEvents() {
 }
 
 double DesktopGame::nextFrameTime() {
-    if (m_playback) {
-        return std::size_t(m_playFrame) < m_playback->frameTimes.size()
-                   ? m_playback->frameTimes[std::size_t(m_playFrame)]
-                   : kFrame;
-    }
     if (m_options.frameMs.empty()) {
         return kFrame;
     }
@@ -443,163 +440,110 @@ double DesktopGame::nextFrameTime() {
 
 bool DesktopGame::resultsShown() {
     engine::Director* director = engine::Director::getInstance();
-    engine::Scene* s = director->getRunningScene();
-    return !director->isInTransition() && (dynamic_cast<GameWinScoreScene*>(s) != nullptr ||
-                                           dynamic_cast<GameOverScoreScene*>(s) != nullptr);
+    const ResultsScene* results = ResultsScene::current();
+    return !director->isInTransition() && results != nullptr &&
+           results == director->getRunningScene();
 }
 
 void DesktopGame::readResult(PlayResult& result) {
-    UserData* record = UserData::getInstance();
-    result.finished = true;
-    result.won = dynamic_cast<GameWinScoreScene*>(
-                     engine::Director::getInstance()->getRunningScene()) != nullptr;
-    result.score = record->getScore();
-    result.perfect = record->getPerfectNum();
-    result.nice = record->getNiceNum();
-    result.great = record->getGreatNum();
-    result.miss = record->getMissKeyNum();
-    result.storms = record->getStormNum();
-    result.chartSize = int(MusicFileProcess::getInstance()->getKeyTimeSpectrumVec().size());
-    result.accuracy = PlayHistory::lastPlay().accuracy;
-    result.longestStreak = PlayHistory::lastPlay().longestStreak;
-    result.grade = result.won ? gradeLetters(GameWinScoreScene::checkScore()) : "";
+    resultOf(PlayHistory::lastPlay(), result);
 }
 
-void DesktopGame::watchForPlay() {
+void DesktopGame::resultOf(const PlaySummary& play, PlayResult& result) {
+    result.finished = true;
+    result.won = play.won;
+    result.score = play.score;
+    result.perfect = play.perfect;
+    result.nice = play.nice;
+    result.great = play.great;
+    result.miss = play.miss;
+    result.storms = play.storms;
+    result.chartSize = play.chartSize;
+    result.accuracy = play.accuracy;
+    result.longestStreak = play.longestStreak;
+    result.grade = play.won ? gradeLetters(play.grade) : "";
+    result.difficulty = songLevelName(play.level);
+    result.keyPerfect = play.keyCounts.perfect;
+    result.keyNice = play.keyCounts.nice;
+    result.keyGreat = play.keyCounts.great;
+    result.keyMiss = play.keyCounts.miss;
+    result.holdTicks = play.holdTicks;
+    result.holdBreaks = play.holdBreaks;
+    result.neverShown = play.neverShown;
+    result.hash = play.hash;
+    result.hits.clear();
+    if (!play.detail) {
+        return;
+    }
+    using Status = play::PlaySession::KeyState::Status;
+    const auto& keys = play.detail->keys;
+    const std::size_t chartSize = play.detail->setup.chart ? play.detail->setup.chart->size()
+                                                           : keys.size();
+    for (std::size_t i = 0; i < keys.size() && i < chartSize; ++i) {
+        const play::PlaySession::KeyState& key = keys[i];
+        PlayHit hit;
+        hit.key = int(i);
+        const bool falls = key.status != Status::NoKey;
+        hit.lane = falls ? key.key.lane : 0;
+        hit.timeMs = falls ? play::toMs(key.moment) : key.key.time - play::kHitLeadMs;
+        hit.hold = key.key.isHold() && falls;
+        hit.holdEndMs = hit.hold ? play::toMs(key.holdEnd) : 0.0;
+        switch (key.status) {
+        case Status::Judged:
+            hit.judgement = key.judgement == Judgement::Perfect ? "perfect"
+                            : key.judgement == Judgement::Nice  ? "nice"
+                                                                : "great";
+            hit.judged = true;
+            hit.offsetMs = key.offsetMs;
+            break;
+        case Status::Missed:
+            hit.judgement = "miss";
+            break;
+        case Status::NoKey:
+            hit.judgement = "none";
+            break;
+        default:
+            hit.judgement = "miss"; // still falling when the play ended
+            break;
+        }
+        hit.holdBroken = key.broken;
+        result.hits.push_back(hit);
+    }
+}
+
+void DesktopGame::saveReplayOfPlay() {
     // Every play in the window is recorded; headless only with --save-replay.
     if (m_options.headless && m_options.saveReplay.empty()) {
         return;
     }
-    engine::Scene* next = engine::Director::getInstance()->getNextScene();
-    float transition = 0.0f;
-    if (auto* fade = dynamic_cast<engine::TransitionFade*>(next)) {
-        transition = fade->getDuration();
-        next = fade->getInScene();
-    }
-    if (dynamic_cast<GameScene*>(next) == nullptr || next == m_recordedScene) {
+    const PlaySummary& play = PlayHistory::lastPlay();
+    if (!play.detail || play.detail == m_replayed || !resultsShown()) {
         return;
     }
-    // A new play comes in with the next tick: it is recorded from that tick on.
-    m_recording = std::make_unique<Replay>();
-    m_recordedScene = next;
-    Replay& r = *m_recording;
-    r.gameMode = gameMode;
-    r.builtinIndex = builtinIndex;
-    r.songURL = songURL;
-    r.song = gameMode == 0 ? std::to_string(builtinIndex) : songURL;
-    r.difficulty = songLevelName(songLevel);
-    media::Level level = media::Level::Normal;
-    media::parseLevel(r.difficulty, level);
-    r.analysisVersion = media::SongAnalyzer::versionOf(level);
-    // lrand48's state, read without moving it: seed48 hands back the state it replaces.
-    unsigned short probe[3] = {0, 0, 0};
-    const unsigned short* state = seed48(probe);
-    r.seed = {state[0], state[1], state[2]};
-    unsigned short restore[3] = {r.seed[0], r.seed[1], r.seed[2]};
-    seed48(restore);
-    r.autoplay = m_bot != nullptr;
-    r.transition = transition;
-    m_playFrame = 0;
-    m_host->setClockTape(&r.clock);
-}
-
-void DesktopGame::recordInput(const InputAction& action, const engine::TouchPoint& design) {
-    if (!m_recording) {
-        return;
+    m_replayed = play.detail;
+    PlayResult result;
+    resultOf(play, result);
+    const Replay replay = Replay::fromPlay(*play.detail, result, m_bot != nullptr);
+    std::string path = m_options.saveReplay;
+    if (path.empty()) {
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+        path = DataPaths::dataDir(m_options.dataDir) + "/replays/" + stamp + "-" +
+               std::to_string(++m_replaysSaved) + ".json";
     }
-    using Kind = InputAction::Kind;
-    using RK = Replay::Input::Kind;
-    Replay::Input in;
-    in.frame = m_playFrame;
-    in.ms = 0.0;
-    for (double dt : m_recording->frameTimes) {
-        in.ms += dt * 1000.0;
+    std::string error;
+    if (replay.save(path, error)) {
+        m_replayFailed = false;
+        engine::log("desktop: replay of the play written to %s", path.c_str());
+        std::error_code ec;
+        m_history->attachReplay(std::filesystem::absolute(path, ec).string());
+    } else {
+        m_replayFailed = true;
+        engine::logWarning("desktop: the replay of the play is lost: %s", error.c_str());
     }
-    switch (action.kind) {
-    case Kind::KeyPressed:
-    case Kind::KeyReleased:
-        in.kind = action.kind == Kind::KeyPressed ? RK::KeyPressed : RK::KeyReleased;
-        in.key = int(action.key);
-        break;
-    case Kind::TouchBegan:
-        in.kind = RK::TouchBegan;
-        break;
-    case Kind::TouchMoved:
-        in.kind = RK::TouchMoved;
-        break;
-    case Kind::TouchEnded:
-        in.kind = RK::TouchEnded;
-        break;
-    case Kind::TouchCancelled:
-        in.kind = RK::TouchCancelled;
-        break;
-    default:
-        return;
-    }
-    in.id = design.id;
-    in.x = design.x;
-    in.y = design.y;
-    m_recording->inputs.push_back(in);
-}
-
-void DesktopGame::feedPlayback() {
-    using Kind = InputAction::Kind;
-    while (m_playbackInput < m_playback->inputs.size() &&
-           m_playback->inputs[m_playbackInput].frame <= m_playFrame) {
-        const Replay::Input& in = m_playback->inputs[m_playbackInput++];
-        InputAction a;
-        a.design = true;
-        a.touch = {in.id, in.x, in.y};
-        a.key = engine::EventKeyboard::KeyCode(in.key);
-        static constexpr Kind kKinds[] = {Kind::KeyPressed, Kind::KeyReleased,
-                                          Kind::TouchBegan, Kind::TouchMoved,
-                                          Kind::TouchEnded, Kind::TouchCancelled};
-        a.kind = kKinds[int(in.kind)];
-        dispatch(a);
-    }
-}
-
-void DesktopGame::endOfFrame(double dt) {
-    if (m_playback) {
-        ++m_playFrame;
-        return;
-    }
-    if (!m_recording) {
-        return;
-    }
-    m_recording->frameTimes.push_back(dt);
-    ++m_playFrame;
-    engine::Director* director = engine::Director::getInstance();
-    if (resultsShown()) {
-        PlayResult result;
-        readResult(result);
-        result.frames = int(m_recording->frameTimes.size());
-        m_recording->result = result;
-        std::string path = m_options.saveReplay;
-        if (path.empty()) {
-            char stamp[32];
-            const std::time_t now = std::time(nullptr);
-            std::tm utc{};
-            gmtime_r(&now, &utc);
-            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-            path = DataPaths::dataDir(m_options.dataDir) + "/replays/" + stamp + "-" +
-                   std::to_string(++m_replaysSaved) + ".json";
-        }
-        std::string error;
-        if (m_recording->save(path, error)) {
-            engine::log("desktop: replay of the play written to %s", path.c_str());
-            std::error_code ec;
-            m_history->attachReplay(std::filesystem::absolute(path, ec).string());
-        } else {
-            engine::logWarning("desktop: %s", error.c_str());
-        }
-    } else if (director->isInTransition() ||
-               dynamic_cast<GameScene*>(director->getRunningScene()) != nullptr) {
-        return; // still playing
-    }
-    // At the results, or the play was left (quit, restart): the recording ends.
-    m_host->setClockTape(nullptr);
-    m_recording.reset();
 }
 
 bool DesktopGame::typesLetters() {
@@ -716,11 +660,6 @@ void DesktopGame::frame(double dt) {
     engine::Director* director = engine::Director::getInstance();
     // Input due by now goes in before the frame that starts at its time, as the window's does.
     feedScript();
-    if (m_playback) {
-        feedPlayback();
-    } else {
-        watchForPlay();
-    }
     m_clockMs += dt * 1000.0;
     m_device->advance(dt);
     if (m_window != nullptr) {
@@ -731,7 +670,7 @@ void DesktopGame::frame(double dt) {
     if (m_bot) {
         m_bot->step();
     }
-    endOfFrame(dt);
+    saveReplayOfPlay();
     if (drew && m_window != nullptr) {
         m_window->present();
     }
@@ -751,7 +690,7 @@ void DesktopGame::frame(double dt) {
 
 bool DesktopGame::progressUnsaved() const {
     return engine::UserDefault::getInstance()->lastFlushFailed() ||
-           (m_host && m_host->leaderboardFailed());
+           (m_host && m_host->leaderboardFailed()) || m_replayFailed;
 }
 
 void DesktopGame::tellIfUnsaved(double dt) {
@@ -874,76 +813,178 @@ int DesktopGame::run() {
     return writeScreenshot() ? 0 : 1;
 }
 
+bool DesktopGame::checkReplaySong(const Replay& replay, const std::string& song,
+                                  std::string& path) {
+    int given = 0;
+    if (!song.empty()) {
+        std::error_code ec;
+        const bool same =
+            replay.isBuiltin()
+                ? isBuiltinIndex(song, given) && given == replay.builtinIndex
+                : !isBuiltinIndex(song, given) &&
+                      std::filesystem::absolute(song, ec).lexically_normal() ==
+                          std::filesystem::path(replay.path).lexically_normal();
+        if (!same) {
+            std::fprintf(stderr, "fallbeat: the replay is of song %s, not %s\n",
+                         replay.isBuiltin() ? std::to_string(replay.builtinIndex).c_str()
+                                            : replay.path.c_str(),
+                         song.c_str());
+            return false;
+        }
+    }
+    if (replay.isBuiltin()) {
+        path = DataPaths::packageRoot(m_options.packageRoot) + "/" +
+               MusicCatalogue::kBuiltinPaths[std::size_t(replay.builtinIndex)];
+        return true;
+    }
+    path = replay.path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "fallbeat: the replay's song %s cannot be opened: %s\n",
+                     path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if ((replay.size && *replay.size != std::int64_t(st.st_size)) ||
+        (replay.mtime && *replay.mtime != std::int64_t(st.st_mtime))) {
+        std::fprintf(stderr,
+                     "fallbeat: the replay's song %s has changed since the play was recorded "
+                     "(its size or modification time differ): it is another file\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int DesktopGame::compareWithReplay(const Replay& replay, const PlayResult& result) {
+    if (!replay.result) {
+        return 0;
+    }
+    nlohmann::json recorded = nlohmann::json::parse(resultJson(*replay.result));
+    nlohmann::json now = nlohmann::json::parse(resultJson(result));
+    if (!replay.resultHasHash) {
+        recorded.erase("hash");
+        now.erase("hash");
+    }
+    if (recorded != now) {
+        std::fprintf(stderr, "fallbeat: the replay's results differ from the recorded ones: %s "
+                             "recorded, %s now\n",
+                     recorded.dump().c_str(), now.dump().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int DesktopGame::rescore(const Replay& replay, const std::string& songPath, PlayResult& result) {
+    PlaySetup setup = replay.setup();
+    result.difficulty = songLevelName(setup.level);
+    if (!setup.chart) {
+        // A hand-written replay: the song's chart of today.
+        MusicFileProcess* source = MusicFileProcess::getInstance();
+        if (setup.isBuiltin()) {
+            source->processBuiltin(setup.builtinIndex, setup.level);
+        } else {
+            if (!setUp()) {
+                return 1;
+            }
+            source->process(setup.path, setup.level);
+        }
+        setup.chart = source->getKeyTimeSpectrumVec();
+        if (setup.chart->empty()) {
+            result.error = "the replay's song cannot be played: its analysis gives no keys";
+            std::fprintf(stderr, "fallbeat: %s\n", result.error.c_str());
+            return 1;
+        }
+    }
+    double songEndMs = replay.songEndMs.value_or(-1.0);
+    if (songEndMs < 0 || !setup.isBuiltin()) {
+        // The song is opened: it must still be there and readable, and its length ends the play
+        // when the replay does not say when the song ended.
+        std::string error;
+        std::unique_ptr<media::SongStream> stream =
+            media::SongStream::open(songPath, kMixerRate, error);
+        if (!stream) {
+            std::fprintf(stderr, "fallbeat: the replay's song cannot be opened: %s\n",
+                         error.c_str());
+            return 2;
+        }
+        if (songEndMs < 0) {
+            songEndMs = double(stream->lengthFrames()) * 1000.0 / kMixerRate;
+        }
+    }
+    const PlaySummary play = rescorePlay(setup, replay.inputs, songEndMs);
+    resultOf(play, result);
+    return compareWithReplay(replay, result);
+}
+
 int DesktopGame::play(const std::string& song, PlayResult& result) {
+    std::optional<Replay> replay;
+    std::string replaySong;
     if (!m_options.replayFile.empty()) {
         std::string error;
-        auto replay = Replay::load(m_options.replayFile, error);
+        replay = Replay::load(m_options.replayFile, error);
         if (!replay) {
             std::fprintf(stderr, "fallbeat: --replay %s\n", error.c_str());
             return 1;
         }
-        // Each level has its own analysis version: a Normal replay stays good when only Easy's
-        // or Hard's choice changed.
-        media::Level replayLevel = media::Level::Normal;
-        media::parseLevel(replay->difficulty, replayLevel);
-        const int version = media::SongAnalyzer::versionOf(replayLevel);
-        if (replay->analysisVersion != version) {
-            std::fprintf(stderr,
-                         "fallbeat: the replay was recorded with analysis version %d, this is "
-                         "version %d: its keys would differ\n",
-                         replay->analysisVersion, version);
-            return 1;
-        }
-        int given = 0;
-        const bool sameSong =
-            replay->song == song ||
-            (isBuiltinIndex(song, given) && replay->gameMode == 0 && replay->builtinIndex == given);
-        if (!sameSong) {
-            std::fprintf(stderr, "fallbeat: the replay is of song %s, not %s\n",
-                         replay->song.c_str(), song.c_str());
+        if (!checkReplaySong(*replay, song, replaySong)) {
             return 2;
         }
-        m_playback = std::make_unique<Replay>(std::move(*replay));
-        // The replay's own difficulty: its keys are that chart's.
-        media::Level level = media::Level::Normal;
-        media::parseLevel(m_playback->difficulty, level);
-        m_options.level = static_cast<int>(level);
+        if (m_options.frameMs.empty()) {
+            // Scored from its inputs alone, without drawing.
+            return rescore(*replay, replaySong, result);
+        }
     }
-    int index = 0;
-    const bool builtin = isBuiltinIndex(song, index);
-    std::string path;
-    if (!builtin) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(song, ec)) {
-            std::fprintf(stderr,
-                         "fallbeat: no such song: %s (a built-in index 0-14 or an audio file)\n",
-                         song.c_str());
-            return 2;
+    if (song.empty() && !replay) {
+        std::fprintf(stderr, "fallbeat: play needs a SONG (or --replay FILE)\n");
+        return 2;
+    }
+    PlaySetup setup;
+    if (replay) {
+        setup = replay->setup();
+    } else {
+        int index = 0;
+        const bool builtin = isBuiltinIndex(song, index);
+        if (builtin) {
+            setup.source = PlaySetup::Source::Builtin;
+            setup.builtinIndex = index;
+        } else {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(song, ec)) {
+                std::fprintf(
+                    stderr, "fallbeat: no such song: %s (a built-in index 0-14 or an audio file)\n",
+                    song.c_str());
+                return 2;
+            }
+            setup.source = PlaySetup::Source::Device;
+            setup.path = std::filesystem::absolute(song, ec).lexically_normal().string();
         }
-        path = std::filesystem::absolute(song, ec).lexically_normal().string();
+        setup.level = m_options.level;
+        setup.seed = m_options.seed;
     }
     if (!setUp()) {
         return 1;
     }
-    // A song whose analysis gives no keys is refused before anything of the play is set up:
-    // its play field would wait for keys that never fall.
-    MusicFileProcess* source = MusicFileProcess::getInstance();
-    m_host->setLogsAnalysisErrors(false); // the refusal below names the cause
-    songLevel = m_options.level;
-    result.difficulty = songLevelName(songLevel);
-    if (builtin) {
-        source->processBuiltin(index, songLevel);
-    } else {
-        source->process(path, songLevel);
-    }
-    m_host->setLogsAnalysisErrors(true);
-    if (source->musicKeyVec.empty()) {
-        const std::string cause = builtin || m_host->analysisError().empty()
-                                      ? std::string("its analysis gives no keys")
-                                      : m_host->analysisError();
-        result.error = (builtin ? "built-in song " + song : path) + " cannot be played: " + cause;
-        std::fprintf(stderr, "fallbeat: %s\n", result.error.c_str());
-        return 1;
+    result.difficulty = songLevelName(setup.level);
+    if (!setup.chart) {
+        // A song whose analysis gives no keys is refused before anything of the play is set up:
+        // its play field would wait for keys that never fall.
+        MusicFileProcess* source = MusicFileProcess::getInstance();
+        m_host->setLogsAnalysisErrors(false); // the refusal below names the cause
+        if (setup.isBuiltin()) {
+            source->processBuiltin(setup.builtinIndex, setup.level);
+        } else {
+            source->process(setup.path, setup.level);
+        }
+        m_host->setLogsAnalysisErrors(true);
+        if (source->musicKeyVec.empty()) {
+            const std::string cause = setup.isBuiltin() || m_host->analysisError().empty()
+                                          ? std::string("its analysis gives no keys")
+                                          : m_host->analysisError();
+            result.error = (setup.isBuiltin() ? "built-in song " + song : setup.path) +
+                           " cannot be played: " + cause;
+            std::fprintf(stderr, "fallbeat: %s\n", result.error.c_str());
+            return 1;
+        }
     }
     engine::Director* director = engine::Director::getInstance();
     // The loading scene creates the record and loads the sheets; the play starts once it has
@@ -957,51 +998,35 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
         std::fprintf(stderr, "fallbeat: the game did not get past its loading scene\n");
         return 1;
     }
-    gameMode = builtin ? 0 : 1;
-    builtinIndex = builtin ? index : 0;
-    songLevel = m_options.level;
-    songURL = builtin ? MusicCatalogue::kBuiltinPaths[std::size_t(index)] : path;
-    if (m_playback) {
-        songURL = m_playback->songURL;
-        if (m_playback->autoplay && !m_bot) {
-            m_bot = std::make_unique<AutoPlayer>();
-        } else if (!m_playback->autoplay) {
-            m_bot.reset();
-        }
+    if (replay) {
+        m_bot.reset(); // the replay's own inputs play
     }
-    GameScene* scene = GameScene::create();
-    if (scene == nullptr) {
+    GameScene* scene = GameScene::create(setup);
+    if (scene == nullptr || scene->field() == nullptr) {
         std::fprintf(stderr, "fallbeat: the play could not be set up (see the log above)\n");
         return 1;
     }
-    if (m_playback) {
-        // As recorded: the lane choice's random state, the song clock's answers, the fade in.
-        unsigned short seed[3] = {m_playback->seed[0], m_playback->seed[1], m_playback->seed[2]};
-        seed48(seed);
-        m_playback->clock.playback = true;
-        m_host->setClockTape(&m_playback->clock);
-        m_playFrame = 0;
-        m_playbackInput = 0;
+    if (replay) {
+        // The recorded inputs reach the field at their own song times, through the frames given.
+        auto inputs = std::make_shared<std::vector<play::LaneInput>>(replay->inputs);
+        auto next = std::make_shared<std::size_t>(0);
+        scene->field()->setInputFeed([inputs, next](Game4KeyLayer& field, double upto) {
+            const play::Micros until = play::toMicros(upto);
+            while (*next < inputs->size() && (*inputs)[*next].at <= until) {
+                field.laneInput((*inputs)[(*next)++]);
+            }
+        });
     }
-    if (m_playback && m_playback->transition > 0.0f) {
-        director->replaceScene(engine::TransitionFade::create(m_playback->transition, scene));
-    } else {
-        director->replaceScene(scene);
-    }
+    director->replaceScene(scene);
     const int startFrame = m_frames;
     loop([] { return resultsShown(); });
     result.finished = resultsShown();
     if (result.finished) {
         readResult(result);
         result.frames = m_frames - startFrame;
-        if (m_playback) {
-            m_host->setClockTape(nullptr);
-            if (m_playback->result && resultJson(*m_playback->result) != resultJson(result)) {
-                std::fprintf(stderr,
-                             "fallbeat: the replay's results differ from the recorded "
-                             "ones: %s recorded\n",
-                             resultJson(*m_playback->result).c_str());
-                return 1;
+        if (replay) {
+            if (const int differs = compareWithReplay(*replay, result); differs != 0) {
+                return differs;
             }
         }
         if (!m_options.headless && !m_quit) {
@@ -1050,7 +1075,39 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
                                   {"grade", r.grade},
                                   {"frames", r.frames},
                                   {"difficulty", r.difficulty}};
-        std::printf("%s\n", j.dump().c_str());
+        nlohmann::json out = j;
+        out["keys"] = {{"perfect", r.keyPerfect},
+                       {"nice", r.keyNice},
+                       {"great", r.keyGreat},
+                       {"miss", r.keyMiss}};
+        out["holdTicks"] = r.holdTicks;
+        out["holdBreaks"] = r.holdBreaks;
+        out["songEndedEarly"] = r.neverShown > 0;
+        if (r.neverShown > 0) {
+            out["keysNeverShown"] = r.neverShown;
+        }
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
+        out["hash"] = hash;
+        nlohmann::json hits = nlohmann::json::array();
+        for (const PlayHit& h : r.hits) {
+            nlohmann::json hit = {{"key", h.key},
+                                  {"lane", h.lane},
+                                  {"time", std::round(h.timeMs * 1000.0) / 1000.0},
+                                  {"judgement", h.judgement}};
+            if (h.hold) {
+                hit["holdEnd"] = std::round(h.holdEndMs * 1000.0) / 1000.0;
+                if (h.holdBroken) {
+                    hit["holdBroken"] = true;
+                }
+            }
+            if (h.judged) {
+                hit["offsetMs"] = std::round(h.offsetMs * 1000.0) / 1000.0;
+            }
+            hits.push_back(hit);
+        }
+        out["hits"] = hits;
+        std::printf("%s\n", out.dump().c_str());
         return;
     }
     std::printf("Result     %s\n", r.won ? "song cleared" : "game over");
@@ -1066,6 +1123,9 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
     std::printf("Streak     %d\n", r.longestStreak);
     std::printf("Grade      %s\n", r.grade.empty() ? "-" : r.grade.c_str());
     std::printf("Frames     %d\n", r.frames);
+    if (r.neverShown > 0) {
+        std::printf("The song ended early: %d keys were never shown (missed)\n", r.neverShown);
+    }
 }
 
 } // namespace desktop

@@ -14,6 +14,8 @@
 #include <string>
 
 class AutoPlayer;
+struct PlayDetail;
+struct PlaySummary;
 namespace media {
 class Mixer;
 }
@@ -70,15 +72,20 @@ private:
     // mapping as the window's keys.
     void feedScript();
     void record(const ScriptEvent& event);
-    // Replays: starts recording a play whose GameScene is about to come in, records the input
-    // and the frame, ends the recording at the results (written) or when the play is left.
-    void watchForPlay();
-    void recordInput(const InputAction& action, const engine::TouchPoint& design);
-    void endOfFrame(double dt);
-    void feedPlayback();
+    // Writes the replay of a play whose results have just come up (once per play).
+    void saveReplayOfPlay();
     double nextFrameTime();
     static bool resultsShown();
     static void readResult(PlayResult& result);
+    static void resultOf(const PlaySummary& play, PlayResult& result);
+    // A replay's song: the one SONG names (when given), still there and the same file as when
+    // the play was recorded; `path` the file to open. False (with the cause printed) otherwise.
+    bool checkReplaySong(const Replay& replay, const std::string& song, std::string& path);
+    // 0 when `result` is what the replay recorded (or it recorded none), else 1 with the
+    // difference printed.
+    static int compareWithReplay(const Replay& replay, const PlayResult& result);
+    // Scores a replay from its inputs alone, without drawing.
+    int rescore(const Replay& replay, const std::string& songPath, PlayResult& result);
     // The running scene and the dialog over it ("GameMainScene + LifeShopLayer"); "" while a
     // transition runs.
     static std::string screenName();
@@ -121,11 +128,8 @@ private:
     std::size_t m_scriptNext = 0;
     std::ofstream m_record;
     std::string m_screen;                     // last logged by screenName()
-    std::unique_ptr<Replay> m_recording;      // the play being recorded
-    engine::Scene* m_recordedScene = nullptr; // its GameScene (identity only)
-    std::unique_ptr<Replay> m_playback;       // the play being played back
-    std::size_t m_playbackInput = 0;
-    int m_playFrame = 0; // frames of the recorded or played-back play so far
+    std::shared_ptr<const PlayDetail> m_replayed; // the last play whose replay was written
+    bool m_replayFailed = false;                  // the last replay could not be written
     std::size_t m_frameMsNext = 0;
     int m_replaysSaved = 0;
 };

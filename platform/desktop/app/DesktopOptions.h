@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct DesktopOptions {
     bool json = false;
     // The difficulty of a play (`--difficulty`): 0 easy, 1 normal, 2 hard (kLevel* of the game).
     int level = 1;
+    // `play --seed N`: lrand48's 48-bit state at the play's first lane draw (none: the process's
+    // sequence, or the song's own with the same-lanes setting).
+    std::optional<std::uint64_t> seed;
 
     static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
     // The calibration range: more than half a second of delay is no sound device's.
@@ -46,6 +50,20 @@ struct DesktopOptions {
     static bool isAudioOffsetValid(double ms) {
         return std::isfinite(ms) && ms >= -kAudioOffsetLimitMs && ms <= kAudioOffsetLimitMs;
     }
+};
+
+// What became of one chart entry in a play.
+struct PlayHit {
+    int key = 0;          // index into the chart
+    int lane = 0;         // 1..4; 0 for an entry that made no key
+    double timeMs = 0;    // the key's moment: its centre on the band's middle, song ms
+    double holdEndMs = 0; // holds: from when letting go is no miss, song ms
+    bool hold = false;
+    // "perfect", "nice", "great", "miss", or "none" for an entry that made no key.
+    std::string judgement;
+    bool judged = false;  // pressed in a window: offsetMs holds the press minus the moment
+    double offsetMs = 0;  // late positive
+    bool holdBroken = false;
 };
 
 // The outcome of one play.
@@ -64,6 +82,16 @@ struct PlayResult {
     std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
     int frames = 0;
     std::string difficulty = "normal"; // of the chart played: easy, normal or hard
+    // Key judgements (taps and hold heads) apart from hold ticks and holds let go too early.
+    int keyPerfect = 0;
+    int keyNice = 0;
+    int keyGreat = 0;
+    int keyMiss = 0;
+    int holdTicks = 0;
+    int holdBreaks = 0;
+    int neverShown = 0; // keys the song ended before showing: it ended early
+    std::uint64_t hash = 0;
+    std::vector<PlayHit> hits;
     // Why the song could not be played (nothing else is filled then); "" for a play.
     std::string error;
 };

@@ -1,63 +1,67 @@
-// A recorded play: what the play field was given frame by frame (the frame times, the input, the
-// song clock's answers) and from where it started (the song, the lane choice's random state, the
-// analysis version), with the results it reached. Played back it gives the same results.
+// A recorded play: its song (a built-in index, or a file with its size and modification time),
+// difficulty, lane seed and chart with each entry's lane, and the presses, releases, leaves and
+// returns of the lanes at their song times, with the results it reached. Scored again from these
+// alone it gives the same results, whatever the frames it was drawn with (docs/desktop.md).
 #pragma once
 
+#include "Classes/Game/charts/MusicTimeKey.h"
+#include "Classes/Game/play/model/PlaySession.h"
 #include "platform/desktop/app/DesktopOptions.h"
-#include "platform/desktop/host/DesktopHost.h"
 
-#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+struct PlayDetail;
+struct PlaySetup;
+
 namespace desktop {
 
 struct Replay {
-    static constexpr int kFormat = 1;
+    static constexpr int kFormat = 2;
+    // A replay file larger than this is refused before it is read.
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
-    // One input given to the engine before the tick of frame `frame` (0: the play's first).
-    struct Input {
-        enum class Kind {
-            KeyPressed,
-            KeyReleased,
-            TouchBegan,
-            TouchMoved,
-            TouchEnded,
-            TouchCancelled
-        };
-        int frame = 0;
-        double ms = 0.0; // since the play's start, for readers
-        Kind kind = Kind::TouchBegan;
-        int key = 0; // engine key code
-        int id = 0;
-        float x = 0.0f; // design points
-        float y = 0.0f;
-    };
-
-    std::string song; // as `fallbeat play` takes it: a built-in index or an absolute path
-    int gameMode = 0;
-    int builtinIndex = 0;
-    std::string songURL;
-    int analysisVersion = 0;
-    // The chart's difficulty: "easy", "normal" or "hard" (a replay without it is of Normal).
-    std::string difficulty = "normal";
-    std::array<unsigned short, 3> seed{}; // lrand48's state when the play began
-    bool autoplay = false;
-    float transition = 0.0f;        // the fade into the play, s (0: none)
-    std::vector<double> frameTimes; // s, from the play's first frame to its results
-    std::vector<Input> inputs;
-    SongClockTape clock;
+    // The song: a built-in index 0..14, or an audio file's absolute path with its size (bytes)
+    // and modification time (s since the epoch) when the play was recorded.
+    int builtinIndex = -1;
+    std::string path;
+    std::optional<std::int64_t> size;
+    std::optional<std::int64_t> mtime;
+    std::string difficulty = "normal"; // easy, normal or hard
+    std::uint64_t seed = 0;            // lrand48's 48-bit state at the play's first lane draw
+    bool seedGiven = false;            // a hand-written replay may leave it out
+    // The chart played, with each entry's lane (0: no key); none: the song's chart of today,
+    // lanes drawn from the seed.
+    std::optional<MusicKeyVec> chart;
+    std::optional<std::vector<int>> lanes;
+    // Reserved for a playback rate and a scroll speed (only 1.0 and 1.1 s are played today).
+    double rate = 1.0;
+    double scrollSeconds = 1.1;
+    bool noFail = false;
+    bool autoplay = false;                // recorded from the autoplay bot (for readers)
+    std::optional<double> songEndMs;      // when the song ended, song ms
+    std::vector<play::LaneInput> inputs;  // in time order
     std::optional<PlayResult> result;
+    bool resultHasHash = false; // a hand-written result may leave the hash out
+
+    bool isBuiltin() const { return builtinIndex >= 0; }
+    // The play a replay is recorded from; `path` of a device song is stat'ed for its identity.
+    static Replay fromPlay(const PlayDetail& detail, const PlayResult& result, bool autoplay);
+    // The setup that plays it (its chart and lanes when it has them).
+    PlaySetup setup() const;
 
     std::string toJson() const;
-    // Nothing on a fault, with `error` saying what.
+    // Nothing on a fault, with `error` saying what in plain words.
     static std::optional<Replay> fromJson(const std::string& text, std::string& error);
+    // Written atomically (a reader sees the old file or the new one).
     bool save(const std::string& path, std::string& error) const;
     static std::optional<Replay> load(const std::string& path, std::string& error);
 };
 
-// The results as one JSON object (the `--json` output of `fallbeat play`).
+// The results as one JSON object (the `--json` output of `fallbeat play`), and the same object
+// with only the fields a replay's results compare on.
 std::string resultJson(const PlayResult& result);
 
 } // namespace desktop

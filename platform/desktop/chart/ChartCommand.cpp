@@ -3,6 +3,7 @@
 
 #include "Classes/Game/charts/BuiltinTables.h"
 #include "Classes/Game/charts/DataGrouped.h"
+#include "Classes/Game/play/PlayRescore.h"
 #include "engine/base/Log.h"
 #include "media/Timing.h"
 
@@ -130,6 +131,10 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option("--onset-seconds", o.onsetFile,
                    "audio files: make the frames from these onsets (one time in seconds per line, "
                    "as aubioonset prints them) instead of detecting them");
+    app.add_option("--seed", o.seed,
+                   "the lanes of a play whose lane draw starts at this state (lrand48's 48 bits; "
+                   "default: the first play after a launch)")
+        ->check(CLI::Range(std::uint64_t(0), (std::uint64_t(1) << 48) - 1));
 }
 
 int ChartCommand::run(const Options& o, const std::string& name) {
@@ -224,6 +229,12 @@ int ChartCommand::run(const Options& o, const std::string& name) {
     const double chartMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
+    PlaySetup setup;
+    setup.chart = chart;
+    setup.seed = o.seed;
+    std::uint64_t seed = 0;
+    const std::vector<play::PlayKey> lanes = playKeysOf(setup, true, &seed);
+
     const int count = int(frames.heights.size());
     const double songSeconds = count > 0 ? frames.times[std::size_t(count - 1)] / 1000.0 : 0.0;
     int holds = 0;
@@ -244,12 +255,15 @@ int ChartCommand::run(const Options& o, const std::string& name) {
         out["hitLeadMs"] = media::timing::kHitLeadMs;
         out["holdKeys"] = holds;
         out["keysPerSecond"] = perSecond;
+        out["seed"] = seed;
         nlohmann::json keys = nlohmann::json::array();
-        for (const MusicTimeKey& k : chart) {
+        for (std::size_t i = 0; i < chart.size(); ++i) {
+            const MusicTimeKey& k = chart[i];
             keys.push_back({{"time", k.time},
                             {"keyType", k.keyType},
                             {"holdLength", k.holdLength},
                             {"hitTime", media::timing::hitTimeMs(k.time)},
+                            {"lane", i < lanes.size() ? lanes[i].lane : 0},
                             {"frameIndex", k.frameIndex},
                             {"height", k.height}});
         }
@@ -260,10 +274,12 @@ int ChartCommand::run(const Options& o, const std::string& name) {
 
     std::printf("song      %s\n", frames.source.c_str());
     std::printf("step      %d ms\nframes    %d (%.1f s)\n", frames.step, count, songSeconds);
-    std::printf("%10s %8s %11s %10s\n", "time(ms)", "keyType", "holdLength", "hitTime");
-    for (const MusicTimeKey& k : chart) {
-        std::printf("%10d %8d %11.1f %10.1f\n", k.time, k.keyType, double(k.holdLength),
-                    media::timing::hitTimeMs(k.time));
+    std::printf("seed      %llu\n", static_cast<unsigned long long>(seed));
+    std::printf("%10s %8s %11s %10s %5s\n", "time(ms)", "keyType", "holdLength", "hitTime", "lane");
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        const MusicTimeKey& k = chart[i];
+        std::printf("%10d %8d %11.1f %10.1f %5d\n", k.time, k.keyType, double(k.holdLength),
+                    media::timing::hitTimeMs(k.time), i < lanes.size() ? lanes[i].lane : 0);
     }
     std::printf("keys      %zu (%d hold keys)\n", chart.size(), holds);
     std::printf("keys/s    %.2f\n", perSecond);

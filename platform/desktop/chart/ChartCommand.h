@@ -5,6 +5,7 @@
 
 #include "media/SongAnalyzer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ public:
         bool onsetsOnly = false;
         bool beatsOnly = false;
         std::string onsetFile;
+        // The lane draw's state (lrand48's 48 bits) for the lanes listed; none: the lanes of the
+        // first play after a launch.
+        std::optional<std::uint64_t> seed;
     };
 
     static constexpr const char* kDescription =

@@ -242,44 +242,16 @@ void DesktopHost::stopMusic() {
     m_mixer.stopSong();
 }
 
-namespace {
-
-template <class T, class List>
-T taped(bool playback, List& list, std::size_t& next, T live) {
-    if (!playback) {
-        list.push_back(live);
-        return live;
-    }
-    return next < list.size() ? T(list[next++]) : live;
-}
-
-} // namespace
-
-double SongClockTape::position(double live) {
-    return taped(playback, positions, nextPosition, live);
-}
-
-double SongClockTape::duration(double live) {
-    return taped(playback, durations, nextDuration, live);
-}
-
-bool SongClockTape::ended(bool live) {
-    return taped(playback, ends, nextEnd, live);
-}
-
 bool DesktopHost::isMusicPlayEnd() const {
-    const bool live = m_mixer.isSongEnded();
-    return m_tape != nullptr ? m_tape->ended(live) : live;
+    return m_mixer.isSongEnded();
 }
 
 double DesktopHost::musicTimes() const {
-    const double live = m_mixer.songDuration();
-    return m_tape != nullptr ? m_tape->duration(live) : live;
+    return m_mixer.songDuration();
 }
 
 double DesktopHost::musicCurTimes() const {
-    const double live = m_mixer.songPosition();
-    return m_tape != nullptr ? m_tape->position(live) : live;
+    return m_mixer.songPosition();
 }
 
 void DesktopHost::keyBackClick() {

@@ -28,23 +28,6 @@ struct PcmBuffer;
 
 namespace desktop {
 
-// Replays: the song clock's answers to the game ("getMusicCurTimes", "getMusicTimes",
-// "isMusicPlayEnd"), each kind in the order asked. Recording keeps the live answers; playing
-// back gives the recorded ones in turn (the live one once a list runs out).
-struct SongClockTape {
-    std::vector<double> positions;
-    std::vector<double> durations;
-    std::vector<bool> ends;
-    bool playback = false;
-    std::size_t nextPosition = 0;
-    std::size_t nextDuration = 0;
-    std::size_t nextEnd = 0;
-
-    double position(double live);
-    double duration(double live);
-    bool ended(bool live);
-};
-
 struct DesktopHostConfig {
     // Resolved folders (DataPaths). The data folder holds the analysis cache, the music folder's
     // index and the score history.
@@ -109,8 +92,6 @@ public:
     double musicTimes() const;
     double musicCurTimes() const;
     void keyBackClick();
-    // The song clock's answers go through `tape` (not owned; null for none).
-    void setClockTape(SongClockTape* tape) { m_tape = tape; }
     void showLeaderboards();
     void updateLeaderboards(int total);
 
@@ -170,7 +151,6 @@ private:
     // return to the foreground, menus included, and a stopped song must stay silent.
     bool m_songStopped = false;
     engine::NativeHostRegistry* m_registry = nullptr;
-    SongClockTape* m_tape = nullptr;
 };
 
 } // namespace desktop

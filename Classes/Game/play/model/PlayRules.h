@@ -1,7 +1,9 @@
-// The rules of one play, apart from its pictures: the judgement windows, what each judgement
-// does to the counters, streaks, score, power and life, the storm, the end of a hold, and a
-// hash of the play that shows two plays judged alike.
+// The rules of one play, apart from its pictures and its clock: the judgement windows in ms, what
+// each judgement does to the counters, streaks, score, power and life, the storm, the end of a
+// hold, and a hash of the play that shows two plays judged alike.
 #pragma once
+
+#include "Classes/Game/play/model/PlayTiming.h"
 
 #include <cstdint>
 
@@ -20,22 +22,34 @@ inline int codeOf(Judgement judgement) {
     return static_cast<int>(judgement);
 }
 
-// Plain state and rules of one play; no engine objects. The play field owns one and shows what
-// it says. Engine thread only, like the field.
+// Plain state and rules of one play; no engine objects, no clock of its own. The play session
+// owns one and tells it each judgement with its song time.
 class PlayRules {
 public:
+    // What a judgement was given for: a key (a tap or a hold's head, or a key that passed its
+    // last window), a tick of a held hold, a hold let go too early, or none of these (a
+    // judgement recorded from outside the chart).
+    enum class Source {
+        Key,
+        HoldTick,
+        HoldBreak,
+        Other,
+    };
+
     // --- Windows ----------------------------------------------------------------------------
-    // The window of a key whose centre is at `y` and whose unscaled frame height is `h`,
-    // against the judgement band [bottom, top]; all bounds included. The bounds with `h` are
-    // computed in double precision and rounded to single precision before comparing.
-    static Judgement judge(float y, double h, float bottom, float top);
-    // True when a key at `y` has fallen below every window: no touch can judge it any more.
-    static bool pastWindows(float y, double h, float bottom);
+    // The window of a press `offsetMs` after a key's moment (negative: early); bounds included.
+    // Perfect within kPerfectWindowMs, nice within kNiceWindowMs, great from kNiceWindowMs to
+    // kGreatEarlyMs early; None otherwise.
+    static Judgement judge(double offsetMs);
+    // True when a key `offsetMs` after its moment has passed its last window: no press can judge
+    // it any more, and it is a miss.
+    static bool pastWindows(double offsetMs) { return offsetMs > play::kNiceWindowMs; }
 
     // --- Bookkeeping ------------------------------------------------------------------------
-    // Counters, streaks, score, power and life for one judgement; None changes nothing. Every
-    // other judgement is folded into the play's hash with the frame and the new score.
-    void record(Judgement judgement);
+    // Counters, streaks, score, power and life for one judgement at song time `at`; None changes
+    // nothing. Every other judgement is folded into the play's hash with its time and the new
+    // score.
+    void record(Judgement judgement, play::Micros at = 0, Source source = Source::Other);
     // The streak shown under the picture of `judgement` (0 for None and Miss).
     int streak(Judgement judgement) const;
     // Accuracy in percent over the judgements of a play: a perfect counts in full, a nice two
@@ -44,7 +58,8 @@ public:
     static double accuracy(int perfect, int nice, int great, int miss);
 
     // --- Bars and storm ---------------------------------------------------------------------
-    // The power step of one frame: a storm drains 0.1 (in double precision, stored as float).
+    // One power step (every 1/60 s of song): a storm drains 0.1 (in double precision, stored as
+    // float).
     void drainPower();
     // The life bar's value: negative values show as 0.
     static float lifeShown(float value);
@@ -71,14 +86,12 @@ public:
         Ends,
         EndsWithMiss,
     };
-    static HoldStep holdStep(bool bodyHeld, bool fingerInLane, float drawnTopY, float bandTop);
+    static HoldStep holdStep(bool bodyHeld, bool fingerInLane, double drawnTopY, double bandTop);
 
-    // --- Frames and hash --------------------------------------------------------------------
-    // The field's per-frame step calls this once per frame of the play.
-    void nextFrame() { ++m_frame; }
-    int frame() const { return m_frame; }
-    // FNV-1a (64 bits) over (frame, judgement code, score) of every recorded judgement, each as
-    // 4, 1 and 4 bytes, least significant first. Equal plays give equal hashes on every host.
+    // --- Hash -------------------------------------------------------------------------------
+    // FNV-1a (64 bits) over (song time in whole us, judgement code, score) of every recorded
+    // judgement, as 8, 1 and 4 bytes, least significant first. Equal plays give equal hashes on
+    // every host.
     std::uint64_t hash() const { return m_hash; }
 
     // --- State of the play ------------------------------------------------------------------
@@ -86,6 +99,7 @@ public:
     int score = 0;
     int life = 100;
     bool stormActive = false;
+    // Every judgement, ticks of held holds counted as the perfects they score.
     int perfectCount = 0;
     int niceCount = 0;
     int greatCount = 0;
@@ -96,11 +110,20 @@ public:
     int greatStreak = 0;
     // The longest run of hits (perfect, nice or great) without a miss between them.
     int longestStreak = 0;
+    // The same judgements counted apart by what they were for.
+    struct KeyCounts {
+        int perfect = 0;
+        int nice = 0;
+        int great = 0;
+        int miss = 0;
+    };
+    KeyCounts keys;     // taps and hold heads (a key that passed its last window is a miss)
+    int holdTicks = 0;  // perfects of held holds
+    int holdBreaks = 0; // misses of holds let go too early
 
 private:
-    void fold(std::uint32_t value, int bytes);
+    void fold(std::uint64_t value, int bytes);
 
     static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-    int m_frame = 0;
     std::uint64_t m_hash = kFnvOffset;
 };

@@ -1,5 +1,5 @@
 // The rules of one play.
-#include "Classes/Game/play/PlayRules.h"
+#include "Classes/Game/play/model/PlayRules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,27 +8,20 @@ Judgement judgementOfCode(int code) {
     return code >= 1 && code <= 4 ? static_cast<Judgement>(code) : Judgement::None;
 }
 
-Judgement PlayRules::judge(float y, double h, float bottom, float top) {
-    const float lowLoose = static_cast<float>(bottom - h / 2);
-    const float highNice = static_cast<float>(top + h / 2);
-    const float highGreat = static_cast<float>(top + h / 1.5);
-    if (bottom <= y && y <= top) {
+Judgement PlayRules::judge(double offsetMs) {
+    if (offsetMs >= -play::kPerfectWindowMs && offsetMs <= play::kPerfectWindowMs) {
         return Judgement::Perfect;
     }
-    if (lowLoose <= y && y <= highNice) {
+    if (offsetMs >= -play::kNiceWindowMs && offsetMs <= play::kNiceWindowMs) {
         return Judgement::Nice;
     }
-    if (lowLoose <= y && y <= highGreat) {
+    if (offsetMs >= -play::kGreatEarlyMs && offsetMs < -play::kNiceWindowMs) {
         return Judgement::Great;
     }
     return Judgement::None;
 }
 
-bool PlayRules::pastWindows(float y, double h, float bottom) {
-    return y < static_cast<float>(bottom - h / 2);
-}
-
-void PlayRules::record(Judgement judgement) {
+void PlayRules::record(Judgement judgement, play::Micros at, Source source) {
     switch (judgement) {
     case Judgement::None:
         return;
@@ -66,10 +59,26 @@ void PlayRules::record(Judgement judgement) {
         life = std::max(life - 10, 0);
         break;
     }
+    switch (source) {
+    case Source::Key:
+        (judgement == Judgement::Perfect ? keys.perfect
+         : judgement == Judgement::Nice  ? keys.nice
+         : judgement == Judgement::Great ? keys.great
+                                         : keys.miss)++;
+        break;
+    case Source::HoldTick:
+        ++holdTicks;
+        break;
+    case Source::HoldBreak:
+        ++holdBreaks;
+        break;
+    case Source::Other:
+        break;
+    }
     // The three streaks start together after a miss, so their sum is the run since the last one.
     longestStreak = std::max(longestStreak, perfectStreak + niceStreak + greatStreak);
-    fold(static_cast<std::uint32_t>(m_frame), 4);
-    fold(static_cast<std::uint32_t>(codeOf(judgement)), 1);
+    fold(static_cast<std::uint64_t>(at), 8);
+    fold(static_cast<std::uint64_t>(codeOf(judgement)), 1);
     fold(static_cast<std::uint32_t>(score), 4);
 }
 
@@ -130,15 +139,15 @@ PlayRules::PowerStep PlayRules::powerProgress(float value, bool stormMarkersShow
     return step;
 }
 
-PlayRules::HoldStep PlayRules::holdStep(bool bodyHeld, bool fingerInLane, float drawnTopY,
-                                        float bandTop) {
+PlayRules::HoldStep PlayRules::holdStep(bool bodyHeld, bool fingerInLane, double drawnTopY,
+                                        double bandTop) {
     if (bodyHeld && fingerInLane && drawnTopY > 0) {
         return HoldStep::GoesOn;
     }
     return bodyHeld && drawnTopY > bandTop ? HoldStep::EndsWithMiss : HoldStep::Ends;
 }
 
-void PlayRules::fold(std::uint32_t value, int bytes) {
+void PlayRules::fold(std::uint64_t value, int bytes) {
     constexpr std::uint64_t kFnvPrime = 1099511628211ull;
     for (int i = 0; i < bytes; ++i) {
         m_hash ^= (value >> (8 * i)) & 0xffu;
