@@ -1,16 +1,16 @@
 // The play's rules without the play field: windows, bookkeeping, storm, hold steps and the hash.
 #include "Classes/Game/play/model/PlayRules.h"
+#include "media/Timing.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-constexpr float kBottom = 80;
 constexpr float kTop = 140;
-constexpr double kKeyHeight = 60;
 
 // FNV-1a over the given bytes, written out here so that the byte layout of the hash is pinned.
 std::uint64_t fnv(const std::vector<std::uint8_t>& bytes) {
@@ -23,19 +23,38 @@ std::uint64_t fnv(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-TEST(PlayRulesTest, KeysAreJudgedByTheirWindowAndPassTheirLastWindowBelowTheBand) {
+TEST(PlayRulesTest, TheWindowsAreTheBandsPixelWindowsInMsAtTheirExactEdges) {
+    // A key falls 812.18 points in 1100 ms: the band (y 80..140, centre 110) and the key's height
+    // (60) give perfect +-30 points, nice +-60 and the early-only great 60..70 points, in ms.
+    EXPECT_DOUBLE_EQ(play::kPerfectWindowMs, 30 * 1100.0 / 812.18);
+    EXPECT_DOUBLE_EQ(play::kNiceWindowMs, 60 * 1100.0 / 812.18);
+    EXPECT_DOUBLE_EQ(play::kGreatEarlyMs, 70 * 1100.0 / 812.18);
+    EXPECT_NEAR(play::kPerfectWindowMs, 40.631, 0.001);
+    EXPECT_NEAR(play::kNiceWindowMs, 81.263, 0.001);
+    EXPECT_NEAR(play::kGreatEarlyMs, 94.807, 0.001);
+    // The moment the analysis aligns keys to stays where it was: 189.89 ms before the chart time.
+    EXPECT_NEAR(play::kHitLeadMs, 189.894, 0.001);
+    EXPECT_DOUBLE_EQ(play::kHitLeadMs, media::timing::kHitLeadMs);
+    const double perfect = play::kPerfectWindowMs;
+    const double nice = play::kNiceWindowMs;
+    const double great = play::kGreatEarlyMs;
     struct Case {
-        float y;
+        double offsetMs; // press minus moment: negative early
         Judgement judgement;
         bool past;
     };
-    for (const Case& c : {Case{140, Judgement::Perfect, false}, Case{80, Judgement::Perfect, false},
-                          Case{170, Judgement::Nice, false}, Case{170.01f, Judgement::Great, false},
-                          Case{180, Judgement::Great, false}, Case{180.01f, Judgement::None, false},
-                          Case{50, Judgement::Nice, false}, Case{49.99f, Judgement::None, true},
-                          Case{-24.1f, Judgement::None, true}}) {
-        EXPECT_EQ(PlayRules::judge(c.y, kKeyHeight, kBottom, kTop), c.judgement) << c.y;
-        EXPECT_EQ(PlayRules::pastWindows(c.y, kKeyHeight, kBottom), c.past) << c.y;
+    for (const Case& c :
+         {Case{0, Judgement::Perfect, false}, Case{-perfect, Judgement::Perfect, false},
+          Case{perfect, Judgement::Perfect, false},
+          Case{std::nextafter(perfect, 1e9), Judgement::Nice, false},
+          Case{-nice, Judgement::Nice, false}, Case{nice, Judgement::Nice, false},
+          Case{std::nextafter(-nice, -1e9), Judgement::Great, false},
+          Case{-great, Judgement::Great, false},
+          Case{std::nextafter(-great, -1e9), Judgement::None, false},
+          Case{std::nextafter(nice, 1e9), Judgement::None, true},
+          Case{-500, Judgement::None, false}, Case{200, Judgement::None, true}}) {
+        EXPECT_EQ(PlayRules::judge(c.offsetMs), c.judgement) << c.offsetMs;
+        EXPECT_EQ(PlayRules::pastWindows(c.offsetMs), c.past) << c.offsetMs;
     }
 }
 
@@ -162,23 +181,35 @@ TEST(PlayRulesTest, AHoldGoesOnWhileHeldAndIsMissedOnlyWhenLetGoBeforeItsTailRea
     }
 }
 
-TEST(PlayRulesTest, TheHashFoldsFrameJudgementAndScoreOfEveryJudgementInOrder) {
+TEST(PlayRulesTest, TheHashFoldsTimeJudgementAndScoreOfEveryJudgementInOrder) {
     PlayRules rules;
     const std::uint64_t empty = rules.hash();
     EXPECT_EQ(empty, fnv({}));
-    rules.nextFrame();
-    rules.nextFrame();
-    rules.record(Judgement::Perfect); // frame 2, score 150
-    rules.nextFrame();
-    rules.record(Judgement::Miss); // frame 3, score 150
-    EXPECT_EQ(rules.hash(), fnv({2, 0, 0, 0, 1, 150, 0, 0, 0, 3, 0, 0, 0, 4, 150, 0, 0, 0}));
+    rules.record(Judgement::Perfect, 0x0102); // 258 us, score 150
+    rules.record(Judgement::Miss, 0x1000000003);
+    EXPECT_EQ(rules.hash(), fnv({0x02, 0x01, 0, 0, 0,    0, 0, 0, 1, 150, 0, 0, 0, //
+                                 0x03, 0,    0, 0, 0x10, 0, 0, 0, 4, 150, 0, 0, 0}));
 
-    // The same judgements a frame apart or in the other order give another hash.
+    // The same judgements a microsecond apart or in the other order give another hash.
     PlayRules later;
-    later.nextFrame();
-    later.nextFrame();
-    later.nextFrame();
-    later.record(Judgement::Perfect);
-    later.record(Judgement::Miss);
+    later.record(Judgement::Perfect, 0x0103);
+    later.record(Judgement::Miss, 0x1000000003);
     EXPECT_NE(later.hash(), rules.hash());
+}
+
+TEST(PlayRulesTest, KeysHoldTicksAndHoldBreaksAreCountedApartAndTogether) {
+    PlayRules rules;
+    rules.record(Judgement::Perfect, 1, PlayRules::Source::Key);
+    rules.record(Judgement::Nice, 2, PlayRules::Source::Key);
+    rules.record(Judgement::Perfect, 3, PlayRules::Source::HoldTick);
+    rules.record(Judgement::Perfect, 4, PlayRules::Source::HoldTick);
+    rules.record(Judgement::Miss, 5, PlayRules::Source::HoldBreak);
+    rules.record(Judgement::Miss, 6, PlayRules::Source::Key);
+    EXPECT_EQ(rules.perfectCount, 3) << "the record's counters count ticks as perfects";
+    EXPECT_EQ(rules.missCount, 2);
+    EXPECT_EQ(rules.keys.perfect, 1);
+    EXPECT_EQ(rules.keys.nice, 1);
+    EXPECT_EQ(rules.keys.miss, 1);
+    EXPECT_EQ(rules.holdTicks, 2);
+    EXPECT_EQ(rules.holdBreaks, 1);
 }

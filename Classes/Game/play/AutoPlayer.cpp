@@ -48,17 +48,15 @@ void AutoPlayer::feed(Game4KeyLayer& field, double uptoMs) {
         }
         const int lane = key.key.lane;
         m_pending.push_back({key.moment, lane, Kind::Press});
-        const play::Micros lift =
-            key.key.isHold() ? std::max(key.offScreen, key.moment + 1)
-                             : key.moment + play::toMicros(kTapMs);
+        const play::Micros lift = key.key.isHold() ? std::max(key.offScreen, key.moment + 1)
+                                                   : key.moment + play::toMicros(kTapMs);
         m_pending.push_back({lift, lane, Kind::Release});
         added = true;
     }
     if (added) {
-        std::stable_sort(m_pending.begin(), m_pending.end(),
-                         [](const play::LaneInput& a, const play::LaneInput& b) {
-                             return a.at < b.at;
-                         });
+        std::stable_sort(
+            m_pending.begin(), m_pending.end(),
+            [](const play::LaneInput& a, const play::LaneInput& b) { return a.at < b.at; });
     }
     const play::Micros upto = play::toMicros(uptoMs);
     std::size_t done = 0;

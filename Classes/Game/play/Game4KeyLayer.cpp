@@ -9,12 +9,12 @@
 #include "Classes/Game/play/GameOverLayer.h"
 #include "Classes/Game/play/GameWinLayer.h"
 #include "Classes/Game/play/PauseLayer.h"
-#include "Classes/Game/record/PlayHistory.h"
-#include "Classes/Game/record/UserData.h"
-#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/play/PlayRescore.h"
 #include "Classes/Game/play/model/KeyMotion.h"
+#include "Classes/Game/record/PlayHistory.h"
+#include "Classes/Game/record/UserData.h"
+#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_Random.h"
@@ -320,19 +320,26 @@ void Game4KeyLayer::onExit() {
 // --- The frame step ------------------------------------------------------------------------
 
 void Game4KeyLayer::readSongClock(float dt) {
+    // The song player's position, length and end, once a frame, in that order.
+    m_songPositionMs = hostMs(Lumo_MusicManager::getMusicCurTimes());
+    m_songLengthMs = hostMs(Lumo_MusicManager::getMusicTimes());
+    const bool ended = Lumo_MusicManager::isMusicPlayEnd();
     if (m_songEnded) {
         m_clockMs += std::max(0.0f, dt) * 1000.0;
         return;
     }
-    m_clockMs = std::max(m_clockMs, hostMs(Lumo_MusicManager::getMusicCurTimes()));
-    if (Lumo_MusicManager::isMusicPlayEnd()) {
+    m_clockMs = std::max(m_clockMs, m_songPositionMs);
+    if (ended) {
         m_songEnded = true;
-        m_songEndMs = std::max(hostMs(Lumo_MusicManager::getMusicTimes()), 0.0);
+        m_songEndMs = m_songLengthMs;
         m_clockMs = std::max(m_clockMs, m_songEndMs);
     }
 }
 
 void Game4KeyLayer::update(float dt) {
+    // The end of the play, when the session decides it in this frame, comes after the bars, as
+    // the last thing of the frame.
+    m_inFrame = true;
     const bool endedBefore = m_songEnded;
     readSongClock(dt);
     if (m_songEnded && !endedBefore) {
@@ -348,16 +355,13 @@ void Game4KeyLayer::update(float dt) {
                         m_songEndMs / 1000.0, session.neverShown());
         }
     }
-    if (m_feed && !m_ended) {
+    if (m_feed && !session.ended()) {
         m_feed(*this, m_clockMs);
     }
-    if (!m_ended) {
-        session.advanceTo(m_clockMs);
-        showEvents();
-    }
-    if (m_ended) {
-        return;
-    }
+    session.advanceTo(m_clockMs);
+    showEvents();
+    m_inFrame = false;
+
     placeKeys();
     // The entries whose spawn time has passed, as the chart's own position.
     while (nextEntry < chart.size() &&
@@ -365,18 +369,23 @@ void Game4KeyLayer::update(float dt) {
                m_clockMs) {
         ++nextEntry;
     }
-
     if (scoreLabel) {
         scoreLabel->setString(changeDigit(std::atoi(scoreLabel->getString().c_str()), score));
     }
-    const double position = hostMs(Lumo_MusicManager::getMusicCurTimes());
-    if (position > 0) {
-        const double total = hostMs(Lumo_MusicManager::getMusicTimes());
-        setMusicProgress(total > 0 ? static_cast<float>(std::min(position / total, 1.0) * 100)
-                                   : 100.0f);
+    if (m_songPositionMs > 0) {
+        setMusicProgress(
+            m_songLengthMs > 0
+                ? static_cast<float>(std::min(m_songPositionMs / m_songLengthMs, 1.0) * 100)
+                : 100.0f);
     }
     setLifeProgress(static_cast<float>(life));
     powerUpdate(dt);
+    if (m_endDue == EndDue::Won) {
+        gameWin();
+    } else if (m_endDue == EndDue::Lost) {
+        gameOver();
+    }
+    m_endDue = EndDue::None;
 }
 
 void Game4KeyLayer::placeKeys() {
@@ -387,8 +396,7 @@ void Game4KeyLayer::placeKeys() {
         }
         const play::PlaySession::KeyState& state = session.keys()[i];
         const int lane = state.key.lane;
-        const double fraction =
-            play::KeyMotion::fraction(play::toMs(state.appear), m_clockMs);
+        const double fraction = play::KeyMotion::fraction(play::toMs(state.appear), m_clockMs);
         const Vec2 at(static_cast<float>(play::KeyMotion::x(lane, fraction)),
                       static_cast<float>(play::KeyMotion::y(fraction)));
         const float scale = static_cast<float>(play::KeyMotion::scale(fraction));
@@ -571,6 +579,12 @@ int Game4KeyLayer::laneOfKeyTag(int tag) {
     return 0;
 }
 
+Sprite* Game4KeyLayer::keySprite(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_nodes.size()
+               ? m_nodes[static_cast<std::size_t>(index)].key.get()
+               : nullptr;
+}
+
 int Game4KeyLayer::keyIndexOf(const Node* node) const {
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         if (m_nodes[i].key.get() == node) {
@@ -662,10 +676,9 @@ void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
         m_holdTouch[lane] = m_inputTouch;
         laneTouchPoint[lane] = m_inputPoint;
         keyLeghtTouch(nullptr, m_inputTouch);
-        if (Node* glow = stormActive ? makeEffect("effect/electricize/electricize.ExportJson",
-                                                  "electricize")
-                                     : makeEffect("effect/green_glow/green_glow.ExportJson",
-                                                  "green_glow")) {
+        if (Node* glow =
+                stormActive ? makeEffect("effect/electricize/electricize.ExportJson", "electricize")
+                            : makeEffect("effect/green_glow/green_glow.ExportJson", "green_glow")) {
             if (hitKey[lane]) {
                 glow->setPosition(hitKey[lane]->getPosition());
             }
@@ -721,10 +734,18 @@ void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
     case Kind::SongEndedEarly:
         return;
     case Kind::Won:
-        gameWin();
+        if (m_inFrame) {
+            m_endDue = EndDue::Won;
+        } else {
+            gameWin();
+        }
         return;
     case Kind::Lost:
-        gameOver();
+        if (m_inFrame) {
+            m_endDue = EndDue::Lost;
+        } else {
+            gameOver();
+        }
         return;
     }
 }

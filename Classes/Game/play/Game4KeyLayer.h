@@ -77,6 +77,9 @@ public:
     // the inputs due up to it through laneInput, in time order (the bot, a replay).
     using InputFeed = std::function<void(Game4KeyLayer& field, double uptoMs)>;
     void setInputFeed(InputFeed feed) { m_feed = std::move(feed); }
+    // The sprite of session key `index` while it is on the field (falling, or missed and falling
+    // on to its lane end); null otherwise.
+    engine::Sprite* keySprite(int index) const;
     // The lane draw's state at this play's first draw (lrand48's 48 bits).
     std::uint64_t seed() const { return m_seed; }
     const PlaySetup& setup() const { return m_setup; }
@@ -218,8 +221,8 @@ protected:
 private:
     // The nodes of one key of the session, while they are on the field.
     struct KeyNodes {
-        engine::RefPtr<engine::Sprite> key;         // falling, or missed and falling on
-        engine::RefPtr<engine::Scale9Sprite> body;  // holds, until the body's move ends
+        engine::RefPtr<engine::Sprite> key;        // falling, or missed and falling on
+        engine::RefPtr<engine::Scale9Sprite> body; // holds, until the body's move ends
         bool keyMissed = false;
     };
 
@@ -261,7 +264,7 @@ private:
     engine::RefPtr<engine::EventListenerTouchAllAtOnce> m_touchListener;
     // The fingers down in a lane since their touch began there, oldest first.
     std::vector<std::pair<engine::RefPtr<engine::Touch>, int>> m_pressedLanes;
-    PerLane<bool> m_feedPressed{}; // lanes pressed by the feed's inputs
+    PerLane<bool> m_feedPressed{};                      // lanes pressed by the feed's inputs
     PerLane<engine::RefPtr<engine::Touch>> m_holdTouch; // the touch of each lane's last hold
     std::vector<KeyNodes> m_nodes;                      // by session key index
     InputFeed m_feed;
@@ -269,10 +272,16 @@ private:
     engine::Touch* m_inputTouch = nullptr;
     engine::Vec2 m_inputPoint;
     double m_clockMs = 0.0;
+    double m_songPositionMs = 0.0; // the song player's, as read this frame
+    double m_songLengthMs = 0.0;
     bool m_songEnded = false;
     double m_songEndMs = 0.0;
     std::uint64_t m_seed = 0;
     bool m_ended = false; // won or lost
+    // Inside the frame step; the end the session decided there, shown at the step's end.
+    bool m_inFrame = false;
+    enum class EndDue { None, Won, Lost };
+    EndDue m_endDue = EndDue::None;
     // The life ran out with no fail on: the play goes on and is lost at its end.
     bool m_noFailed = false;
 };

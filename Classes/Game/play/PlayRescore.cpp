@@ -36,7 +36,7 @@ std::vector<play::PlayKey> playKeysOf(const PlaySetup& setup, bool restoreState,
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const int lane = (*setup.lanes)[i];
             keys[i].lane = lane >= 1 && lane <= 4 ? lane : 0;
-            keys[i].fate = keys[i].lane == 0                           ? play::PlayKey::Fate::Dropped
+            keys[i].fate = keys[i].lane == 0                     ? play::PlayKey::Fate::Dropped
                            : keys[i].isTap() || keys[i].isHold() ? play::PlayKey::Fate::Falls
                                                                  : play::PlayKey::Fate::NoKey;
         }
@@ -95,9 +95,9 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     play.longestStreak = rules.longestStreak;
     play.accuracy = PlayRules::accuracy(play.perfect, play.nice, play.great, play.miss);
     play.won = session.won();
-    play.grade = play.won ? GameWinScoreScene::gradeRank(chartSize, play.perfect, play.nice,
-                                                         play.great)
-                          : -1;
+    play.grade = play.won
+                     ? GameWinScoreScene::gradeRank(chartSize, play.perfect, play.nice, play.great)
+                     : -1;
     play.level = setup.level;
     play.noFail = session.lifeRanOut();
     play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};

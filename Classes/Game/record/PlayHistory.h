@@ -52,8 +52,8 @@ struct PlaySummary {
     KeyCounts keyCounts;
     int holdTicks = 0;
     int holdBreaks = 0;
-    int neverShown = 0;      // keys the song ended before showing (missed)
-    std::uint64_t hash = 0;  // the play's hash (PlayRules::hash)
+    int neverShown = 0;     // keys the song ended before showing (missed)
+    std::uint64_t hash = 0; // the play's hash (PlayRules::hash)
     // The whole play (chart, lanes, inputs): what a replay is made of. Null when not kept.
     std::shared_ptr<const PlayDetail> detail;
 };

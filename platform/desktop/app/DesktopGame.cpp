@@ -15,9 +15,9 @@
 #include "Classes/Game/play/AutoPlayer.h"
 #include "Classes/Game/play/Game4KeyLayer.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PauseLayer.h"
 #include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/play/PlayRescore.h"
-#include "Classes/Game/play/PauseLayer.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
@@ -65,9 +65,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -477,8 +477,8 @@ void DesktopGame::resultOf(const PlaySummary& play, PlayResult& result) {
     }
     using Status = play::PlaySession::KeyState::Status;
     const auto& keys = play.detail->keys;
-    const std::size_t chartSize = play.detail->setup.chart ? play.detail->setup.chart->size()
-                                                           : keys.size();
+    const std::size_t chartSize =
+        play.detail->setup.chart ? play.detail->setup.chart->size() : keys.size();
     for (std::size_t i = 0; i < keys.size() && i < chartSize; ++i) {
         const play::PlaySession::KeyState& key = keys[i];
         PlayHit hit;
@@ -818,12 +818,11 @@ bool DesktopGame::checkReplaySong(const Replay& replay, const std::string& song,
     int given = 0;
     if (!song.empty()) {
         std::error_code ec;
-        const bool same =
-            replay.isBuiltin()
-                ? isBuiltinIndex(song, given) && given == replay.builtinIndex
-                : !isBuiltinIndex(song, given) &&
-                      std::filesystem::absolute(song, ec).lexically_normal() ==
-                          std::filesystem::path(replay.path).lexically_normal();
+        const bool same = replay.isBuiltin()
+                              ? isBuiltinIndex(song, given) && given == replay.builtinIndex
+                              : !isBuiltinIndex(song, given) &&
+                                    std::filesystem::absolute(song, ec).lexically_normal() ==
+                                        std::filesystem::path(replay.path).lexically_normal();
         if (!same) {
             std::fprintf(stderr, "fallbeat: the replay is of song %s, not %s\n",
                          replay.isBuiltin() ? std::to_string(replay.builtinIndex).c_str()
@@ -840,8 +839,8 @@ bool DesktopGame::checkReplaySong(const Replay& replay, const std::string& song,
     path = replay.path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "fallbeat: the replay's song %s cannot be opened: %s\n",
-                     path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "fallbeat: the replay's song %s cannot be opened: %s\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     if ((replay.size && *replay.size != std::int64_t(st.st_size)) ||
@@ -866,8 +865,9 @@ int DesktopGame::compareWithReplay(const Replay& replay, const PlayResult& resul
         now.erase("hash");
     }
     if (recorded != now) {
-        std::fprintf(stderr, "fallbeat: the replay's results differ from the recorded ones: %s "
-                             "recorded, %s now\n",
+        std::fprintf(stderr,
+                     "fallbeat: the replay's results differ from the recorded ones: %s "
+                     "recorded, %s now\n",
                      recorded.dump().c_str(), now.dump().c_str());
         return 1;
     }

@@ -127,7 +127,7 @@ private:
     std::vector<ScriptEvent> m_script;
     std::size_t m_scriptNext = 0;
     std::ofstream m_record;
-    std::string m_screen;                     // last logged by screenName()
+    std::string m_screen;                         // last logged by screenName()
     std::shared_ptr<const PlayDetail> m_replayed; // the last play whose replay was written
     bool m_replayFailed = false;                  // the last replay could not be written
     std::size_t m_frameMsNext = 0;

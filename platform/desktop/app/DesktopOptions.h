@@ -61,8 +61,8 @@ struct PlayHit {
     bool hold = false;
     // "perfect", "nice", "great", "miss", or "none" for an entry that made no key.
     std::string judgement;
-    bool judged = false;  // pressed in a window: offsetMs holds the press minus the moment
-    double offsetMs = 0;  // late positive
+    bool judged = false; // pressed in a window: offsetMs holds the press minus the moment
+    double offsetMs = 0; // late positive
     bool holdBroken = false;
 };
 

@@ -187,8 +187,8 @@ std::string Replay::toJson() const {
         json entries = json::array();
         for (std::size_t i = 0; i < chart->size(); ++i) {
             const MusicTimeKey& k = (*chart)[i];
-            entries.push_back({k.time, k.keyType, k.holdLength,
-                               lanes && i < lanes->size() ? (*lanes)[i] : 0});
+            entries.push_back(
+                {k.time, k.keyType, k.holdLength, lanes && i < lanes->size() ? (*lanes)[i] : 0});
         }
         j["chart"] = entries;
     }
@@ -215,8 +215,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
             return std::nullopt;
         }
         if (format != kFormat) {
-            error = "a replay of format " + std::to_string(format) + ", not " +
-                    std::to_string(kFormat);
+            error =
+                "a replay of format " + std::to_string(format) + ", not " + std::to_string(kFormat);
             return std::nullopt;
         }
         Replay r;
@@ -227,16 +227,16 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
                 throw Fault{"\"song\" is an empty path"};
             }
             if (j.contains("size")) {
-                r.size = integer(j["size"], 0, std::numeric_limits<std::int64_t>::max(),
-                                 "\"size\"");
+                r.size =
+                    integer(j["size"], 0, std::numeric_limits<std::int64_t>::max(), "\"size\"");
             }
             if (j.contains("mtime")) {
                 r.mtime = integer(j["mtime"], std::numeric_limits<std::int64_t>::min(),
                                   std::numeric_limits<std::int64_t>::max(), "\"mtime\"");
             }
         } else {
-            r.builtinIndex = static_cast<int>(
-                integer(song, 0, MusicCatalogue::kBuiltinSongCount - 1, "\"song\" (a built-in index)"));
+            r.builtinIndex = static_cast<int>(integer(
+                song, 0, MusicCatalogue::kBuiltinSongCount - 1, "\"song\" (a built-in index)"));
         }
         if (auto it = j.find("difficulty"); it != j.end()) {
             if (!it->is_string()) {
@@ -248,7 +248,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
             throw Fault{"\"difficulty\" is none of easy, normal and hard"};
         }
         if (auto it = j.find("seed"); it != j.end()) {
-            r.seed = static_cast<std::uint64_t>(integer(*it, 0, (std::int64_t(1) << 48) - 1, "\"seed\""));
+            r.seed = static_cast<std::uint64_t>(
+                integer(*it, 0, (std::int64_t(1) << 48) - 1, "\"seed\""));
             r.seedGiven = true;
         }
         if (auto it = j.find("rate"); it != j.end()) {
@@ -278,7 +279,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
                     throw Fault{what + " is not [time, type, hold length, lane]"};
                 }
                 MusicTimeKey key;
-                key.time = static_cast<int32_t>(integer(e[0], -1000000000, 1000000000, what + "'s time"));
+                key.time =
+                    static_cast<int32_t>(integer(e[0], -1000000000, 1000000000, what + "'s time"));
                 key.keyType = static_cast<int32_t>(integer(e[1], -1000, 1000, what + "'s type"));
                 key.holdLength = static_cast<float>(number(e[2], 0, 1e6, what + "'s hold length"));
                 if (key.time < previous) {
@@ -299,7 +301,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
         for (const json& in : inputs) {
             const std::string what = "input " + std::to_string(r.inputs.size() + 1);
             if (!in.is_array() || in.size() != 3) {
-                throw Fault{what + " is not [song ms, lane, 0 release | 1 press | 2 leave | 3 return]"};
+                throw Fault{what +
+                            " is not [song ms, lane, 0 release | 1 press | 2 leave | 3 return]"};
             }
             play::LaneInput input;
             input.at = play::toMicros(number(in[0], 0, kMaxMs, what + "'s time"));
@@ -323,20 +326,26 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
             }
             p.won = res["won"].get<bool>();
             constexpr std::int64_t kCount = 100'000'000;
-            p.score = static_cast<int>(integer(field(res, "score"), 0, std::numeric_limits<int>::max(), "the result's score"));
-            p.perfect = static_cast<int>(integer(field(res, "perfect"), 0, kCount, "the result's perfect"));
+            p.score = static_cast<int>(integer(
+                field(res, "score"), 0, std::numeric_limits<int>::max(), "the result's score"));
+            p.perfect =
+                static_cast<int>(integer(field(res, "perfect"), 0, kCount, "the result's perfect"));
             p.nice = static_cast<int>(integer(field(res, "nice"), 0, kCount, "the result's nice"));
-            p.great = static_cast<int>(integer(field(res, "great"), 0, kCount, "the result's great"));
+            p.great =
+                static_cast<int>(integer(field(res, "great"), 0, kCount, "the result's great"));
             p.miss = static_cast<int>(integer(field(res, "miss"), 0, kCount, "the result's miss"));
-            p.storms = static_cast<int>(integer(field(res, "storms"), 0, kCount, "the result's storms"));
-            p.chartSize = static_cast<int>(integer(field(res, "chartSize"), 0, kCount, "the result's chartSize"));
+            p.storms =
+                static_cast<int>(integer(field(res, "storms"), 0, kCount, "the result's storms"));
+            p.chartSize = static_cast<int>(
+                integer(field(res, "chartSize"), 0, kCount, "the result's chartSize"));
             if (!field(res, "grade").is_string()) {
                 throw Fault{"the result's grade is not a text"};
             }
             p.grade = res["grade"].get<std::string>();
             if (auto h = res.find("hash"); h != res.end()) {
                 if (!h->is_string() || h->get<std::string>().size() != 16 ||
-                    h->get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos) {
+                    h->get<std::string>().find_first_not_of("0123456789abcdef") !=
+                        std::string::npos) {
                     throw Fault{"the result's hash is not 16 hex digits"};
                 }
                 p.hash = std::stoull(h->get<std::string>(), nullptr, 16);

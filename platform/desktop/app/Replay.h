@@ -40,9 +40,9 @@ struct Replay {
     double rate = 1.0;
     double scrollSeconds = 1.1;
     bool noFail = false;
-    bool autoplay = false;                // recorded from the autoplay bot (for readers)
-    std::optional<double> songEndMs;      // when the song ended, song ms
-    std::vector<play::LaneInput> inputs;  // in time order
+    bool autoplay = false;               // recorded from the autoplay bot (for readers)
+    std::optional<double> songEndMs;     // when the song ended, song ms
+    std::vector<play::LaneInput> inputs; // in time order
     std::optional<PlayResult> result;
     bool resultHasHash = false; // a hand-written result may leave the hash out
 

@@ -1,5 +1,6 @@
-// The same chart and the same inputs give the same play: the hash of (frame, judgement, score)
-// of every judgement equals the value checked in here, in every build and on every run.
+// The same chart and the same inputs give the same play: the hash of (song time, judgement,
+// score) of every judgement equals the value checked in here, in every build, on every run and,
+// for inputs at their own song times, at every frame rate.
 //
 // When a change alters plays on purpose (the windows, the lane choice, the hold rules), these
 // values change with it: run the test, check that the new play is what the change intends, and
@@ -17,8 +18,8 @@ using namespace gameplay_test;
 
 namespace {
 
-constexpr std::uint64_t kBotPlayHash = 0x45c76c2fe5a3cd61;
-constexpr std::uint64_t kUnevenPlayHash = 0x45964d8d86044e50;
+constexpr std::uint64_t kBotPlayHash = 0xc348748a20dbaf29;
+constexpr std::uint64_t kUnevenPlayHash = 0x4fd639b5c0210c13;
 
 // Taps in steady runs and close pairs (0.22 s and 0.25 s apart, the gaps that leave a passed key
 // in front of the next one), and holds of several lengths.
@@ -109,15 +110,32 @@ protected:
 
 } // namespace
 
-TEST_F(DeterminismTest, AnAutoplayedPlayHasTheCheckedInHash) {
-    Game4KeyLayer* field = start();
-    AutoPlayer bot;
-    fx.setAutoPlayer(&bot);
-    ASSERT_TRUE(fx.advanceUntil([&] { return field->hasEnded(); }, 40.0));
-    EXPECT_EQ(field->missCount, 0);
-    EXPECT_EQ(field->rules.hash(), kBotPlayHash)
-        << std::hex << "0x" << field->rules.hash() << std::dec << " frames " << field->rules.frame()
-        << " score " << field->score;
+TEST_F(DeterminismTest, AnAutoplayedPlayHasTheCheckedInHashAtEveryFrameRate) {
+    // The bot presses on the song clock, so every frame pattern gives the same play: 60, 30 and
+    // 144 Hz, uneven frames, and a half-second stall.
+    const std::vector<std::vector<float>> patterns = {
+        {1 / 60.0f},
+        {1 / 30.0f},
+        {1 / 144.0f},
+        {0.011f, 0.023f, 0.0175f, 0.029f, 0.008f},
+        {1 / 60.0f, 1 / 60.0f, 1 / 60.0f, 0.5f, 1 / 60.0f}};
+    for (const std::vector<float>& frames : patterns) {
+        Game4KeyLayer* field = start();
+        AutoPlayer bot;
+        const double begin = fx.app().time();
+        for (std::size_t i = 0; !field->hasEnded() && fx.app().time() - begin < 60.0; ++i) {
+            // The stall once only: the pattern's long frame comes on the 300th frame.
+            const float dt = frames.size() == 5 && frames[3] == 0.5f ? (i == 300 ? 0.5f : 1 / 60.0f)
+                                                                     : frames[i % frames.size()];
+            fx.app().frames(1, dt);
+            bot.step();
+        }
+        ASSERT_TRUE(field->hasEnded()) << frames[0];
+        EXPECT_EQ(field->missCount, 0) << frames[0];
+        EXPECT_EQ(field->rules.hash(), kBotPlayHash)
+            << std::hex << "0x" << field->rules.hash() << std::dec << " score " << field->score
+            << " frames of " << frames[0] << " s";
+    }
 }
 
 TEST_F(DeterminismTest, AnUnevenlyTouchedPlayHasTheCheckedInHashOnEveryRun) {
@@ -138,9 +156,9 @@ TEST_F(DeterminismTest, AnUnevenlyTouchedPlayHasTheCheckedInHashOnEveryRun) {
         if (run == 0) {
             first = field->rules.hash();
             EXPECT_EQ(first, kUnevenPlayHash)
-                << std::hex << "0x" << first << std::dec << " frames " << field->rules.frame()
-                << " score " << field->score << " p/n/g/m " << field->perfectCount << "/"
-                << field->niceCount << "/" << field->greatCount << "/" << field->missCount;
+                << std::hex << "0x" << first << std::dec << " score " << field->score << " p/n/g/m "
+                << field->perfectCount << "/" << field->niceCount << "/" << field->greatCount << "/"
+                << field->missCount;
         } else {
             EXPECT_EQ(field->rules.hash(), first) << "a second run in the same process";
         }

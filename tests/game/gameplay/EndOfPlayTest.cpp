@@ -103,9 +103,7 @@ TEST_F(GameplayTest, ASecondLossWithFewerLivesLeavesTheRefillStampAlone) {
     fx.frames(1);
     field->life = 10;
     field->showCombo(4); // a miss between frames (a touch handler's)
-    EXPECT_EQ(childOf<GameOverLayer>(field), nullptr);
-    fx.frames(1);
-    EXPECT_NE(childOf<GameOverLayer>(field), nullptr) << "lost on the next frame";
+    EXPECT_NE(childOf<GameOverLayer>(field), nullptr) << "lost at the miss itself";
     EXPECT_EQ(UserData::getInstance()->getLifeCount(), 2);
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("year"), 0);
 }

@@ -64,7 +64,12 @@ protected:
     // A new GameScene whose field plays `chart` (the field's own chart source is bypassed by an
     // unknown mode, which leaves it idle, then the chart is given and the play begun 0.5 s later
     // as set-up does). Runs the scene; returns the field.
-    Game4KeyLayer* startPlay(const MusicKeyVec& chart) {
+    // An empty chart plays one key just before the end of the song, so that the play and its
+    // song clock run while a test makes keys of its own.
+    Game4KeyLayer* startPlay(MusicKeyVec chart) {
+        if (chart.empty()) {
+            chart.push_back(tapAt(static_cast<int>(fx.song().length * 1000) - 1000));
+        }
         gameMode = 2;
         GameScene* scene = GameScene::create();
         gameMode = 0;
@@ -101,10 +106,17 @@ protected:
     // Frames until the transition curtain is gone (it swallows touches for 1.3 s).
     void pastCurtain() { fx.advance(1.35); }
 
-    // Sets a key still at `y` (its fall stopped), for judging it where it stands.
-    static void freezeAt(engine::Node* key, float y) {
-        key->stopAllActions();
-        key->setPositionY(y);
+    // A key of `entry` in `lane` whose moment is `offsetMs` before the play's time now, so that
+    // a touch now judges it `offsetMs` late (negative: early). Returns its sprite.
+    static engine::Sprite* keyAtOffset(Game4KeyLayer* field, int lane, double offsetMs,
+                                       MusicTimeKey entry = tapAt(0)) {
+        field->spawnKeyAt(lane, entry, play::toMs(field->session.now()) - offsetMs);
+        return field->keySprite(static_cast<int>(field->session.keys().size()) - 1);
+    }
+    // The offset of a key's centre at `y` from the band's middle, as ms of its fall (above the
+    // band: early, negative).
+    static double offsetOfY(float y) {
+        return -(y - play::kBandCentreY) * play::kFallTimeMs / play::kFallPoints;
     }
 
     testing_support::LogCapture log; // also keeps the host call layer's lines off the output

@@ -19,25 +19,21 @@ TEST_F(GameplayTest, TheHitErrorBarMarksEarlyLeftAndLateRightOnlyWhenSwitchedOn)
     pastCurtain();
     engine::Node* bar = field->getChildByName("hitErrorBar");
     ASSERT_NE(bar, nullptr);
-    const float centre = field->hitBand.getMidY();
     struct Case {
-        float y;
+        double offsetMs;
         bool early;
     };
     int touchId = 0;
-    for (const Case c : {Case{centre + 20, true}, Case{centre - 20, false}}) {
-        field->creatKey2Sp(tapAt(0));
-        ASSERT_EQ(field->laneKeys[2].size(), 1u);
-        freezeAt(field->laneKeys[2][0].get(), c.y);
+    for (const Case c : {Case{-27, true}, Case{27, false}}) {
+        ASSERT_NE(keyAtOffset(field, 2, c.offsetMs), nullptr);
         const size_t before = bar->getChildren().size();
         fx.app().touchBegan(touchId, {500, 100});
         fx.app().touchEnded(touchId, {500, 100});
-        ASSERT_EQ(bar->getChildren().size(), before + 1) << c.y;
+        ASSERT_EQ(bar->getChildren().size(), before + 1) << c.offsetMs;
         engine::Node* mark = bar->getChildren().back();
         EXPECT_EQ(mark->getName(), "hitErrorMark");
-        EXPECT_EQ(mark->getPositionX() < 0, c.early) << c.y;
-        EXPECT_NEAR(std::abs(field->hitErrorMs(c.y)),
-                    20.0f / (field->laneStart[1].y - field->laneEnd[1].y) * 1100.0f, 0.01f);
+        EXPECT_EQ(mark->getPositionX() < 0, c.early) << c.offsetMs;
+        EXPECT_NEAR(mark->getPositionX() + 1.5f, c.offsetMs, 0.01) << "one point per ms";
         ++touchId;
     }
     fx.advance(2.0);

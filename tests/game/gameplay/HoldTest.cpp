@@ -62,7 +62,7 @@ TEST_F(HoldTest, HeldToTheEndScoresTheHeadThenAPerfectEveryStepAndNoMiss) {
     EXPECT_EQ(field->missCount, 0);
     EXPECT_LE(body->getPositionY() + body->getContentSize().height, 0);
     EXPECT_FALSE(body->isGrey());
-    EXPECT_FALSE(field->isScheduled("key1LeghtSpUpdate"));
+    EXPECT_FALSE(field->session.holding(1));
     fx.app().touchEnded(0, {175, 100});
     fx.advance(0.3);
     EXPECT_EQ(field->missCount, 0);
@@ -84,7 +84,7 @@ TEST_F(HoldTest, LiftedEarlyTheGlowGoesAtOnceAndTheNextStepIsOneMissWithAGreyBod
     EXPECT_EQ(field->perfectCount, perfects);
     EXPECT_TRUE(body->isGrey());
     EXPECT_EQ(body->getTag(), 420) << "a released body keeps its held tag";
-    EXPECT_FALSE(field->isScheduled("key2LeghtSpUpdate"));
+    EXPECT_FALSE(field->session.holding(2));
     fx.advance(1.0);
     EXPECT_EQ(field->missCount, 1);
 }
@@ -116,14 +116,14 @@ TEST_F(HoldTest, TwoLanesHeldByTwoFingersKeepTheirOwnStepsPointsAndIds) {
     EXPECT_EQ(field->perfectCount, 2);
     EXPECT_EQ(field->laneHoldTouchId[1], 5);
     EXPECT_EQ(field->laneHoldTouchId[4], 6);
-    EXPECT_TRUE(field->isScheduled("key1LeghtSpUpdate"));
-    EXPECT_TRUE(field->isScheduled("key4LeghtSpUpdate"));
+    EXPECT_TRUE(field->session.holding(1));
+    EXPECT_TRUE(field->session.holding(4));
     fx.advance(0.16);
     EXPECT_EQ(field->perfectCount, 4);
     fx.app().touchEnded(6, {1090, 100});
     fx.advance(0.15);
     EXPECT_EQ(field->missCount, 1) << "only lane 4 broke";
-    EXPECT_TRUE(field->isScheduled("key1LeghtSpUpdate"));
+    EXPECT_TRUE(field->session.holding(1));
     EXPECT_EQ(field->perfectCount, 5);
 }
 

@@ -36,24 +36,39 @@ TEST_F(GameplayTest, TouchesBelongToTheFirstLaneWhoseBoxHoldsThem) {
     }
 }
 
-TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
+TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdgesInMsOfTheSongClock) {
     Game4KeyLayer* field = startPlay({});
     pastCurtain();
     ASSERT_FLOAT_EQ(field->hitBand.getMinY(), 80);
     ASSERT_FLOAT_EQ(field->hitBand.getMaxY(), 140);
-    const Window windows[] = {
-        {"band top", 140, 1},    {"band bottom", 80, 1},
-        {"top + h/2", 170, 2},   {"just above top + h/2", 170.01f, 3},
-        {"top + h/1.5", 180, 3}, {"just above top + h/1.5", 180.01f, 0},
-        {"bottom - h/2", 50, 2}, {"just below bottom - h/2", 49.99f, 0},
+    // The band's pixel windows as ms of the fall: a key's centre at y is (y - 110) * 1100 /
+    // 812.18 ms early.
+    const double perfect = play::kPerfectWindowMs;
+    const double nice = play::kNiceWindowMs;
+    const double great = play::kGreatEarlyMs;
+    const struct {
+        const char* where;
+        double offsetMs;
+        int code;
+    } windows[] = {
+        // Song times are whole microseconds: 2 us inside or outside each edge.
+        {"band top (early)", -perfect + 0.002, 1},
+        {"band bottom (late)", perfect - 0.002, 1},
+        {"just below the band (late)", perfect + 0.002, 2},
+        {"top + h/2", -nice + 0.002, 2},
+        {"just above top + h/2", -nice - 0.002, 3},
+        {"top + h/1.5", -great + 0.002, 3},
+        {"just above top + h/1.5", -great - 0.002, 0},
+        {"bottom - h/2", nice - 0.002, 2},
     };
     int touchId = 0;
-    for (const Window& w : windows) {
-        field->creatKey2Sp(tapAt(0));
+    for (const auto& w : windows) {
+        engine::RefPtr<engine::Sprite> key = keyAtOffset(field, 2, w.offsetMs);
+        ASSERT_NE(key, nullptr) << w.where;
         ASSERT_EQ(field->laneKeys[2].size(), 1u);
-        engine::RefPtr<engine::Sprite> key = field->laneKeys[2][0];
         ASSERT_FLOAT_EQ(key->getContentSize().height, 60);
-        freezeAt(key.get(), w.y);
+        EXPECT_NEAR(key->getPositionY(), 110 - w.offsetMs * play::kFallPoints / 1100, 0.01)
+            << w.where << ": drawn where the song time puts it";
         const int before[] = {field->perfectCount, field->niceCount, field->greatCount};
         fx.app().touchBegan(touchId, {500, 100});
         const int after[] = {field->perfectCount, field->niceCount, field->greatCount};
@@ -65,8 +80,7 @@ TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
             Node* click = field->getChildByTag(touchId + 1000);
             ASSERT_NE(click, nullptr) << w.where;
             EXPECT_EQ(click->getName(), "finger");
-            field->laneKeys[2][0]->removeFromParent();
-            field->laneKeys[2].clear();
+            field->removeKeyMiss(field->laneKeys[2][0].get());
         } else {
             EXPECT_TRUE(field->laneKeys[2].empty()) << w.where;
             EXPECT_EQ(key->getParent(), field) << "it fades out for 0.1 s first";
@@ -78,14 +92,19 @@ TEST_F(GameplayTest, WindowsAreJudgedAtTheirExactEdges) {
         EXPECT_EQ(key->getParent(), nullptr);
         ++touchId;
     }
-    EXPECT_EQ(field->missCount, 0);
+    EXPECT_EQ(field->missCount, 1) << "the key taken off as missed";
+    // A key past its last window has been missed: the touch finds no key.
+    keyAtOffset(field, 2, nice + 0.002);
+    EXPECT_EQ(field->missCount, 2);
+    EXPECT_TRUE(field->laneKeys[2].empty());
+    fx.app().touchBegan(touchId, {500, 100});
+    EXPECT_EQ(field->getChildByTag(touchId + 1000), nullptr) << "no key, no click";
 }
 
 TEST_F(GameplayTest, OnlyTheOldestKeyOfTheLaneIsJudgedAndAnOutsideFirstTouchEndsTheEvent) {
     Game4KeyLayer* field = startPlay({});
     pastCurtain();
-    field->creatKey1Sp(tapAt(0));
-    freezeAt(field->laneKeys[1][0].get(), 110);
+    keyAtOffset(field, 1, 0);
     // The first touch of the event lies above the boxes: the second is not handled.
     fx.app().touchesBegan({{0, 175, 300}, {1, 175, 100}});
     EXPECT_EQ(field->laneKeys[1].size(), 1u);
@@ -249,13 +268,13 @@ TEST_F(GameplayTest, HitsShowTheirTouchEffectAndHoldsTheirGlowByStorm) {
     for (const Case& c :
          {Case{false, "green_glow", "green_glow"}, Case{true, "electricize", "electricize"}}) {
         field->stormActive = c.storm;
-        field->creatKey1Sp(tapAt(0));
-        freezeAt(field->laneKeys[1][0].get(), 110);
+        const Vec2 at = keyAtOffset(field, 1, 0)->getPosition();
         fx.app().touchBegan(id, {175, 100});
         Node* effect = field->getChildByTag(id + 1000);
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(armatureOf(effect), c.tap);
-        EXPECT_EQ(effect->getPosition(), Vec2(field->laneStart[1].x, 110));
+        EXPECT_EQ(effect->getPosition(), at) << "where the key was hit";
+        EXPECT_NEAR(at.y, 110, 0.01);
         EXPECT_EQ(effect->getLocalZOrder(), 100);
         EXPECT_EQ(c.storm ? effect->getScale() : effect->getOpacity(), c.storm ? 0.5f : 100);
         fx.advance(0.25);
@@ -263,10 +282,8 @@ TEST_F(GameplayTest, HitsShowTheirTouchEffectAndHoldsTheirGlowByStorm) {
         fx.app().touchEnded(id, {175, 100});
         ++id;
 
-        MusicTimeKey hold = holdAt(0, 300);
-        field->creatKey2Sp(hold);
-        freezeAt(field->laneKeys[2][0].get(), 110);
-        field->stormActive = c.storm; // an empty power bar ends a storm on every frame
+        keyAtOffset(field, 2, 0, holdAt(0, 300));
+        field->stormActive = c.storm; // an empty power bar ends a storm at every power step
         fx.app().touchBegan(id, {495, 100});
         EXPECT_EQ(field->getChildByTag(id + 1000), nullptr) << "a hold head has no touch effect";
         EXPECT_EQ(armatureOf(field->getChildByTag(520)), c.glow);
@@ -305,41 +322,34 @@ TEST_F(GameplayTest, TheBestScoreIsStoredOnlyWhenBeaten) {
     EXPECT_EQ(store->getIntegerForKey(songURL), 450);
 }
 
-TEST_F(GameplayTest, AKeyPastEveryWindowDoesNotTakeTheTouchMeantForTheNextKey) {
-    // Two keys 0.22 s and 0.25 s apart: the first has fallen below its last window when the
-    // second reaches the band.
+TEST_F(GameplayTest, AKeyPastEveryWindowIsMissedAndTheTouchGoesToTheNextKey) {
+    // Two keys 0.22 s and 0.25 s apart: the first has passed its last window when the second
+    // reaches the band; it is a miss then, not when it reaches its lane end.
     Game4KeyLayer* field = startPlay({});
     pastCurtain();
     struct Case {
-        float dead, next;
+        float dead, next; // where their centres are at the touch
         int perfect, nice;
     };
     int id = 0;
     for (const Case& c : {Case{-24.1f, 135.9f, 1, 0}, Case{-30.0f, 160.5f, 0, 1}}) {
-        field->creatKey1Sp(tapAt(0));
-        field->creatKey1Sp(tapAt(0));
-        ASSERT_EQ(field->laneKeys[1].size(), 2u);
-        engine::RefPtr<engine::Sprite> dead = field->laneKeys[1][0];
-        freezeAt(dead.get(), c.dead);
-        freezeAt(field->laneKeys[1][1].get(), c.next);
+        const int misses = field->missCount;
+        engine::RefPtr<engine::Sprite> dead = keyAtOffset(field, 1, offsetOfY(c.dead));
+        keyAtOffset(field, 1, offsetOfY(c.next));
+        EXPECT_EQ(field->missCount, misses + 1) << c.next << ": missed as it passed its window";
+        ASSERT_EQ(field->laneKeys[1].size(), 1u) << c.next;
+        EXPECT_NE(field->laneKeys[1][0], dead);
+        EXPECT_EQ(dead->getParent(), field) << "the missed key falls on to its lane end";
         const int perfect = field->perfectCount;
         const int nice = field->niceCount;
         fx.app().touchBegan(id, {175, 100});
         EXPECT_EQ(field->perfectCount - perfect, c.perfect) << c.next;
         EXPECT_EQ(field->niceCount - nice, c.nice) << c.next;
-        ASSERT_EQ(field->laneKeys[1].size(), 1u) << c.next;
-        EXPECT_EQ(field->laneKeys[1][0], dead) << "the passed key falls on to its lane end";
+        EXPECT_TRUE(field->laneKeys[1].empty());
         fx.app().touchEnded(id++, {175, 100});
-        dead->removeFromParent();
-        field->laneKeys[1].clear();
+        ASSERT_TRUE(fx.advanceUntil([&] { return dead->getParent() == nullptr; }, 0.3));
+        EXPECT_NEAR(dead->getPositionY(), field->laneEnd[1].y, 15) << "gone at its lane end";
     }
-    // With only a passed key in the lane, a touch judges nothing.
-    field->creatKey1Sp(tapAt(0));
-    freezeAt(field->laneKeys[1][0].get(), -24.1f);
-    fx.app().touchBegan(id, {175, 100});
-    EXPECT_EQ(field->laneKeys[1].size(), 1u);
-    EXPECT_EQ(field->perfectCount + field->niceCount + field->greatCount, 1 + 1);
-    EXPECT_NE(field->getChildByTag(id + 1000), nullptr) << "a click";
 }
 
 TEST_F(GameplayTest, LiftingOneFingerReleasesOnlyItsLaneAndAQuickTapKeepsItsHitEffect) {
@@ -358,20 +368,18 @@ TEST_F(GameplayTest, LiftingOneFingerReleasesOnlyItsLaneAndAQuickTapKeepsItsHitE
     EXPECT_TRUE(shows(3, "key_gray_3.png"));
 
     // A tap lifted on the next frame: its hit effect plays out; a click goes with the finger.
-    field->creatKey1Sp(tapAt(0));
-    freezeAt(field->laneKeys[1][0].get(), 110);
+    const Vec2 hit = keyAtOffset(field, 1, 0)->getPosition();
     fx.app().touchBegan(5, {175, 100});
     fx.frames(1);
     fx.app().touchMoved(5, {200, 60});
     fx.app().touchEnded(5, {200, 60});
     Node* effect = field->getChildByTag(1005);
     ASSERT_NE(effect, nullptr) << "the hit effect stays after the lift";
-    EXPECT_EQ(effect->getPosition(), Vec2(field->laneStart[1].x, 110)) << "and does not follow";
+    EXPECT_EQ(effect->getPosition(), hit) << "and does not follow";
     fx.advance(0.25);
     EXPECT_EQ(field->getChildByTag(1005), nullptr);
     fx.app().touchBegan(6, {175, 100}); // no key: nothing
-    field->creatKey1Sp(tapAt(0));
-    freezeAt(field->laneKeys[1][0].get(), 400);
+    keyAtOffset(field, 1, offsetOfY(400));
     fx.app().touchBegan(7, {175, 100});
     ASSERT_NE(field->getChildByTag(1007), nullptr) << "a click";
     fx.app().touchEnded(7, {175, 100});

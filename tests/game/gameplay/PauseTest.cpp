@@ -228,10 +228,7 @@ TEST_F(PauseTest, TouchesReachTheFieldFromTheMomentOfResume) {
     Game4KeyLayer* field = pausedPlay();
     PauseLayer* overlay = pauseOverlay(field);
     ASSERT_NE(overlay, nullptr);
-    field->creatKey1Sp(tapAt(0));
-    for (const auto& key : field->laneKeys[1]) { // the chart's key may be in lane 1 too
-        freezeAt(key.get(), key == field->laneKeys[1].front() ? 110 : 400);
-    }
+    keyAtOffset(field, 1, 0); // on the band's middle, in front of any key of the chart
     fx.app().tap(worldOf(overlayButton(overlay, "btnresume")), 9);
     ASSERT_NE(pauseOverlay(field), nullptr) << "still fading out";
     const int perfects = field->perfectCount;

@@ -2,6 +2,7 @@
 // the free test, and the shapes and motion of tap and hold keys.
 #include "GameplayHarness.h"
 
+#include "Classes/Game/play/model/KeyMotion.h"
 #include "Classes/Lumo/Lumo_Random.h"
 
 #include <cmath>
@@ -41,24 +42,24 @@ TEST_F(GameplayTest, AnEntryAtExactlyTheFallTimeIsPassedOverAndOneMillisecondLat
     Game4KeyLayer* field = startPlay({tapAt(1100), tapAt(1101)});
     untilBegun(field);
     fx.frames(1);
-    EXPECT_EQ(field->nextEntry, 1u);
-    EXPECT_EQ(keysIn(field), 0);
-    ASSERT_TRUE(fx.advanceUntil([&] { return field->nextEntry == 2u; }, 0.5));
+    EXPECT_EQ(field->nextEntry, 2u) << "both are due on the first frame";
     EXPECT_EQ(keysIn(field), 1);
+    EXPECT_EQ(field->session.keys()[0].key.fate, play::PlayKey::Fate::PassedOver);
+    EXPECT_EQ(field->missCount, 0);
 }
 
-TEST_F(GameplayTest, EachFrameHandlesOneEntryInChartOrder) {
-    // Entries 10 ms apart are due together; they come one frame after the other.
-    Game4KeyLayer* field = startPlay({tapAt(900), tapAt(950), tapAt(1500), tapAt(1510)});
+TEST_F(GameplayTest, EveryEntryDueInAFrameSpawnsInThatFrame) {
+    // Entries 5 ms apart are due in the same frame and come in it together; so do the
+    // passed-over ones.
+    Game4KeyLayer* field = startPlay({tapAt(900), tapAt(950), tapAt(1505), tapAt(1510)});
     untilBegun(field);
     fx.frames(1);
-    EXPECT_EQ(field->nextEntry, 1u);
-    fx.frames(1);
-    EXPECT_EQ(field->nextEntry, 2u) << "passed-over entries take a frame each too";
+    EXPECT_EQ(field->nextEntry, 2u);
     ASSERT_TRUE(fx.advanceUntil([&] { return keysIn(field) >= 1; }, 1.0));
-    EXPECT_EQ(keysIn(field), 1);
-    fx.frames(1);
     EXPECT_EQ(keysIn(field), 2);
+    // Each appears at its own time: the later one 5 ms further up its lane.
+    const auto& keys = field->session.keys();
+    EXPECT_EQ(keys[3].appear - keys[2].appear, 5000);
 }
 
 TEST_F(GameplayTest, SpawnTimeIsComputedInSinglePrecisionWithTheResumeOffset) {
@@ -71,7 +72,7 @@ TEST_F(GameplayTest, SpawnTimeIsComputedInSinglePrecisionWithTheResumeOffset) {
 
 TEST_F(GameplayTest, ABusyLaneSendsTheKeyToTheLowestFreeLaneAndFourBusyLanesDropIt) {
     Game4KeyLayer* field = startPlay({});
-    fx.frames(1);
+    untilBegun(field); // keys fall on the song clock, from the play's start
     // Lanes 1 and 3 busy: keys just made stay above 0.85 of the height for about 0.22 s.
     field->creatKey1Sp(tapAt(5000));
     field->creatKey3Sp(tapAt(5000));
@@ -102,9 +103,9 @@ TEST_F(GameplayTest, ABusyLaneSendsTheKeyToTheLowestFreeLaneAndFourBusyLanesDrop
     EXPECT_EQ(field->freeLanes, (Game4KeyLayer::PerLane<int>{0, 1, 2, 3, 4}));
 }
 
-TEST_F(GameplayTest, TapKeysOfEveryTypeFallAlongTheirLaneAndMissAtItsEnd) {
+TEST_F(GameplayTest, TapKeysOfEveryTypeFallAlongTheirLaneAndMissPastTheirLastWindow) {
     Game4KeyLayer* field = startPlay({});
-    fx.frames(1);
+    untilBegun(field);
     struct Case {
         int lane;
         int keyType;
@@ -134,21 +135,30 @@ TEST_F(GameplayTest, TapKeysOfEveryTypeFallAlongTheirLaneAndMissAtItsEnd) {
     field->creatKey1Sp(tapAt(0, 7)); // any other type makes nothing
     ASSERT_EQ(field->laneKeys[1].size(), 1u);
 
+    engine::RefPtr<engine::Sprite> key = field->laneKeys[1][0];
+    const double appear = play::toMs(field->session.keys()[1].appear);
     fx.frames(33); // half the fall
-    engine::Sprite* key = field->laneKeys[1][0].get();
-    const engine::Vec2 half = (field->laneStart[1] + field->laneEnd[1]) * 0.5f;
-    EXPECT_NEAR(key->getPositionX(), half.x, 8);
-    EXPECT_NEAR(key->getPositionY(), half.y, 8);
-    EXPECT_NEAR(key->getScale(), 0.6, 0.02);
-    fx.frames(33);
+    // Where the song time of the frame puts it, exactly.
+    const double half = play::KeyMotion::fraction(appear, field->songTimeMs());
+    EXPECT_NEAR(half, 0.5, 0.02);
+    EXPECT_FLOAT_EQ(key->getPositionX(), float(play::KeyMotion::x(1, half)));
+    EXPECT_FLOAT_EQ(key->getPositionY(), float(play::KeyMotion::y(half)));
+    EXPECT_FLOAT_EQ(key->getScale(), float(1.2 * half));
+    // Past the last window (81 ms after the band's middle) each is a miss and leaves its lane's
+    // list; it falls on to the lane end, then goes.
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->missCount == 4; }, 1.0));
     EXPECT_EQ(keysIn(field), 0);
-    EXPECT_EQ(field->missCount, 4);
     EXPECT_EQ(field->life, 60);
+    EXPECT_GT(play::toMs(field->session.now()),
+              play::toMs(field->session.keys()[1].moment) + play::kNiceWindowMs);
+    EXPECT_EQ(key->getParent(), field);
+    ASSERT_TRUE(fx.advanceUntil([&] { return key->getParent() == nullptr; }, 0.3));
+    EXPECT_GE(field->songTimeMs() - appear, 1100);
 }
 
 TEST_F(GameplayTest, AHoldKeyIsABodyAlongTheLaneUnderItsHeadAndBlocksTheLaneUntilItsTopIsLow) {
     Game4KeyLayer* field = startPlay({});
-    fx.frames(1);
+    untilBegun(field);
     field->creatKey1Sp(holdAt(0, 500));
     ASSERT_EQ(field->laneHoldBodies[1].size(), 1u);
     ASSERT_EQ(field->laneKeys[1].size(), 1u);

@@ -7,31 +7,35 @@
 
 using namespace gameplay_test;
 
-TEST_F(GameplayTest, AStormStartsAtAFullBarSwitchesTheMarkersAFrameLaterAndDrainsPerFrame) {
+TEST_F(GameplayTest, AStormStartsAtAFullBarSwitchesTheMarkersAStepLaterAndDrainsPerStepOfSong) {
     Game4KeyLayer* field = startPlay({tapAt(90000)});
     untilBegun(field);
     fx.frames(1);
     EXPECT_FALSE(field->stormMarkOn[0]->isVisible()) << "off markers at the start of a play";
     EXPECT_TRUE(field->stormMarkOff[1]->isVisible());
 
+    // The power steps run every 1/60 s of song, not with the frames.
+    constexpr double kStepMs = 1000.0 / 60.0;
     field->power = 99.9f;
     fx.frames(2);
     EXPECT_FALSE(field->stormActive) << "99.9 shows 99";
     field->power = 99.95f;
     field->showCombo(2); // +0.2 -> 100.15
-    fx.frames(1);
-    EXPECT_TRUE(field->stormActive);
+    const double hit = field->songTimeMs();
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->stormActive; }, 0.1));
+    EXPECT_LE(field->songTimeMs() - hit, 2 * kStepMs + 0.01) << "the next step sees the full bar";
     EXPECT_FLOAT_EQ(field->powerBar->getPercent(), 100);
-    EXPECT_FALSE(field->stormMarkOn[0]->isVisible()) << "markers switch one frame later";
-    EXPECT_EQ(field->stormCount, 0);
-    fx.frames(1);
-    EXPECT_TRUE(field->stormMarkOn[0]->isVisible());
+    // The markers switch (and the storm is counted) one step later.
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->stormMarkOn[0]->isVisible(); }, 0.1));
+    EXPECT_LE(field->songTimeMs() - hit, 3 * kStepMs + 0.01);
     EXPECT_TRUE(field->stormMarkOn[1]->isVisible());
     EXPECT_FALSE(field->stormMarkOff[0]->isVisible());
     EXPECT_EQ(field->stormCount, 1);
-    EXPECT_NEAR(field->power, 100.15 - 0.1, 1e-4);
+    const float atMarkers = field->power;
+    const double markersAt = field->songTimeMs();
     fx.frames(10);
-    EXPECT_NEAR(field->power, 100.15 - 1.1, 1e-3);
+    const double steps = (field->songTimeMs() - markersAt) / kStepMs;
+    EXPECT_NEAR(field->power, atMarkers - 0.1 * steps, 0.11) << "0.1 per step of song";
 
     const float power = field->power;
     const int score = field->score;
@@ -39,12 +43,10 @@ TEST_F(GameplayTest, AStormStartsAtAFullBarSwitchesTheMarkersAFrameLaterAndDrain
     EXPECT_EQ(field->score, score + 300);
     EXPECT_EQ(field->power, power);
 
-    // Drains until the bar shows 0, then the markers switch back on the following frame.
+    // Drains until the bar shows 0, then the markers switch back one step later.
     ASSERT_TRUE(fx.advanceUntil([&] { return !field->stormActive; }, 20.0));
     EXPECT_LT(field->power, 1.0f);
-    EXPECT_TRUE(field->stormMarkOn[0]->isVisible());
-    fx.frames(1);
-    EXPECT_FALSE(field->stormMarkOn[0]->isVisible());
+    ASSERT_TRUE(fx.advanceUntil([&] { return !field->stormMarkOn[0]->isVisible(); }, 0.1));
     EXPECT_TRUE(field->stormMarkOff[0]->isVisible());
     EXPECT_EQ(field->stormCount, 1);
     const float rest = field->power;

@@ -57,22 +57,16 @@ T* findInTree(Node* root) {
     return nullptr;
 }
 
-// Until the analysis source is part of the build the play field finds no chart and idles; the
-// flow then hands it the chart of the built-in song as the source would make it
-// (DataGrouped::parse of the song's table), and begins the play 0.5 s later as set-up does.
-void ensureChart(Game4KeyLayer* field) {
-#if !__has_include("Classes/Game/charts/MusicFileProcess.h")
-    if (field != nullptr && field->chart.empty() && gameMode == 0) {
-        field->chart = DataGrouped::parse(builtinHeights[builtinIndex], builtinTimes[builtinIndex],
-                                          builtinFrameCounts[builtinIndex], 0.0f);
-        field->nextEntry = 0;
-        field->chartSize = static_cast<int>(field->chart.size());
-        field->runAction(Sequence::create(DelayTime::create(0.5f),
-                                          CallFunc::create([field] { field->gameBegin(); })));
+// The fake song player's song is shorter than the built-in chart: the chart is cut to the keys
+// the song plays through (keys the song ends before are missed), before the play begins.
+void fitChartToSong(Game4KeyLayer* field, double songSeconds) {
+    if (field == nullptr) {
+        return;
     }
-#else
-    (void)field;
-#endif
+    std::erase_if(field->chart, [songSeconds](const MusicTimeKey& key) {
+        return key.time > (songSeconds - 1.0) * 1000.0;
+    });
+    field->chartSize = static_cast<int>(field->chart.size());
 }
 
 class FlowTest : public ::testing::Test {
@@ -145,7 +139,7 @@ protected:
         if (waitFor<GameScene>(1.0) == nullptr) {
             return nullptr;
         }
-        ensureChart(findInTree<Game4KeyLayer>(scene()));
+        fitChartToSong(findInTree<Game4KeyLayer>(scene()), fx.song().length);
         fx.advance(0.6); // gameBegin 0.5 s after set-up
         EXPECT_EQ(fx.song().url, "res/music/Gut_Check.mp3");
         EXPECT_TRUE(fx.song().playing);
@@ -231,7 +225,7 @@ TEST_F(FlowTest, ALostPlayGoesToTheOverResultsWhoseRetryReplaysTheSong) {
     fx.host().clearCalls();
     tap(screen("Button_exit"));
     ASSERT_NE(waitFor<GameScene>(1.0), nullptr);
-    ensureChart(findInTree<Game4KeyLayer>(scene()));
+    fitChartToSong(findInTree<Game4KeyLayer>(scene()), fx.song().length);
     fx.advance(0.6);
     EXPECT_EQ(fx.song().url, "res/music/Gut_Check.mp3");
     EXPECT_EQ(fx.host().callCount("initPlayerWithURL"), 1);

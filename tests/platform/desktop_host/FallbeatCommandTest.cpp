@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +58,15 @@ std::string exe() {
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A play's results as JSON without its frame count (a replay scored again draws no frame).
+nlohmann::json withoutFrames(const std::string& out) {
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    if (j.is_object()) {
+        j.erase("frames");
+    }
+    return j;
 }
 
 class FallbeatCommand : public ::testing::Test {
@@ -133,14 +144,15 @@ TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].difficulty, "easy");
     std::ifstream easyReplay(dir.file("easy.json"));
-    EXPECT_EQ(nlohmann::json::parse(easyReplay, nullptr, false)["analysisVersion"],
-              media::SongAnalyzer::versionOf(media::Level::Easy));
-    // Its replay plays the Easy chart again without being told.
+    const nlohmann::json easyFile = nlohmann::json::parse(easyReplay, nullptr, false);
+    EXPECT_EQ(easyFile["difficulty"], "easy");
+    EXPECT_EQ(easyFile["chart"].size(), std::size_t(easy)) << "the replay carries its chart";
+    // Its replay scores the Easy chart again without being told.
     const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
                                      " play 9 --replay " + dir.file("easy.json") + " --json",
                                  dir.file("err.txt"));
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(nlohmann::json::parse(again.out, nullptr, false), j);
+    EXPECT_EQ(withoutFrames(again.out), withoutFrames(r.out));
 
     for (const std::string args : {"chart 9 --difficulty medium", "play 9 --difficulty 3"}) {
         SCOPED_TRACE(args);
@@ -520,9 +532,9 @@ TEST_F(FallbeatCommand, ABadInputScriptIsRefusedWithItsLine) {
 
 namespace {
 
-// A scripted play with uneven frame times and a pause, recorded, then played back three times:
-// each playback prints the recorded results, field for field. A replay whose frame times were
-// changed no longer reaches them, and says so.
+// A scripted play with uneven frame times and a pause, recorded, then scored again from its
+// replay, alone and through the drawn play field at other frame times: each gives the recorded
+// results, field for field. A replay whose inputs were moved no longer reaches them, and says so.
 TEST_F(FallbeatCommand, AReplayReproducesItsPlayExactly) {
     std::vector<std::pair<double, std::string>> events;
     double t = 1000;
@@ -555,36 +567,82 @@ TEST_F(FallbeatCommand, AReplayReproducesItsPlayExactly) {
                 " --json --frames 20000",
             err);
     ASSERT_EQ(recorded.status, 0);
-    const auto expected = nlohmann::json::parse(recorded.out);
+    const nlohmann::json expected = withoutFrames(recorded.out);
     EXPECT_GT(expected["perfect"].get<int>() + expected["nice"].get<int>() +
                   expected["great"].get<int>(),
               20)
         << "the script hits keys";
-    for (int i = 0; i < 3; ++i) {
-        const CommandRun again =
-            run(exe() + " --quiet --headless --data-dir " + dir.file("play" + std::to_string(i)) +
-                    " play 0 --replay " + replay + " --json --frames 20000",
-                err);
-        EXPECT_EQ(again.status, 0);
-        EXPECT_EQ(nlohmann::json::parse(again.out), expected) << "playback " << i;
+    for (const std::string frames : {"", " --frame-ms 33.333"}) {
+        const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
+                                         frames + " play 0 --replay " + replay + " --json",
+                                     err);
+        EXPECT_EQ(again.status, 0) << frames << readFile(err);
+        EXPECT_EQ(withoutFrames(again.out), expected) << "scored again" << frames;
     }
 
-    // Every frame a little longer: the keys meet the touches elsewhere.
+    // Every input a little later: the keys meet them elsewhere.
     std::ifstream in(replay);
     nlohmann::json file = nlohmann::json::parse(in);
-    for (auto& dt : file["frameTimes"]) {
-        dt = dt.get<double>() * 1.25;
+    for (auto& input : file["inputs"]) {
+        input[0] = input[0].get<double>() * 1.01;
     }
     std::ofstream(dir.file("changed.json")) << file.dump();
-    const CommandRun changed =
-        run(exe() + " --quiet --headless --data-dir " + dir.file("ch") + " play 0 --replay " +
-                dir.file("changed.json") + " --json --frames 20000",
-            err);
+    const CommandRun changed = run(exe() + " --quiet --headless --data-dir " + dir.file("ch") +
+                                       " play 0 --replay " + dir.file("changed.json") + " --json",
+                                   err);
     EXPECT_EQ(changed.status, 1);
-    std::ifstream errIn(err);
-    const std::string text((std::istreambuf_iterator<char>(errIn)),
-                           std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("differ from the recorded"), std::string::npos) << text;
+    EXPECT_NE(readFile(err).find("differ from the recorded"), std::string::npos) << readFile(err);
+}
+
+// Presses written by hand at known offsets from the keys' moments: scored without drawing and
+// through the drawn play field at five frame patterns, every offset is judged as given, within a
+// microsecond, with the same judgements and score.
+TEST_F(FallbeatCommand, HandWrittenPressesAreJudgedAtTheirOwnSongTimesAtEveryFrameRate) {
+    const std::string song = dir.file("clicks.wav");
+    ASSERT_TRUE(media::test::writeAudio(song, media::test::clicks(44100, 9.0, {}), 44100, 1));
+    nlohmann::json chart = nlohmann::json::array();
+    nlohmann::json inputs = nlohmann::json::array();
+    const double offsets[] = {-90, -60, -35, -12, 0, 9, 33, 41, 70, 80};
+    std::vector<std::pair<double, std::array<int, 2>>> list;
+    for (int i = 0; i < 10; ++i) {
+        const int time = 2000 + 600 * i;
+        const int lane = 1 + i % 4;
+        chart.push_back({time, 1, 0.0, lane});
+        const double moment = time - 189.893661;
+        list.push_back({moment + offsets[i], {lane, 1}});
+        list.push_back({moment + offsets[i] + 40, {lane, 0}});
+    }
+    std::sort(list.begin(), list.end());
+    for (const auto& [ms, what] : list) {
+        inputs.push_back({ms, what[0], what[1]});
+    }
+    const nlohmann::json replay = {{"format", 2}, {"song", song},   {"difficulty", "normal"},
+                                   {"seed", 5},   {"chart", chart}, {"inputs", inputs}};
+    std::ofstream(dir.file("hand.json")) << replay.dump();
+    const std::string err = dir.file("err.txt");
+    const CommandRun scored = run(exe() + " --quiet --headless --data-dir " + dir.file("d") +
+                                      " play --replay " + dir.file("hand.json") + " --json",
+                                  err);
+    ASSERT_EQ(scored.status, 0) << readFile(err);
+    const nlohmann::json expected = withoutFrames(scored.out);
+    ASSERT_EQ(expected["hits"].size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        const nlohmann::json& hit = expected["hits"][i];
+        EXPECT_EQ(hit["lane"], 1 + i % 4);
+        EXPECT_NEAR(hit["time"].get<double>(), 2000 + 600 * i - 189.893661, 0.002);
+        EXPECT_NEAR(hit["offsetMs"].get<double>(), offsets[i], 0.002) << i;
+    }
+    EXPECT_EQ(expected["hits"][0]["judgement"], "great");
+    EXPECT_EQ(expected["hits"][4]["judgement"], "perfect");
+    EXPECT_EQ(expected["hits"][9]["judgement"], "nice");
+    for (const char* frames : {"33.333", "16.667", "6.944", "4.167", "11,23,17.5,29,8"}) {
+        const CommandRun drawn =
+            run(exe() + " --quiet --headless --data-dir " + dir.file("d") + " --frame-ms " +
+                    frames + " play --replay " + dir.file("hand.json") + " --json",
+                err);
+        EXPECT_EQ(drawn.status, 0) << frames << " " << readFile(err);
+        EXPECT_EQ(withoutFrames(drawn.out), expected) << frames;
+    }
 }
 
 // Lane keys stored by the settings screen play the lanes, script keys included; the default
@@ -650,7 +708,7 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
                                      " play 3 --replay " + replay + " --json",
                                  err);
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(nlohmann::json::parse(again.out), nlohmann::json::parse(recorded.out));
+    EXPECT_EQ(withoutFrames(again.out), withoutFrames(recorded.out));
     const CommandRun other = run(exe() + " --quiet --headless --data-dir " + dir.file("o") +
                                      " play 2 --replay " + replay + " --json",
                                  err);
@@ -662,17 +720,71 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
     EXPECT_EQ(cut.status, 1) << "a damaged replay is refused";
     EXPECT_TRUE(cut.out.empty());
 
-    // A Normal replay carries Normal's analysis version; one of another version is refused.
+    // A replay recorded frame by frame by an older game is refused, saying so.
+    std::ofstream(dir.file("old.json"))
+        << R"({"format": 1, "song": "3", "frameTimes": [0.016], "inputs": []})";
+    const CommandRun old = run(exe() + " --quiet --headless --data-dir " + dir.file("c") +
+                                   " play 3 --replay " + dir.file("old.json") + " --json",
+                               err);
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(readFile(err).find("format 1"), std::string::npos) << readFile(err);
+
+    // Numbers out of range are refused before they are converted.
     std::ifstream in(replay);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(j.is_object());
-    EXPECT_EQ(j["analysisVersion"].get<int>(), media::SongAnalyzer::kNormalVersion);
-    j["analysisVersion"] = media::SongAnalyzer::kVersion;
-    std::ofstream(dir.file("v.json")) << j.dump();
-    const CommandRun version = run(exe() + " --quiet --headless --data-dir " + dir.file("v") +
-                                       " play 3 --replay " + dir.file("v.json") + " --json",
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, nlohmann::json>>{{"seed", 1e30},
+                                                             {"seed", -1},
+                                                             {"inputs", {{1e10, 1, 1}}},
+                                                             {"inputs", {{100, 9, 1}}},
+                                                             {"chart", {{1000, 1, -5, 1}}},
+                                                             {"song", 15}}) {
+        nlohmann::json bad = j;
+        bad[key] = value;
+        std::ofstream(dir.file("bad.json")) << bad.dump();
+        const CommandRun r = run(exe() + " --quiet --headless --data-dir " + dir.file("b") +
+                                     " play --replay " + dir.file("bad.json") + " --json",
+                                 err);
+        EXPECT_EQ(r.status, 1) << key << " " << value.dump();
+    }
+}
+
+// A device song's replay names its file with its size and modification time: the same path
+// holding another file is refused, and so is a file that is gone.
+TEST_F(FallbeatCommand, AReplayOfADeviceSongIsRefusedWhenItsFileChangedOrWentAway) {
+    const std::string song = dir.file("song.wav");
+    std::vector<double> clicks;
+    for (int i = 0; i < 20; ++i) {
+        clicks.push_back(1500 + 450 * i);
+    }
+    ASSERT_TRUE(media::test::writeAudio(song, media::test::clicks(44100, 11.0, clicks), 44100, 1));
+    const std::string err = dir.file("err.txt");
+    const std::string replay = dir.file("dev.json");
+    const CommandRun recorded =
+        run(exe() + " --quiet --headless --autoplay --data-dir " + dir.file("rec") + " play " +
+                song + " --save-replay " + replay + " --json",
+            err);
+    ASSERT_EQ(recorded.status, 0) << readFile(err);
+    const CommandRun same = run(exe() + " --quiet --headless --data-dir " + dir.file("rec") +
+                                    " play --replay " + replay + " --json",
+                                err);
+    EXPECT_EQ(same.status, 0) << readFile(err);
+    EXPECT_EQ(withoutFrames(same.out), withoutFrames(recorded.out));
+    // Another file of the same size at the same path.
+    std::filesystem::last_write_time(song, std::filesystem::last_write_time(song) +
+                                               std::chrono::seconds(5));
+    const CommandRun changed = run(exe() + " --quiet --headless --data-dir " + dir.file("rec") +
+                                       " play --replay " + replay + " --json",
                                    err);
-    EXPECT_EQ(version.status, 1) << "a replay of another analysis version is refused";
+    EXPECT_EQ(changed.status, 2);
+    EXPECT_NE(readFile(err).find("another file"), std::string::npos) << readFile(err);
+    std::filesystem::remove(song);
+    const CommandRun gone = run(exe() + " --quiet --headless --data-dir " + dir.file("rec") +
+                                    " play --replay " + replay + " --json",
+                                err);
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_NE(readFile(err).find("cannot be opened"), std::string::npos) << readFile(err);
 }
 
 } // namespace

@@ -9,10 +9,10 @@ namespace play {
 
 // One chart entry of a play.
 struct PlayKey {
-    int time = 0;          // the chart's time, ms
-    int keyType = 1;       // 1..3 tap key, 4 hold key, anything else no key
-    float holdLength = 0;  // unscaled body length in points (holds)
-    int lane = 0;          // 1..4, or 0 when the entry makes no key (see `fate`)
+    int time = 0;         // the chart's time, ms
+    int keyType = 1;      // 1..3 tap key, 4 hold key, anything else no key
+    float holdLength = 0; // unscaled body length in points (holds)
+    int lane = 0;         // 1..4, or 0 when the entry makes no key (see `fate`)
     enum class Fate {
         Falls,      // a key in `lane`
         PassedOver, // due before the music starts: no key, no miss

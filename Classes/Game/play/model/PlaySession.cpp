@@ -19,8 +19,9 @@ const Micros kAppearToMomentUs = toMicros(kAppearToMomentMs);
 
 } // namespace
 
-void PlaySession::prepare(KeyState& state, double appearMs) {
+void PlaySession::prepare(KeyState& state, double appearMs, double spawnMs) {
     state.appear = toMicros(appearMs);
+    state.spawn = std::min(toMicros(spawnMs), state.appear);
     state.moment = state.appear + kAppearToMomentUs;
     state.miss = state.moment + kMissAfterUs;
     if (state.key.isHold()) {
@@ -43,7 +44,8 @@ void PlaySession::begin(std::vector<PlayKey> chart, Options options) {
             (key.isTap() || key.isHold())) {
             // The moment from the chart's time: its spawn time, half a frame, then the fall to
             // the band's middle.
-            prepare(state, key.time - kFallTimeMs - m_spawnOffsetMs + kSpawnDelayMs);
+            const double spawn = key.time - kFallTimeMs - m_spawnOffsetMs;
+            prepare(state, spawn + kSpawnDelayMs, spawn);
             m_order.push_back(static_cast<int>(m_keys.size()));
             ++m_unfinished;
         } else {
@@ -52,7 +54,7 @@ void PlaySession::begin(std::vector<PlayKey> chart, Options options) {
         m_keys.push_back(state);
     }
     std::stable_sort(m_order.begin() + static_cast<std::ptrdiff_t>(m_nextSpawn), m_order.end(),
-                     [this](int a, int b) { return m_keys[a].appear < m_keys[b].appear; });
+                     [this](int a, int b) { return m_keys[a].spawn < m_keys[b].spawn; });
 }
 
 int PlaySession::addKey(PlayKey key, double appearMs) {
@@ -65,13 +67,12 @@ int PlaySession::addKey(PlayKey key, double appearMs) {
         m_keys.push_back(state);
         return static_cast<int>(m_keys.size()) - 1;
     }
-    prepare(state, appearMs);
+    prepare(state, appearMs, appearMs);
     const int index = static_cast<int>(m_keys.size());
     m_keys.push_back(state);
-    auto at = std::upper_bound(m_order.begin() + static_cast<std::ptrdiff_t>(m_nextSpawn),
-                               m_order.end(), index, [this](int a, int b) {
-                                   return m_keys[a].appear < m_keys[b].appear;
-                               });
+    auto at =
+        std::upper_bound(m_order.begin() + static_cast<std::ptrdiff_t>(m_nextSpawn), m_order.end(),
+                         index, [this](int a, int b) { return m_keys[a].spawn < m_keys[b].spawn; });
     m_order.insert(at, index);
     ++m_unfinished;
     return index;
@@ -84,12 +85,16 @@ void PlaySession::setSpawnOffset(int ms) {
     m_spawnOffsetMs = ms;
     for (std::size_t i = m_nextSpawn; i < m_order.size(); ++i) {
         KeyState& state = m_keys[m_order[i]];
-        const double appear = state.key.time - kFallTimeMs - ms + kSpawnDelayMs;
+        const double spawn = state.key.time - kFallTimeMs - ms;
         // A key whose new spawn time has passed appears now and falls from here.
-        prepare(state, std::max(appear, toMs(m_now)));
+        if (spawn + kSpawnDelayMs <= toMs(m_now)) {
+            prepare(state, toMs(m_now), toMs(m_now));
+        } else {
+            prepare(state, spawn + kSpawnDelayMs, std::max(spawn, toMs(m_now)));
+        }
     }
     std::stable_sort(m_order.begin() + static_cast<std::ptrdiff_t>(m_nextSpawn), m_order.end(),
-                     [this](int a, int b) { return m_keys[a].appear < m_keys[b].appear; });
+                     [this](int a, int b) { return m_keys[a].spawn < m_keys[b].spawn; });
 }
 
 Micros PlaySession::powerStepTime(std::int64_t step) const {
@@ -106,7 +111,7 @@ void PlaySession::advanceTo(double songMs) {
         int what = -1;
         int lane = 0;
         if (m_nextSpawn < m_order.size()) {
-            at = m_keys[m_order[m_nextSpawn]].appear;
+            at = m_keys[m_order[m_nextSpawn]].spawn;
             what = 0;
         }
         for (int l = 1; l <= 4; ++l) {
@@ -126,7 +131,8 @@ void PlaySession::advanceTo(double songMs) {
         if (powerIdle()) {
             // Steps that change nothing until the next other happening (or the target) are
             // passed over at once: a jump of the clock costs nothing.
-            // Step k is at ceil(k * 50000 / 3) us: the first at or after t is the first after t - 1.
+            // Step k is at ceil(k * 50000 / 3) us: the first at or after t is the first after t
+            // - 1.
             auto firstAfter = [](Micros t) -> std::int64_t {
                 return t < 0 ? 1
                              : std::max<std::int64_t>(
@@ -179,7 +185,7 @@ void PlaySession::spawn(int index) {
     lane.insert(at, index);
     PlayEvent event;
     event.kind = PlayEvent::Kind::KeySpawned;
-    event.at = state.appear;
+    event.at = state.spawn;
     event.key = index;
     event.lane = state.key.lane;
     emit(event);
@@ -187,24 +193,11 @@ void PlaySession::spawn(int index) {
 
 void PlaySession::recordAt(Judgement judgement, Micros at, PlayRules::Source source, int key,
                            int lane) {
-    m_rules.record(judgement, at, source);
     (void)key;
     (void)lane;
-    if (judgement != Judgement::Miss || !PlayRules::lifeRunsOut(static_cast<float>(m_rules.life))) {
-        return;
-    }
-    if (!m_options.noFail) {
-        m_lost = true;
-        PlayEvent event;
-        event.kind = PlayEvent::Kind::Lost;
-        event.at = at;
-        emit(event);
-    } else if (!m_lifeRanOut) {
-        m_lifeRanOut = true;
-        PlayEvent event;
-        event.kind = PlayEvent::Kind::LifeRanOut;
-        event.at = at;
-        emit(event);
+    m_rules.record(judgement, at, source);
+    if (judgement == Judgement::Miss) {
+        checkEnd(at); // the tenth miss ends the play at once
     }
 }
 
@@ -309,7 +302,28 @@ void PlaySession::powerStep(Micros at) {
 }
 
 void PlaySession::checkEnd(Micros at) {
-    if (ended() || !m_songEnded || m_unfinished > 0) {
+    if (ended()) {
+        return;
+    }
+    // A life that has run out, however it got there, ends the play (or, with no fail, marks it).
+    if (PlayRules::lifeRunsOut(static_cast<float>(m_rules.life))) {
+        if (!m_options.noFail) {
+            m_lost = true;
+            PlayEvent event;
+            event.kind = PlayEvent::Kind::Lost;
+            event.at = at;
+            emit(event);
+            return;
+        }
+        if (!m_lifeRanOut) {
+            m_lifeRanOut = true;
+            PlayEvent event;
+            event.kind = PlayEvent::Kind::LifeRanOut;
+            event.at = at;
+            emit(event);
+        }
+    }
+    if (!m_songEnded || m_unfinished > 0) {
         return;
     }
     PlayEvent event;

@@ -29,7 +29,7 @@ struct LaneInput {
 // What the play did, in order, for its pictures.
 struct PlayEvent {
     enum class Kind {
-        KeySpawned,     // `key` appears at its lane start
+        KeySpawned,     // `key` is on the field (its spawn time has come)
         KeyJudged,      // a press judged `key`: `judgement`, `offsetMs`
         PressUnjudged,  // a press in `lane` found its oldest key outside every window
         KeyMissed,      // `key` passed its last window, or was never shown (the song ended)
@@ -40,7 +40,7 @@ struct PlayEvent {
         Recorded,       // a judgement recorded from outside the chart (`judgement`)
         StormMarkersOn, // the storm has begun: its markers show (and the storm is counted)
         StormMarkersOff,
-        LifeRanOut, // no fail: the life ran out, the play goes on to be lost at its end
+        LifeRanOut,     // no fail: the life ran out, the play goes on to be lost at its end
         SongEndedEarly, // the song ended before every key was shown
         Won,
         Lost,
@@ -62,7 +62,8 @@ public:
     // Each key of the play and what has become of it.
     struct KeyState {
         PlayKey key;
-        Micros appear = 0; // at its lane start
+        Micros spawn = 0;  // on the field: its spawn time (its time less the fall time)
+        Micros appear = 0; // at its lane start (half a 60 Hz frame after its spawn time)
         Micros moment = 0; // its centre on the middle of the band
         Micros miss = 0;   // the first instant past its last window
         // Holds: from when letting go is no miss (the drawn tail at the band's top), when the
@@ -111,8 +112,8 @@ public:
     void setSpawnOffset(int ms);
     int spawnOffset() const { return m_spawnOffsetMs; }
 
-    // A key of lane 1..4 outside the chart, appearing at its lane start at `appearMs` (its
-    // moment kAppearToMomentMs later); its index.
+    // A key of lane 1..4 outside the chart, on the field and at its lane start at `appearMs`
+    // (its moment kAppearToMomentMs later); its index.
     int addKey(PlayKey key, double appearMs);
     // A judgement recorded from outside the chart, at the current time (pictures follow).
     void record(Judgement judgement);
@@ -163,13 +164,13 @@ private:
     void checkEnd(Micros at);
     void emit(PlayEvent event) { m_events.push_back(event); }
     Micros powerStepTime(std::int64_t step) const;
-    void prepare(KeyState& state, double appearMs);
+    void prepare(KeyState& state, double appearMs, double spawnMs);
 
     bool m_begun = false;
     Options m_options;
     PlayRules m_rules;
     std::vector<KeyState> m_keys;
-    // Keys by appearance: m_order[m_nextSpawn...] are still waiting.
+    // Keys by spawn time: m_order[m_nextSpawn...] are still waiting.
     std::vector<int> m_order;
     std::size_t m_nextSpawn = 0;
     std::array<std::vector<int>, 5> m_falling;

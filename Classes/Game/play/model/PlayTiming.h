@@ -43,13 +43,15 @@ inline constexpr double kKeyHeight = 60.0;
 // centre in the band (±30 points); nice: within half a key beyond it (±60); great: early only,
 // from half a key to two thirds of a key above the band (60..70 points). Bounds included.
 inline constexpr double kPerfectWindowMs = pointsToMs((kBandTopY - kBandBottomY) / 2.0);
-inline constexpr double kNiceWindowMs = pointsToMs((kBandTopY - kBandBottomY) / 2.0 + kKeyHeight / 2.0);
-inline constexpr double kGreatEarlyMs = pointsToMs((kBandTopY - kBandBottomY) / 2.0 + kKeyHeight / 1.5);
+inline constexpr double kNiceWindowMs =
+    pointsToMs((kBandTopY - kBandBottomY) / 2.0 + kKeyHeight / 2.0);
+inline constexpr double kGreatEarlyMs =
+    pointsToMs((kBandTopY - kBandBottomY) / 2.0 + kKeyHeight / 1.5);
 
 // From a key's appearance at its lane start to its centre on the band's middle: 901.77 ms.
 inline constexpr double kAppearToMomentMs = pointsToMs(kLaneStartY - kBandCentreY);
 
-// How much earlier than its chart `time` a key's moment is (189.90 ms). The chart's time is when
+// How much earlier than its chart `time` a key's moment is (189.89 ms). The chart's time is when
 // a key spawned on that time less the fall time would reach its lane end; the play spawns a key
 // half a 60 Hz frame after its spawn time, as the built-in tables and the analysis expect.
 inline constexpr double kSpawnDelayMs = 1000.0 / 60.0 / 2.0;
