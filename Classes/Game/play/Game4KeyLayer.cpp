@@ -1160,7 +1160,7 @@ void Game4KeyLayer::gameBegin() {
         drawn.lanes.reset(); // lanes of another chart (a chart given after set-up): drawn anew
     }
     play::PlaySession::Options options;
-    options.noFail = m_setup.noFail.value_or(GameSettings::noFail());
+    options.noFail = m_setup.noFail ? *m_setup.noFail : GameSettings::noFail();
     m_setup.noFail = options.noFail; // as the replay records it
     session.setSpawnOffset(spawnOffsetMs);
     session.begin(playKeysOf(drawn, false, &m_seed, spawnOffsetMs), options);

@@ -56,7 +56,7 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     std::uint64_t seed = 0;
     play::PlaySession session;
     play::PlaySession::Options options;
-    options.noFail = setup.noFail.value_or(GameSettings::noFail());
+    options.noFail = setup.noFail ? *setup.noFail : GameSettings::noFail();
     session.begin(playKeysOf(setup, true, &seed), options);
     const play::Micros end = play::toMicros(songEndMs);
     bool endTold = false;

@@ -1,7 +1,8 @@
 // Headless play of built-in song 0 with the autoplay bot at full speed on the virtual clock:
 // simulated frames per second and the cost of one frame (tick plus the bot's step), median and
 // 99th percentile, overall and by the number of keys on screen. A second run keeps 40 keys
-// falling (ten per lane, made directly) to measure a crowded field.
+// falling (ten per lane, made directly) to measure a crowded field. A third scores a 3-minute
+// replay (a key every 250 ms, every one pressed) from its inputs alone, without drawing.
 //
 //   bench_play [--frames N]      N: frames of the crowded run (default 6000)
 #include "Classes/Game/app/SelectionGlobals.h"
@@ -9,6 +10,7 @@
 #include "Classes/Game/play/AutoPlayer.h"
 #include "Classes/Game/play/Game4KeyLayer.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayRescore.h"
 #include "Classes/Game/record/UserData.h"
 #include "engine/base/Log.h"
 #include "engine/core/actions/Actions.h"
@@ -163,6 +165,45 @@ int main(int argc, char** argv) {
         std::printf("crowded: %.1f keys on screen on average\n",
                     static_cast<double>(keySum) / crowdedFrames);
         report("crowded, ~40 keys", all, wall, static_cast<std::size_t>(crowdedFrames));
+    }
+
+    // 3. A 3-minute replay scored again without drawing: the lane draw and the session only.
+    {
+        PlaySetup setup;
+        MusicKeyVec chart;
+        for (int ms = 1500; ms < 180000; ms += 250) {
+            MusicTimeKey key;
+            key.time = ms;
+            key.keyType = (ms / 250) % 16 == 0 ? 4 : 1;
+            key.holdLength = key.keyType == 4 ? 300.0f : 0.0f;
+            chart.push_back(key);
+        }
+        setup.chart = chart;
+        setup.seed = 12345;
+        setup.noFail = false;
+        std::vector<play::LaneInput> inputs;
+        for (const play::PlayKey& key : playKeysOf(setup, true)) {
+            if (key.fate != play::PlayKey::Fate::Falls) {
+                continue;
+            }
+            const play::Micros at = play::toMicros(key.time - play::kHitLeadMs);
+            inputs.push_back({at, key.lane, play::LaneInput::Kind::Press});
+            inputs.push_back(
+                {at + (key.isHold() ? 600000 : 40000), key.lane, play::LaneInput::Kind::Release});
+        }
+        std::stable_sort(inputs.begin(), inputs.end(),
+                         [](const auto& a, const auto& b) { return a.at < b.at; });
+        Stats runs;
+        PlaySummary last;
+        for (int run = 0; run < 30; ++run) {
+            const auto t0 = Clock::now();
+            last = rescorePlay(setup, inputs, 181000.0);
+            runs.add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        std::printf("replay of 3 minutes, %zu keys, %zu inputs: scored %d (perfect %d, miss %d); "
+                    "%.2f ms median, %.2f ms p99\n",
+                    chart.size(), inputs.size(), last.score, last.perfect, last.miss,
+                    runs.quantile(0.5) / 1000.0, runs.quantile(0.99) / 1000.0);
     }
     return 0;
 }
