@@ -2,6 +2,7 @@
 // pause flag's boolean-as-integer reading.
 #include "Classes/Game/record/UserData.h"
 
+#include "Classes/Game/app/SelectionGlobals.h"
 #include "engine/storage/UserDefault.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,30 @@ TEST_F(UserDataTest, SetScoreClampsNegativesToZero) {
         record->setScore(in);
         EXPECT_EQ(relaunch()->getIntegerForKey("score", -1), stored) << in;
     }
+}
+
+TEST_F(UserDataTest, EachDifficultyKeepsItsOwnBestScore) {
+    const std::string song = "/home/me/Music/Song.mp3";
+    // Normal's best stays under the path itself; Easy's and Hard's keys can be neither a path
+    // nor a record key.
+    EXPECT_EQ(UserData::bestScoreKey(song, kLevelNormal), song);
+    for (int32_t level : {kLevelEasy, kLevelHard}) {
+        const std::string key = UserData::bestScoreKey(song, level);
+        EXPECT_EQ(key.front(), '#') << key;
+        EXPECT_NE(key.find(song), std::string::npos) << key;
+    }
+    EXPECT_NE(UserData::bestScoreKey(song, kLevelEasy), UserData::bestScoreKey(song, kLevelHard));
+    EXPECT_EQ(UserData::bestScoreKey(song, 7), song) << "an unknown level reads as Normal";
+
+    EXPECT_TRUE(record->saveBestScore(song, kLevelHard, 9000));
+    EXPECT_TRUE(record->saveBestScore(song, kLevelNormal, 4000));
+    EXPECT_FALSE(record->saveBestScore(song, kLevelNormal, 4000)) << "only a better score";
+    EXPECT_FALSE(record->saveBestScore(song, kLevelHard, 100));
+    relaunch(); // each was flushed
+    EXPECT_EQ(record->getBestScore(song, kLevelNormal), 4000);
+    EXPECT_EQ(record->getBestScore(song, kLevelHard), 9000);
+    EXPECT_EQ(record->getBestScore(song, kLevelEasy), 0);
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey(song), 4000);
 }
 
 TEST_F(UserDataTest, PauseIsWrittenAsABooleanAndReadAsAnInteger) {

@@ -1350,11 +1350,8 @@ void Game4KeyLayer::saveData() {
     record->setGreatNum(greatCount);
     record->setStormNum(stormCount);
     record->setScore(score);
-    UserDefault* store = UserDefault::getInstance();
-    if (score > store->getIntegerForKey(songURL, 0)) {
-        store->setIntegerForKey(songURL, score);
-        store->flush();
-    }
+    // The best score of the song at the difficulty played (each difficulty keeps its own).
+    record->saveBestScore(songURL, songLevel, score);
 }
 
 void Game4KeyLayer::reportPlay(bool won) {

@@ -1,6 +1,7 @@
 // The player record over engine::UserDefault, and the life refill clock.
 #include "Classes/Game/record/UserData.h"
 
+#include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/record/LocalClock.h"
 
 #include "engine/base/Log.h"
@@ -44,6 +45,31 @@ std::array<int, 6> fieldsOf(const std::tm& local) {
 UserData* UserData::getInstance() {
     static UserData* instance = new UserData();
     return instance;
+}
+
+std::string UserData::bestScoreKey(const std::string& songPath, int32_t level) {
+    switch (level) {
+    case kLevelEasy:
+        return "#easy:" + songPath;
+    case kLevelHard:
+        return "#hard:" + songPath;
+    default:
+        return songPath;
+    }
+}
+
+int UserData::getBestScore(const std::string& songPath, int32_t level) const {
+    return store()->getIntegerForKey(bestScoreKey(songPath, level), 0);
+}
+
+bool UserData::saveBestScore(const std::string& songPath, int32_t level, int score) {
+    const std::string key = bestScoreKey(songPath, level);
+    if (score <= store()->getIntegerForKey(key, 0)) {
+        return false;
+    }
+    store()->setIntegerForKey(key, score);
+    store()->flush();
+    return true;
 }
 
 bool UserData::isHaveSaveFile() {

@@ -2,6 +2,7 @@
 // pause flag and the life-refill clock, over the engine's settings store.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -40,6 +41,17 @@ public:
     void setNiceNum(int value);
     int getStormNum() const;
     void setStormNum(int value);
+
+    // The best score of a song at a difficulty (kLevelEasy, kLevelNormal, kLevelHard), an integer
+    // in the settings store: Normal's under the song's path itself, as it always was; Easy's and
+    // Hard's under "#easy:" and "#hard:" followed by the path. A song path is a package path
+    // ("res/music/..."), an absolute path or a URI, and every record key begins with a letter, so
+    // a key that begins with '#' can be neither. Any other level reads as Normal.
+    static std::string bestScoreKey(const std::string& songPath, int32_t level);
+    // 0 when the song has none at that difficulty.
+    int getBestScore(const std::string& songPath, int32_t level) const;
+    // Stores `score` and flushes when it beats the stored best; true when it did.
+    bool saveBestScore(const std::string& songPath, int32_t level, int score);
 
     // The pause flag is written as a boolean and read as an integer (non-zero is true).
     bool getPause() const;

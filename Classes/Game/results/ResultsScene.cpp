@@ -18,7 +18,6 @@
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
-#include "engine/storage/UserDefault.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -103,7 +102,7 @@ Node* ResultsScene::buildScreen(const std::string& sceneFile) {
     scoreLabel = MenuScreen::child(root, "score");
     MenuScreen::setText(scoreLabel, "0");
     MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
-                          UserDefault::getInstance()->getIntegerForKey(songURL, 0));
+                          UserData::getInstance()->getBestScore(songURL, songLevel));
     UserData* record = UserData::getInstance();
     MenuScreen::setText(MenuScreen::child(root, "accuracy"),
                         accuracyText(record->getPerfectNum(), record->getNiceNum(),

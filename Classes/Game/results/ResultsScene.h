@@ -60,8 +60,9 @@ protected:
     // The screen of `sceneFile` over the background, in this order: the level line with
     // "buylife" and the life icons shown, checkLevel, the new level, the gold,
     // "score" held as scoreLabel and set to "0", and "highscore" set to the best score stored
-    // under songURL (0 when none), then "accuracy" and "streak" (the longest streak of the last
-    // play). Returns the scene file's root (null when it cannot be loaded).
+    // under songURL at songLevel (UserData::getBestScore; 0 when none), then "accuracy" and
+    // "streak" (the longest streak of the last play). Returns the scene file's root (null when it
+    // cannot be loaded).
     engine::Node* buildScreen(const std::string& sceneFile);
     // Binds "Button_back", "Button_exit" and "Button_list" of `root` and holds their highlights.
     void bindButtons(engine::Node* root);

@@ -320,6 +320,14 @@ TEST_F(GameplayTest, TheBestScoreIsStoredOnlyWhenBeaten) {
     // The stored value survives a reload of the store.
     store->setStorePath(fx.writablePath() + engine::UserDefault::kDefaultFileName);
     EXPECT_EQ(store->getIntegerForKey(songURL), 450);
+
+    // A Hard play keeps its best apart: the path's value is Normal's.
+    songLevel = kLevelHard;
+    field->score = 900;
+    field->saveData();
+    EXPECT_EQ(store->getIntegerForKey(songURL), 450);
+    EXPECT_EQ(UserData::getInstance()->getBestScore(songURL, kLevelHard), 900);
+    songLevel = kLevelNormal;
 }
 
 TEST_F(GameplayTest, AKeyPastEveryWindowIsMissedAndTheTouchGoesToTheNextKey) {

@@ -200,6 +200,22 @@ TEST_F(ResultsTest, WinResultsShowThePlayAndCountTheScoreUp) {
     EXPECT_TRUE(node("leveline_bg/lifeblack_4/lifegray_4")->isVisible());
 }
 
+TEST_F(ResultsTest, BestIsTheBestOfTheDifficultyPlayed) {
+    UserData* record = UserData::getInstance();
+    record->saveBestScore(songURL, kLevelNormal, 4000);
+    record->saveBestScore(songURL, kLevelHard, 9000);
+    save({.score = 1000, .chartSize = 10, .perfect = 10});
+    for (const auto& [level, best] : std::vector<std::pair<int32_t, const char*>>{
+             {kLevelNormal, "4000"}, {kLevelHard, "9000"}, {kLevelEasy, "0"}}) {
+        songLevel = level;
+        show(GameWinScoreScene::create());
+        EXPECT_EQ(text(node("highscore")), best) << songLevelName(level);
+        show(GameOverScoreScene::create());
+        EXPECT_EQ(text(node("highscore")), best) << songLevelName(level);
+    }
+    songLevel = kLevelNormal;
+}
+
 TEST_F(ResultsTest, AScoreOfZeroStaysZeroAndStopsAtOnce) {
     save({.score = 0, .chartSize = 10});
     show(GameWinScoreScene::create());
