@@ -178,36 +178,62 @@ bool Lumo_KeyFocus::usable(const Node* node) const {
     return widget == nullptr || widget->isEnabled();
 }
 
+Node* Lumo_KeyFocus::rowButton(long row) const {
+    Widget* item = m_list && row >= 0 ? m_list->getItem(static_cast<size_t>(row)) : nullptr;
+    return item != nullptr ? item->getChildByName(m_rowButton) : nullptr;
+}
+
+long Lumo_KeyFocus::rowCount() const {
+    return m_list ? static_cast<long>(m_list->getItemCount()) : 0;
+}
+
+bool Lumo_KeyFocus::alongList(Direction direction) const {
+    const bool vertical = !m_list || m_list->getDirection() == ListView::Direction::VERTICAL;
+    return vertical ? direction == Direction::Up || direction == Direction::Down
+                    : direction == Direction::Left || direction == Direction::Right;
+}
+
 void Lumo_KeyFocus::focus(Node* node) {
-    const std::vector<Node*> all = targets();
-    if (std::find(all.begin(), all.end(), node) == all.end()) {
-        return;
+    const long row = rowOf(node);
+    if (row < 0) {
+        bool target = false;
+        for (const Target& t : m_targets) {
+            target = target || t.node.get() == node;
+        }
+        if (!target) {
+            return;
+        }
+    } else if (rowButton(row) != node) {
+        return; // a node of a row, not its button
     }
     m_focused = node;
-    const long row = rowOf(node);
     if (row >= 0) {
-        // A row partly outside the list's view scrolls into it.
-        const Rect view = worldBox(m_list.get());
-        const Rect box = worldBox(node);
-        if (box.getMinY() < view.getMinY() - 0.5f || box.getMaxY() > view.getMaxY() + 0.5f ||
-            box.getMinX() < view.getMinX() - 0.5f || box.getMaxX() > view.getMaxX() + 0.5f) {
-            m_list->scrollToItem(static_cast<size_t>(row), kRowScroll);
-        }
+        m_list->scrollItemIntoView(static_cast<size_t>(row), kRowScroll);
     }
     placeFrame();
 }
 
 void Lumo_KeyFocus::move(Direction direction) {
-    const std::vector<Node*> all = targets();
     Node* from = m_focused.get();
     if (from == nullptr || !usable(from)) {
-        for (Node* n : all) {
+        for (Node* n : targets()) {
             if (usable(n)) {
                 focus(n);
                 return;
             }
         }
         return;
+    }
+    // Along the list, row by row, whatever the rows' places during a scroll.
+    const long fromRow = rowOf(from);
+    if (fromRow >= 0 && alongList(direction)) {
+        const long step = direction == Direction::Down || direction == Direction::Right ? 1 : -1;
+        for (long r = fromRow + step; r >= 0 && r < rowCount(); r += step) {
+            if (Node* next = rowButton(r); usable(next)) {
+                focus(next);
+                return;
+            }
+        }
     }
     Vec2 dir;
     switch (direction) {
@@ -224,11 +250,25 @@ void Lumo_KeyFocus::move(Direction direction) {
         dir = Vec2(1, 0);
         break;
     }
+    // The buttons; and, from a button, the rows the list shows whole (a row out of view has no
+    // place on the screen to be near to).
+    std::vector<Node*> candidates;
+    for (const Target& t : m_targets) {
+        candidates.push_back(t.node.get());
+    }
+    if (fromRow < 0 && m_list) {
+        const auto [first, last] = m_list->getItemsInView();
+        for (long r = first; r >= 0 && r <= last; ++r) {
+            if (Node* n = rowButton(r)) {
+                candidates.push_back(n);
+            }
+        }
+    }
     const Rect fromBox = worldBox(from);
     const Vec2 c(fromBox.getMidX(), fromBox.getMidY());
     Node* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
-    for (Node* n : all) {
+    for (Node* n : candidates) {
         if (n == from || !usable(n)) {
             continue;
         }
@@ -248,6 +288,112 @@ void Lumo_KeyFocus::move(Direction direction) {
     }
     if (best != nullptr) {
         focus(best);
+    }
+}
+
+void Lumo_KeyFocus::movePage(int direction) {
+    const long count = rowCount();
+    if (count == 0) {
+        return;
+    }
+    const auto [first, last] = m_list->getItemsInView();
+    const long page = first >= 0 ? std::max(1L, last - first + 1) : 1;
+    const long row = rowOf(m_focused.get());
+    long to = 0;
+    if (row < 0) {
+        to = direction > 0 ? (last >= 0 ? last : count - 1) : std::max(first, 0L);
+    } else {
+        to = std::clamp(row + (direction > 0 ? page : -page), 0L, count - 1);
+    }
+    if (Node* n = rowButton(to); usable(n)) {
+        focus(n);
+    }
+}
+
+void Lumo_KeyFocus::moveToListEnd(bool last) {
+    const long count = rowCount();
+    for (long i = 0; i < count; ++i) {
+        if (Node* n = rowButton(last ? count - 1 - i : i); usable(n)) {
+            focus(n);
+            return;
+        }
+    }
+}
+
+bool Lumo_KeyFocus::isNavigationKey(Key key) {
+    return isArrow(key) || key == Key::KEY_PG_UP || key == Key::KEY_PG_DOWN ||
+           key == Key::KEY_HOME || key == Key::KEY_END;
+}
+
+bool Lumo_KeyFocus::navigate(Key key) {
+    switch (key) {
+    case Key::KEY_UP_ARROW:
+        move(Direction::Up);
+        return true;
+    case Key::KEY_DOWN_ARROW:
+        move(Direction::Down);
+        return true;
+    case Key::KEY_LEFT_ARROW:
+        move(Direction::Left);
+        return true;
+    case Key::KEY_RIGHT_ARROW:
+        move(Direction::Right);
+        return true;
+    case Key::KEY_PG_UP:
+    case Key::KEY_PG_DOWN:
+        if (!m_list) {
+            return false;
+        }
+        movePage(key == Key::KEY_PG_DOWN ? 1 : -1);
+        return true;
+    case Key::KEY_HOME:
+    case Key::KEY_END:
+        if (!m_list) {
+            return false;
+        }
+        moveToListEnd(key == Key::KEY_END);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Lumo_KeyFocus::heldBack(Key key) const {
+    if (!m_holdNavigation || !isNavigationKey(key)) {
+        return false;
+    }
+    Node* focused = m_focused.get();
+    if (focused == nullptr) {
+        return true;
+    }
+    if (rowOf(focused) < 0) {
+        return false;
+    }
+    // On a row: the moves through the list wait; sideways moves to the buttons do not.
+    switch (key) {
+    case Key::KEY_UP_ARROW:
+        return alongList(Direction::Up);
+    case Key::KEY_DOWN_ARROW:
+        return alongList(Direction::Down);
+    case Key::KEY_LEFT_ARROW:
+        return alongList(Direction::Left);
+    case Key::KEY_RIGHT_ARROW:
+        return alongList(Direction::Right);
+    default:
+        return true;
+    }
+}
+
+void Lumo_KeyFocus::setHoldNavigation(bool hold) {
+    m_holdNavigation = hold;
+    if (hold) {
+        return;
+    }
+    RefPtr<Lumo_KeyFocus> keep(this);
+    std::vector<Key> keys;
+    keys.swap(m_heldKeys);
+    for (Key key : keys) {
+        navigate(key);
     }
 }
 
@@ -276,12 +422,11 @@ void Lumo_KeyFocus::onKey(Key key, bool pressed, Event* event) {
     bool handled = false;
     if (pressed) {
         m_pressed.insert(key);
-        if (isArrow(key)) {
-            move(key == Key::KEY_UP_ARROW     ? Direction::Up
-                 : key == Key::KEY_DOWN_ARROW ? Direction::Down
-                 : key == Key::KEY_LEFT_ARROW ? Direction::Left
-                                              : Direction::Right);
+        if (heldBack(key)) {
+            m_heldKeys.push_back(key);
             handled = true;
+        } else if (isNavigationKey(key)) {
+            handled = navigate(key);
         } else if (isReturn(key)) {
             handled = !targets().empty();
         } else if (isBackKey(key)) {
@@ -299,6 +444,8 @@ void Lumo_KeyFocus::onKey(Key key, bool pressed, Event* event) {
         const bool seen = m_pressed.erase(key) > 0;
         if (isArrow(key)) {
             handled = true;
+        } else if (isNavigationKey(key)) {
+            handled = static_cast<bool>(m_list);
         } else if (isReturn(key)) {
             handled = !targets().empty();
             if (seen) {

@@ -192,6 +192,11 @@ bool GameMainScene::init() {
     }
     runAction(Sequence::create(DelayTime::create(kBuildDelay),
                                CallFunc::create([this] { enterFinish(); })));
+    // The keyboard's focus is there from the start: arrows pressed while the screen is built
+    // behind the curtain, or while MY MUSIC is read, walk the list once it is filled.
+    if ((keyFocus = MenuScreen::addKeyFocus(this, nullptr, {})) != nullptr) {
+        keyFocus->setHoldNavigation(true);
+    }
     MenuScreen::addKeyReleasedListener(this,
                                        [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
     EventListenerKeyboard* typing = EventListenerKeyboard::create();
@@ -298,15 +303,19 @@ void GameMainScene::enterFinish() {
         [this](Ref* sender, Widget::TouchEventType type) { buttomDownCallBack(sender, type); });
 
     // The keyboard starts on the first song; arrows reach the rows and every button.
-    if (Lumo_KeyFocus* focus = keyFocus = MenuScreen::addKeyFocus(
-            this, root,
-            {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife",
-             "main_kuang_you/Button_up", "main_kuang_zuo/Button_down", kLevelButtonNames[0],
-             kLevelButtonNames[1], kLevelButtonNames[2]})) {
+    if (Lumo_KeyFocus* focus = keyFocus) {
+        MenuScreen::addKeyTargets(focus, root,
+                                  {"Button_back", "Button_exit", "Button_list",
+                                   "leveline_bg/buylife", "main_kuang_you/Button_up",
+                                   "main_kuang_zuo/Button_down", kLevelButtonNames[0],
+                                   kLevelButtonNames[1], kLevelButtonNames[2]});
         focus->addHotKey(EventKeyboard::KeyCode::KEY_TAB, [this] { nextSongLevel(); });
         focus->setList(songListView, "Button");
         if (songListView != nullptr && !songListView->getItems().empty()) {
             focus->focus(songListView->getItems().front()->getChildByName("Button"));
+        }
+        if (!readingMusic) {
+            focus->setHoldNavigation(false);
         }
     }
 
@@ -778,6 +787,9 @@ void GameMainScene::followMusicReading() {
     refillList();
     if (onButton) {
         keyFocus->focus(focused);
+    }
+    if (keyFocus != nullptr) {
+        keyFocus->setHoldNavigation(false); // the presses made while reading walk the list now
     }
     logListed();
 }

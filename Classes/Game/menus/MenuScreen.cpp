@@ -58,6 +58,13 @@ Lumo_KeyFocus* MenuScreen::addKeyFocus(Node* screen, Node* root,
     if (focus == nullptr) {
         return nullptr;
     }
+    addKeyTargets(focus, root, buttonPaths);
+    screen->addChild(focus, kKeyFocusZOrder);
+    return focus;
+}
+
+void MenuScreen::addKeyTargets(Lumo_KeyFocus* focus, Node* root,
+                               std::initializer_list<const char*> buttonPaths) {
     for (const char* path : buttonPaths) {
         Node* node = root;
         std::string rest = path;
@@ -68,8 +75,6 @@ Lumo_KeyFocus* MenuScreen::addKeyFocus(Node* screen, Node* root,
         }
         focus->addTarget(node);
     }
-    screen->addChild(focus, kKeyFocusZOrder);
-    return focus;
 }
 
 void MenuScreen::addKeyReleasedListener(Node* owner,

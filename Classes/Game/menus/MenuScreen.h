@@ -34,6 +34,9 @@ public:
     // `screen`).
     static Lumo_KeyFocus* addKeyFocus(engine::Node* screen, engine::Node* root,
                                       std::initializer_list<const char*> buttonPaths);
+    // Adds the buttons of `root` at those paths to `focus` (missing ones left out), in order.
+    static void addKeyTargets(Lumo_KeyFocus* focus, engine::Node* root,
+                              std::initializer_list<const char*> buttonPaths);
     // Registers on `owner` (scene-graph priority) a keyboard listener whose key releases go to
     // `onReleased`.
     static void

@@ -360,10 +360,11 @@ void ListView::scrollToItem(size_t index, const Vec2& positionInView, const Vec2
     float itemPoint =
         itemStart(index) + itemLength(item) * (vertical ? 1.0f - itemAnchor.y : itemAnchor.x);
     float viewPoint = viewLength() * (vertical ? 1.0f - positionInView.y : positionInView.x);
-    float target = std::clamp(itemPoint - viewPoint, 0.0f, getMaxScrollOffset());
-    if (seconds < 0) {
-        seconds = m_scrollTime;
-    }
+    scrollToOffset(itemPoint - viewPoint, seconds < 0 ? m_scrollTime : seconds);
+}
+
+void ListView::scrollToOffset(float target, float seconds) {
+    target = std::clamp(target, 0.0f, getMaxScrollOffset());
     if (!(seconds > 0)) {
         stopAutoScroll();
         setScrollOffset(target);
@@ -375,6 +376,50 @@ void ListView::scrollToItem(size_t index, const Vec2& positionInView, const Vec2
     m_scrollElapsed = 0;
     m_scrollDuration = seconds;
     scheduleUpdate();
+}
+
+void ListView::scrollItemIntoView(size_t index, float seconds) {
+    Widget* item = getItem(index);
+    if (item == nullptr) {
+        logError("ListView \"%s\": no item %zu to scroll to", getName().c_str(), index);
+        return;
+    }
+    const float start = itemStart(index);
+    const float end = start + itemLength(item);
+    const float from = getTargetScrollOffset();
+    const float view = viewLength();
+    float to = from;
+    if (start < from || end - start > view) {
+        to = start;
+    } else if (end > from + view) {
+        to = end - view;
+    }
+    to = std::clamp(to, 0.0f, getMaxScrollOffset());
+    if (to != from) {
+        scrollToOffset(to, seconds);
+    }
+}
+
+std::pair<long, long> ListView::getItemsInView() const {
+    ensureMeasured();
+    // Half a point of slack for the sums of float lengths.
+    constexpr float kSlack = 0.5f;
+    const float from = std::clamp(getTargetScrollOffset(), 0.0f, getMaxScrollOffset());
+    const float to = from + viewLength();
+    const auto first = std::lower_bound(m_starts.begin(), m_starts.end(), from - kSlack);
+    if (first == m_starts.end()) {
+        return {-1, -1};
+    }
+    long last = static_cast<long>(first - m_starts.begin()) - 1;
+    for (auto i = static_cast<size_t>(first - m_starts.begin());
+         i < m_starts.size() && m_starts[i] + m_lengths[i] <= to + kSlack; ++i) {
+        last = static_cast<long>(i);
+    }
+    const long firstIndex = static_cast<long>(first - m_starts.begin());
+    if (last < firstIndex) {
+        return {-1, -1};
+    }
+    return {firstIndex, last};
 }
 
 void ListView::stopAutoScroll() {

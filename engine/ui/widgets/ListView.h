@@ -5,6 +5,7 @@
 #include "engine/core/memory/RefPtr.h"
 #include "engine/ui/widgets/Layout.h"
 
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -81,6 +82,16 @@ public:
     void scrollToItem(size_t index, const Vec2& positionInView, const Vec2& itemAnchor,
                       float seconds = -1);
     void jumpToItem(size_t index) { scrollToItem(index, 0.0f); }
+    // Scrolls the least that shows the whole item, animated over `seconds` (0 = at once), judged
+    // from where the list is heading (getTargetScrollOffset), so quick successive calls for the
+    // items one after another scroll with them; nothing when it is shown there already. An item
+    // longer than the view comes to the view's start.
+    void scrollItemIntoView(size_t index, float seconds);
+    // The items wholly inside the view at the target offset: the first and the last index, or
+    // {-1, -1} when there is none (an empty list, or an item longer than the view).
+    std::pair<long, long> getItemsInView() const;
+    // Where a running animated scroll ends, else the scroll offset now.
+    float getTargetScrollOffset() const { return m_autoScrolling ? m_scrollTo : m_offset; }
     void jumpToTop() { setScrollOffset(0); }
     void jumpToBottom() { setScrollOffset(getMaxScrollOffset()); }
     bool isAutoScrolling() const { return m_autoScrolling; }
@@ -121,6 +132,8 @@ protected:
 
 private:
     void handleDrag(TouchEventType type, Widget* sender, Touch* touch);
+    // Scrolls to `target` (clamped), animated over `seconds` (0 = at once).
+    void scrollToOffset(float target, float seconds);
     // Item extent along the scroll axis (scaled), and its start from the content start.
     float itemLength(const Node* item) const;
     float itemStart(size_t index) const;

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 using namespace engine;
 using menus_test::MenuFixture;
 using Key = EventKeyboard::KeyCode;
@@ -154,6 +159,164 @@ TEST_F(KeyboardTest, TheSongListStartsOnItsFirstRowScrollsToFocusedRowsAndStarts
     EXPECT_EQ(builtinIndex, 2);
     EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
     EXPECT_NE(advanceUntilRunning<GameScene>(), nullptr);
+}
+
+// Lists longer than their view: the fifteen built-in songs and thirty device songs.
+struct ListCase {
+    int mode;
+    size_t rows;
+};
+
+class KeyboardListTest : public KeyboardTest, public ::testing::WithParamInterface<ListCase> {
+protected:
+    GameMainScene* showList() {
+        gameMode = GetParam().mode;
+        if (gameMode == 1) {
+            std::vector<std::string> names;
+            std::vector<std::string> paths;
+            for (size_t i = 0; i < GetParam().rows; ++i) {
+                names.push_back("Song " + std::to_string(i + 1));
+                paths.push_back("/music/" + std::to_string(i) + ".mp3");
+            }
+            setDeviceLibrary(names, paths);
+        }
+        GameMainScene* scene = showMain();
+        EXPECT_EQ(list()->getItemCount(), GetParam().rows);
+        return scene;
+    }
+    ListView* list() const { return dynamic_cast<ListView*>(node("songListView")); }
+    // The highlighted row's index, -1 when a button is highlighted.
+    long focusedRow() const {
+        Node* focused = liveFocus()->getFocused();
+        for (size_t i = 0; i < list()->getItemCount(); ++i) {
+            if (row(i) == focused) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1;
+    }
+    // The row lies wholly inside the list's view.
+    ::testing::AssertionResult inView(size_t i) const {
+        const Rect view(list()->convertToWorldSpace(Vec2(0, 0)), list()->getContentSize());
+        Node* button = row(i);
+        const Rect box(button->convertToWorldSpace(Vec2(0, 0)), button->getContentSize());
+        if (box.getMinY() < view.getMinY() - 0.5f || box.getMaxY() > view.getMaxY() + 0.5f) {
+            return ::testing::AssertionFailure() << "row " << i << " is out of view";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(KeyboardListTest, TheArrowsWalkEveryRowInOrderAndTheListFollows) {
+    ASSERT_NE(showList(), nullptr);
+    const long last = static_cast<long>(GetParam().rows) - 1;
+    EXPECT_EQ(focusedRow(), 0);
+    // One press a frame, as a held key repeats: no row is skipped, none leads off the list.
+    for (long i = 1; i <= last; ++i) {
+        app.pressKey(Key::KEY_DOWN_ARROW);
+        app.frames(1);
+        ASSERT_EQ(focusedRow(), i);
+    }
+    app.advance(0.25);
+    EXPECT_TRUE(inView(size_t(last)));
+    EXPECT_TRUE(framed(row(size_t(last))));
+    EXPECT_GT(list()->getScrollOffset(), 0.0f);
+
+    // Down from the last row goes on to the difficulty switch; Up comes back to that row.
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    EXPECT_EQ(liveFocus()->getFocused(), node("level_normal"));
+    app.pressKey(Key::KEY_UP_ARROW);
+    EXPECT_EQ(focusedRow(), last);
+
+    for (long i = last - 1; i >= 0; --i) {
+        app.pressKey(Key::KEY_UP_ARROW);
+        app.frames(1);
+        ASSERT_EQ(focusedRow(), i);
+    }
+    app.advance(0.25);
+    EXPECT_TRUE(inView(0));
+    EXPECT_FLOAT_EQ(list()->getScrollOffset(), 0.0f);
+    // Up from the first row: the nearest button above, off the list.
+    app.pressKey(Key::KEY_UP_ARROW);
+    EXPECT_EQ(focusedRow(), -1);
+}
+
+TEST_P(KeyboardListTest, PageKeysMoveAViewAtATimeAndHomeAndEndToTheEnds) {
+    ASSERT_NE(showList(), nullptr);
+    const long last = static_cast<long>(GetParam().rows) - 1;
+    app.pressKey(Key::KEY_PG_DOWN);
+    EXPECT_EQ(focusedRow(), 5) << "a view holds five rows";
+    app.advance(0.25);
+    EXPECT_TRUE(inView(5));
+    app.pressKey(Key::KEY_PG_DOWN);
+    app.pressKey(Key::KEY_PG_UP);
+    EXPECT_EQ(focusedRow(), 5);
+    app.pressKey(Key::KEY_END);
+    EXPECT_EQ(focusedRow(), last);
+    app.pressKey(Key::KEY_PG_DOWN);
+    EXPECT_EQ(focusedRow(), last);
+    app.advance(0.25);
+    EXPECT_TRUE(inView(size_t(last)));
+    app.pressKey(Key::KEY_HOME);
+    EXPECT_EQ(focusedRow(), 0);
+    app.pressKey(Key::KEY_PG_UP);
+    EXPECT_EQ(focusedRow(), 0);
+    app.advance(0.25);
+    EXPECT_TRUE(inView(0));
+
+    // From a button, Page Down goes into the list at its last row in view.
+    liveFocus()->focus(node("level_normal"));
+    app.pressKey(Key::KEY_PG_DOWN);
+    EXPECT_EQ(focusedRow(), 4);
+}
+
+TEST_P(KeyboardListTest, ReturnOnTheScrollArrowsScrollsTheList) {
+    ASSERT_NE(showList(), nullptr);
+    auto centre = [this] { return list()->getIndex(list()->getCenterItemInCurrentView()); };
+    EXPECT_EQ(centre(), 2);
+    liveFocus()->focus(node("main_kuang_you/Button_up")); // the arrow down the list
+    app.pressKey(Key::KEY_ENTER);
+    app.advance(list()->getScrollTime() + 0.05);
+    EXPECT_EQ(centre(), 7);
+    liveFocus()->focus(node("main_kuang_zuo/Button_down")); // and back up
+    app.pressKey(Key::KEY_ENTER);
+    app.advance(list()->getScrollTime() + 0.05);
+    EXPECT_EQ(centre(), 2);
+    EXPECT_EQ(clickCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, KeyboardListTest,
+                         ::testing::Values(ListCase{0, 15}, ListCase{1, 30}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                             return info.param.mode == 0 ? std::string("BuiltIn")
+                                                         : std::string("MyMusic");
+                         });
+
+TEST_F(KeyboardTest, ArrowsPressedBeforeTheListIsFilledWalkItOnceItIs) {
+    // Under the curtain, before the screen is built.
+    show(GameMainScene::create());
+    app.advance(0.1);
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    app.advance(1.25);
+    EXPECT_TRUE(framed(row(2)));
+
+    // While MY MUSIC is read: the first row only says so.
+    bool reading = true;
+    host.defineHandler("isMusicScanning", "()Z", [&reading](std::span<const HostValue>) {
+        return std::optional<HostValue>(HostValue::ofBoolean(reading));
+    });
+    setDeviceLibrary({"A", "B", "C"}, {"/a.mp3", "/b.mp3", "/c.mp3"});
+    gameMode = 1;
+    showMain();
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    app.frames(2);
+    EXPECT_TRUE(framed(row(0)));
+    reading = false;
+    app.frames(1);
+    EXPECT_TRUE(framed(row(1)));
+    app.pressKey(Key::KEY_DOWN_ARROW);
+    EXPECT_TRUE(framed(row(2))) << "and the keys act at once again";
 }
 
 TEST_F(KeyboardTest, ReturnPressesTheTouchButtonsAndEscapeLeavesTheSongList) {
