@@ -384,6 +384,34 @@ TEST_F(ListViewTest, ScrollToItemAnimatesOverTheDefaultTime) {
     EXPECT_FLOAT_EQ(list->getScrollOffset(), 660.0f);
 }
 
+TEST_F(ListViewTest, ScrollingAnItemIntoViewMovesTheLeastAndFollowsWhereTheListHeads) {
+    ListView* list = makeList(12); // rows 110 apart, a view of 300: rows 0 and 1 wholly in it
+    EXPECT_EQ(list->getItemsInView(), (std::pair<long, long>{0, 1}));
+    list->scrollItemIntoView(1, 0.2f);
+    EXPECT_FALSE(list->isAutoScrolling()) << "shown already";
+    // Row 2 ends at 320: the list scrolls 20 points, bringing it to the view's bottom.
+    list->scrollItemIntoView(2, 0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 20.0f);
+    EXPECT_EQ(list->getItemsInView(), (std::pair<long, long>{1, 2}));
+    // Quick calls for the next rows judge from where the list heads, not where it is now.
+    list->scrollItemIntoView(3, 0.2f);
+    EXPECT_FLOAT_EQ(list->getTargetScrollOffset(), 130.0f);
+    tick(0.05f);
+    list->scrollItemIntoView(4, 0.2f);
+    EXPECT_FLOAT_EQ(list->getTargetScrollOffset(), 240.0f);
+    EXPECT_EQ(list->getItemsInView(), (std::pair<long, long>{3, 4}));
+    tick(0.25f);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 240.0f);
+    // Upwards the row comes to the view's top; the ends clamp.
+    list->scrollItemIntoView(1, 0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), 110.0f);
+    list->scrollItemIntoView(11, 0);
+    EXPECT_FLOAT_EQ(list->getScrollOffset(), list->getMaxScrollOffset());
+    EXPECT_EQ(list->getItemsInView(), (std::pair<long, long>{10, 11}));
+    list->removeAllItems();
+    EXPECT_EQ(list->getItemsInView(), (std::pair<long, long>{-1, -1}));
+}
+
 TEST_F(ListViewTest, TouchesReachItemsInViewAndADragScrollsInstead) {
     ListView* list = makeList(12);
     // Item 1's button is at the view middle: a tap clicks it.
