@@ -10,6 +10,19 @@
 
 using namespace engine;
 
+namespace {
+
+// The marks under the title (centred at 770): "FAILED", and "NO FAIL" beside it.
+constexpr const char* kMarkFont = "DejaVuSans-Bold.ttf";
+constexpr float kFailedFontSize = 34.0f;
+constexpr float kNoFailFontSize = 28.0f;
+constexpr float kFailedX = 770.0f;
+constexpr float kMarkSpread = 90.0f;
+constexpr float kMarkY = 604.0f;
+const Color3B kFailedColour(255, 120, 130);
+
+} // namespace
+
 GameOverScoreScene* GameOverScoreScene::create() {
     return createAndInit<GameOverScoreScene>();
 }
@@ -28,13 +41,23 @@ void GameOverScoreScene::enterFinish() {
 
     bindButtons(root);
 
-    if (PlayHistory::lastPlay().noFail && root != nullptr) {
-        // The life ran out and the play went on: the results say so.
-        if (Text* mark = Text::create("NO FAIL", "DejaVuSans-Bold.ttf", 28)) {
-            mark->setName("nofail");
-            mark->setTextColor(Color3B(255, 120, 130));
-            mark->setPosition(770, 604);
+    if (root != nullptr) {
+        // The play was lost: the results say so under their title, and, when the life ran out
+        // and the play went on, that too.
+        const bool noFail = PlayHistory::lastPlay().noFail;
+        if (Text* mark = Text::create("FAILED", kMarkFont, kFailedFontSize)) {
+            mark->setName("failed");
+            mark->setTextColor(kFailedColour);
+            mark->setPosition(noFail ? kFailedX - kMarkSpread : kFailedX, kMarkY);
             root->addChild(mark);
+        }
+        if (noFail) {
+            if (Text* mark = Text::create("NO FAIL", kMarkFont, kNoFailFontSize)) {
+                mark->setName("nofail");
+                mark->setTextColor(kFailedColour);
+                mark->setPosition(kFailedX + kMarkSpread, kMarkY);
+                root->addChild(mark);
+            }
         }
     }
 

@@ -56,6 +56,7 @@ void GameWinScoreScene::enterFinish() {
     MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
     MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
 
+    addRetryButton(root);
     bindButtons(root);
 
     gradeLetterCount = kFirstSRank;

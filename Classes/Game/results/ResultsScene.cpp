@@ -18,6 +18,8 @@
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/director/TransitionFade.h"
+#include "engine/ui/nodes/Sprite.h"
+#include "engine/ui/widgets/Button.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,11 @@ namespace {
 
 constexpr float kSceneFade = 0.3f;
 constexpr const char* kShopName = "LifeShopLayer";
+// RETRY on the button row, left of RANKS (990) as RANKS is left of EXIT (1170).
+constexpr const char* kRetryImage = "r_retry.png";
+constexpr const char* kRetryLight = "r_retryon.png";
+constexpr float kRetryX = 810.0f;
+constexpr float kButtonRowY = 52.0f;
 
 // Record values are 32-bit; the sums are worked out wider and brought back into range, so a
 // damaged record cannot overflow them.
@@ -121,13 +128,41 @@ void ResultsScene::bindButtons(Node* root) {
     listHighlight = MenuScreen::bindTouchButton(
         root, "Button_list", "m_backon",
         [this](Ref* sender, Widget::TouchEventType type) { menuListCallBack(sender, type); });
+    retryHighlight = MenuScreen::bindTouchButton(
+        root, "Button_retry", "retryon",
+        [this](Ref* sender, Widget::TouchEventType type) { menuRetryCallBack(sender, type); });
     if (Lumo_KeyFocus* focus = MenuScreen::addKeyFocus(
-            this, root, {"Button_back", "Button_exit", "Button_list", "leveline_bg/buylife"})) {
+            this, root,
+            {"Button_back", "Button_retry", "Button_list", "Button_exit", "leveline_bg/buylife"})) {
         focus->addHotKey(EventKeyboard::KeyCode::KEY_R, [this] {
             MenuScreen::playClickSound();
             retry();
         });
     }
+}
+
+void ResultsScene::addRetryButton(Node* root) {
+    if (root == nullptr) {
+        return;
+    }
+    Button* button = Button::create(kRetryImage, kRetryImage);
+    if (button == nullptr) {
+        return;
+    }
+    button->setName("Button_retry");
+    button->setPosition(Vec2(kRetryX, kButtonRowY));
+    if (Sprite* light = Sprite::createWithSpriteFrameName(kRetryLight)) {
+        light->setName("retryon");
+        const Size size = button->getContentSize();
+        light->setPosition(size.width / 2, size.height / 2);
+        light->setVisible(false);
+        button->addChild(light);
+    }
+    root->addChild(button);
+}
+
+void ResultsScene::menuRetryCallBack(Ref*, Widget::TouchEventType type) {
+    MenuScreen::highlightTouch(type, retryHighlight, [this] { retry(); });
 }
 
 void ResultsScene::retry() {

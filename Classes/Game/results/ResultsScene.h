@@ -48,9 +48,11 @@ public:
     void menuListCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     // The back key leaves for the start scene without a transition.
     void onKeyReleased(engine::EventKeyboard::KeyCode key);
-    // R, and the over scene's "Button_exit": with a life left, a new play of the selected song
-    // (fade 0.3 s); with none, the life shop.
+    // R, the over scene's "Button_exit" and the win scene's "Button_retry": with a life left (or
+    // free play), a new play of the selected song (fade 0.3 s); with none, the life shop.
     void retry();
+    // "Button_retry": click sound and its highlight; ended: retry.
+    void menuRetryCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
     // The accuracy label's text for these counts: percent with two decimals ("97.25%").
     static std::string accuracyText(int perfect, int nice, int great, int miss);
 
@@ -64,8 +66,11 @@ protected:
     // "streak" (the longest streak of the last play). Returns the scene file's root (null when it
     // cannot be loaded).
     engine::Node* buildScreen(const std::string& sceneFile);
-    // Binds "Button_back", "Button_exit" and "Button_list" of `root` and holds their highlights.
+    // Binds "Button_back", "Button_exit", "Button_list" and, where there is one, "Button_retry"
+    // of `root`, holds their highlights, and adds the keyboard's focus over them.
     void bindButtons(engine::Node* root);
+    // Adds "Button_retry" (RETRY, with its pressed look "retryon") to `root` left of RANKS.
+    static void addRetryButton(engine::Node* root);
 
     std::array<engine::Node*, 5> lifeIcons{};
     engine::Node* scoreLabel = nullptr;
@@ -73,6 +78,7 @@ protected:
     engine::Node* backHighlight = nullptr;
     engine::Node* exitHighlight = nullptr;
     engine::Node* listHighlight = nullptr;
+    engine::Node* retryHighlight = nullptr;
 
 private:
     bool m_retrying = false;

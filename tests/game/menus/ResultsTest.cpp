@@ -10,6 +10,7 @@
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
+#include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/files/FileUtils.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/nodes/Sprite.h"
@@ -84,6 +85,15 @@ protected:
             }
         }
         return false;
+    }
+    // What the keyboard's focus of the running scene highlights.
+    Node* focused() const {
+        for (Node* child : app.director().getRunningScene()->getChildren()) {
+            if (auto* focus = dynamic_cast<Lumo_KeyFocus*>(child)) {
+                return focus->getFocused();
+            }
+        }
+        return nullptr;
     }
     std::vector<int> leaderboardCalls() const {
         std::vector<int> totals;
@@ -380,19 +390,67 @@ TEST_F(ResultsTest, OverResultsShowTheCountsAndKeepRefreshing) {
     EXPECT_EQ(text(node("score")), "300");
 }
 
-TEST_F(ResultsTest, RetryReplaysTheSameSong) {
-    gameMode = 0;
+TEST_F(ResultsTest, RetryOnBothScreensReplaysTheSameSongOrWithNoLifeOpensTheShop) {
+    struct Case {
+        bool win;
+        const char* button;
+        const char* light;
+    };
+    for (const Case& c : {Case{true, "Button_retry", "Button_retry/retryon"},
+                          Case{false, "Button_exit", "Button_exit/exiton"}}) {
+        SCOPED_TRACE(c.button);
+        gameMode = 0;
+        UserData::getInstance()->setLifeCount(3);
+        show(c.win ? static_cast<Scene*>(GameWinScoreScene::create())
+                   : GameOverScoreScene::create());
+        Node* retry = node(c.button);
+        ASSERT_NE(retry, nullptr);
+        const int clicks = clickCount();
+        app.touchBegan(0, centreOf(retry));
+        EXPECT_TRUE(node(c.light)->isVisible());
+        app.touchEnded(0, centreOf(retry));
+        EXPECT_FALSE(node(c.light)->isVisible());
+        EXPECT_EQ(clickCount(), clicks + 1);
+        EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
+        EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
+        EXPECT_EQ(builtinIndex, 2);
+        EXPECT_EQ(gameMode, 0);
+
+        // From the keyboard, and with no life left: the shop.
+        UserData::getInstance()->setLifeCount(0);
+        show(c.win ? static_cast<Scene*>(GameWinScoreScene::create())
+                   : GameOverScoreScene::create());
+        app.advance(0.1);
+        for (int i = 0; i < 4 && focused() != node(c.button); ++i) {
+            app.pressKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW);
+        }
+        EXPECT_EQ(focused(), node(c.button));
+        app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+        EXPECT_TRUE(shopOpen());
+    }
+    // The won screen's EXIT is still the host's back handler.
+    UserData::getInstance()->setLifeCount(3);
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_exit"));
+    EXPECT_EQ(hostCalls("KeyBackClick"), 1);
+}
+
+TEST_F(ResultsTest, OnlyTheLostScreenIsMarkedFailed) {
+    PlayHistory::lastPlay().noFail = false;
+    show(GameWinScoreScene::create());
+    EXPECT_EQ(node("failed"), nullptr);
     show(GameOverScoreScene::create());
-    Node* retry = node("Button_exit");
-    app.touchBegan(0, centreOf(retry));
-    EXPECT_TRUE(node("Button_exit/exiton")->isVisible());
-    app.touchEnded(0, centreOf(retry));
-    EXPECT_FALSE(node("Button_exit/exiton")->isVisible());
-    EXPECT_EQ(clickCount(), 1);
-    EXPECT_NE(advanceUntilRunning<GameScene>(0.4), nullptr);
-    EXPECT_EQ(songURL, "res/music/Gut_Check.mp3");
-    EXPECT_EQ(builtinIndex, 2);
-    EXPECT_EQ(gameMode, 0);
+    ASSERT_NE(node("failed"), nullptr);
+    EXPECT_EQ(text(node("failed")), "FAILED");
+    EXPECT_TRUE(shown(node("failed")));
+    EXPECT_EQ(node("nofail"), nullptr);
+    // With no fail on, it says so beside the mark, without overlapping it.
+    PlayHistory::lastPlay().noFail = true;
+    show(GameOverScoreScene::create());
+    ASSERT_NE(node("nofail"), nullptr);
+    EXPECT_LT(node("failed")->getBoundingBox().getMaxX(),
+              node("nofail")->getBoundingBox().getMinX());
+    PlayHistory::lastPlay().noFail = false;
 }
 
 TEST_F(ResultsTest, RetryWithNoLifeOpensTheShopWhereALifeCanBeBought) {
