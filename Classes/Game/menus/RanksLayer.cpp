@@ -1,6 +1,7 @@
 // The RANKS overlay.
 #include "Classes/Game/menus/RanksLayer.h"
 
+#include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/menus/MenuScreen.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kOpenTime = 0.15f;
-constexpr float kRowFont = 22.0f;
-constexpr float kHeadFont = 20.0f;
+constexpr float kRowFont = 20.0f;
+constexpr float kHeadFont = 18.0f;
 constexpr float kFirstRowY = 444.0f;
 constexpr float kRowStep = 40.0f;
 constexpr float kHeadY = 488.0f;
@@ -33,6 +34,19 @@ const Color3B kGold(255, 210, 90);
 const Color3B kCyan(120, 230, 255);
 const Color3B kLost(255, 120, 130);
 const Color3B kDim(170, 150, 230);
+// Each difficulty's colour, as a play's level and on the LEVEL button.
+const Color3B kLevelColours[3] = {Color3B(150, 255, 140), Color3B(255, 214, 90),
+                                  Color3B(255, 160, 80)};
+constexpr const char* kLevelTexts[3] = {"EASY", "NORMAL", "HARD"};
+// The LEVEL button, under the song board left of BACK.
+constexpr float kLevelButtonX = 330.0f;
+constexpr float kLevelButtonY = 82.0f;
+constexpr float kLevelButtonWidth = 230.0f;
+constexpr float kLevelButtonHeight = 56.0f;
+
+const char* levelText(int level) {
+    return level >= kLevelEasy && level <= kLevelHard ? kLevelTexts[level] : "ALL";
+}
 
 struct Column {
     const char* name;
@@ -40,9 +54,10 @@ struct Column {
     float x;
 };
 // Design x of each column's centre.
-constexpr Column kPlayColumns[] = {{"rank", "#", 110},        {"score", "SCORE", 220},
-                                   {"grade", "GRADE", 345},   {"accuracy", "ACCURACY", 470},
-                                   {"streak", "STREAK", 592}, {"date", "DATE", 715}};
+constexpr Column kPlayColumns[] = {
+    {"rank", "#", 88},       {"score", "SCORE", 175},       {"level", "LEVEL", 280},
+    {"grade", "GRADE", 385}, {"accuracy", "ACCURACY", 490}, {"streak", "STREAK", 595},
+    {"date", "DATE", 708}};
 constexpr Column kTotalColumns[] = {
     {"rank", "#", 860}, {"total", "TOTAL", 960}, {"date", "DATE", 1100}};
 
@@ -170,6 +185,19 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
             addText(m_totalRows[i], c.name, "", kRowFont, kWhite, c.x, y);
         }
     }
+    m_levelButton = Button::create("m_row.png");
+    if (auto* level = dynamic_cast<Button*>(m_levelButton)) {
+        level->setName("levelfilter");
+        level->setScale9Enabled(true, {24.0f, 24.0f, 16.0f, 16.0f});
+        level->setContentSize(Size(kLevelButtonWidth, kLevelButtonHeight));
+        level->setPosition(Vec2(kLevelButtonX, kLevelButtonY));
+        level->setTitleFontSize(22.0f);
+        level->addClickEventListener([this](Ref*) {
+            MenuScreen::playClickSound();
+            nextLevelFilter();
+        });
+        panel->addChild(level);
+    }
     Button* back = Button::create("k_back.png", "k_back_p.png");
     back->setName("back");
     back->setPosition(Vec2(size.width / 2, 82));
@@ -190,16 +218,22 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
             m_songs.insert(m_songs.begin(), *start);
         }
     }
-    showSong();
+    m_level = songLevel >= kLevelEasy && songLevel <= kLevelHard ? songLevel : kLevelNormal;
+    setLevelFilter(m_level); // shows the song
     showTotals();
 
     if (Lumo_KeyFocus* focus = Lumo_KeyFocus::create()) {
         focus->addTarget(prev);
+        focus->addTarget(m_levelButton);
         focus->addTarget(back);
         focus->addTarget(next);
         focus->focus(back);
         focus->addHotKey(EventKeyboard::KeyCode::KEY_LEFT_ARROW, [this] { switchSong(-1); });
         focus->addHotKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW, [this] { switchSong(1); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_TAB, [this] {
+            MenuScreen::playClickSound();
+            nextLevelFilter();
+        });
         focus->setBackHandler([this] { close(); });
         focus->setModal(true);
         addChild(focus, 2);
@@ -218,6 +252,21 @@ void RanksLayer::switchSong(int step) {
     showSong();
 }
 
+void RanksLayer::setLevelFilter(int level) {
+    m_level = level >= kLevelEasy && level <= kLevelHard ? level : PlayHistory::kAllLevels;
+    if (auto* button = dynamic_cast<Button*>(m_levelButton)) {
+        button->setTitleText(std::string("LEVEL: ") + levelText(m_level));
+        button->setTitleColor(m_level == PlayHistory::kAllLevels ? kWhite : kLevelColours[m_level]);
+    }
+    showSong();
+}
+
+void RanksLayer::nextLevelFilter() {
+    setLevelFilter(m_level == PlayHistory::kAllLevels ? kLevelEasy
+                   : m_level >= kLevelHard            ? PlayHistory::kAllLevels
+                                                      : m_level + 1);
+}
+
 void RanksLayer::showSong() {
     std::vector<RankedPlay> plays;
     if (m_songs.empty()) {
@@ -225,7 +274,7 @@ void RanksLayer::showSong() {
     } else {
         const PlayedSong& song = m_songs[static_cast<std::size_t>(m_song)];
         m_title->setString(shortTitle(song.title));
-        plays = m_history->bestPlays(song.song, kRows);
+        plays = m_history->bestPlays(song.song, kRows, m_level);
     }
     char text[32];
     for (int i = 0; i < kRows; ++i) {
@@ -242,6 +291,9 @@ void RanksLayer::showSong() {
         setRowText(row, "rank", text, kGold);
         std::snprintf(text, sizeof text, "%d", p.score);
         setRowText(row, "score", text, color);
+        setRowText(row, "level", levelText(p.level),
+                   p.level >= kLevelEasy && p.level <= kLevelHard ? kLevelColours[p.level]
+                                                                  : kWhite);
         setRowText(row, "grade",
                    p.won      ? PlayHistory::gradeText(p.grade)
                    : p.noFail ? "NO FAIL"

@@ -11,13 +11,14 @@
 namespace engine {
 class Node;
 class Text;
+class Widget;
 } // namespace engine
 
 // Ownership: a child of the scene it covers (above its overlays), removed by BACK or the back
 // key, or with the scene. Reads the installed history when it opens and when the song changes;
 // the history must stay installed while it is shown. Its backdrop swallows every touch; its
-// keyboard focus is modal: Left and Right switch the song, Return presses the highlighted
-// button, Escape closes. Main thread only.
+// keyboard focus is modal: Left and Right switch the song, Tab (or the LEVEL button) the
+// difficulty shown, Return presses the highlighted button, Escape closes. Main thread only.
 class RanksLayer : public engine::LayerColor {
 public:
     static constexpr int kZOrder = 9000;
@@ -33,11 +34,19 @@ public:
 
     // To the song `step` places on (wrapping round).
     void switchSong(int step);
+    // The plays shown: of one difficulty (kLevelEasy .. kLevelHard) or of all
+    // (PlayHistory::kAllLevels). RANKS opens on the difficulty of songLevel (the one just played,
+    // or chosen on the song list).
+    void setLevelFilter(int level);
+    int getLevelFilter() const { return m_level; }
+    // Easy, Normal, Hard, all, and round again.
+    void nextLevelFilter();
     void close();
 
     const std::vector<PlayedSong>& getSongs() const { return m_songs; }
     int getSongIndex() const { return m_song; }
-    // The texts of a row: play rows "rank", "score", "grade", "accuracy", "streak", "date";
+    // The texts of a row: play rows "rank", "score", "level", "grade", "accuracy", "streak",
+    // "date";
     // total rows "rank", "total", "date". Empty rows hold "".
     engine::Node* getPlayRow(int i) const { return m_playRows[i]; }
     engine::Node* getTotalRow(int i) const { return m_totalRows[i]; }
@@ -57,7 +66,9 @@ private:
     std::vector<PlayedSong> m_songs;
     int m_song = 0;
     bool m_closed = false;
+    int m_level = PlayHistory::kAllLevels;
     engine::Text* m_title = nullptr; // children
+    engine::Widget* m_levelButton = nullptr;
     engine::Node* m_playRows[kRows] = {};
     engine::Node* m_totalRows[kRows] = {};
 };

@@ -67,6 +67,8 @@ struct RankedPlay {
     bool won = false;
     std::string date; // local time, "YYYY-MM-DD HH:MM"
     bool noFail = false;
+    int level = 1; // the chart's difficulty (kLevelEasy 0 .. kLevelHard 2); Normal for a play
+                   // stored before there were difficulties
 };
 
 // One total of the player's totals board ("UpdateLeaderboards").
@@ -91,9 +93,11 @@ public:
     virtual void recordPlay(const PlaySummary& play) = 0;
     // The songs with plays, the most recently played first.
     virtual std::vector<PlayedSong> playedSongs() = 0;
-    // The best `count` plays of `song`: won plays before lost ones, lost ones without no fail
-    // before those with it, then higher score, then the earlier play.
-    virtual std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) = 0;
+    // The best `count` plays of `song` at difficulty `level` (kLevelEasy 0, kLevelNormal 1,
+    // kLevelHard 2; kAllLevels for every one): won plays before lost ones, lost ones without no
+    // fail before those with it, then higher score, then the earlier play.
+    static constexpr int kAllLevels = -1;
+    virtual std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count, int level) = 0;
     // The best grade of the song's won plays at difficulty `level` (kLevelEasy 0, kLevelNormal 1,
     // kLevelHard 2); -1 when it has none.
     virtual int bestGrade(const SongId& song, int level) = 0;

@@ -76,10 +76,18 @@ std::vector<PlayedSong> DesktopPlayHistory::playedSongs() {
     return out;
 }
 
-std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::size_t count) {
+std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::size_t count,
+                                                      int level) {
     std::vector<RankedPlay> out;
-    for (const ScoreHistory::Play& p : m_host.history().bestPlays(storeSong(song), count)) {
-        out.push_back({p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date, p.noFail});
+    const std::string difficulty = level == kAllLevels ? std::string() : songLevelName(level);
+    for (const ScoreHistory::Play& p :
+         m_host.history().bestPlays(storeSong(song), count, difficulty)) {
+        int played = kLevelNormal; // a play stored before there were difficulties
+        for (int l = kLevelEasy; l <= kLevelHard; ++l) {
+            played = p.difficulty == std::string(songLevelName(l)) ? l : played;
+        }
+        out.push_back(
+            {p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date, p.noFail, played});
     }
     return out;
 }

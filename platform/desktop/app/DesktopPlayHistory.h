@@ -19,7 +19,7 @@ public:
 
     void recordPlay(const PlaySummary& play) override;
     std::vector<PlayedSong> playedSongs() override;
-    std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) override;
+    std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count, int level) override;
     int bestGrade(const SongId& song, int level) override;
     std::vector<RankedTotal> bestTotals(std::size_t count) override;
 

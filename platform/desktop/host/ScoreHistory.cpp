@@ -104,6 +104,10 @@ constexpr const char* kSameSong =
     "((?1 >= 0 AND builtin_index = ?1) OR (?1 < 0 AND builtin_index IS NULL AND path = ?2 AND "
     "file_size IS ?3 AND file_mtime IS ?4))";
 
+// Rows of difficulty ?6; plays recorded before difficulties were all of the Normal chart.
+constexpr const char* kSameDifficulty =
+    " AND (difficulty = ?6 OR (difficulty IS NULL AND ?6 = 'normal'))";
+
 void bindSong(Statement& s, const ScoreHistory::Song& song) {
     s.bind(1, song.builtinIndex >= 0 ? song.builtinIndex : -1);
     s.bind(2, song.path);
@@ -418,18 +422,22 @@ bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
     return s.run() && t.commit();
 }
 
-std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::size_t count) {
+std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::size_t count,
+                                                        const std::string& difficulty) {
     std::vector<Play> out;
     sqlite3* handle = db();
     if (handle == nullptr) {
         return out;
     }
     const std::string sql = std::string("SELECT ") + kPlayColumns + " FROM plays WHERE " +
-                            kSameSong +
+                            kSameSong + (difficulty.empty() ? "" : kSameDifficulty) +
                             " ORDER BY won DESC, no_fail ASC, score DESC, id ASC LIMIT ?5";
     Statement s(handle, sql.c_str());
     bindSong(s, song);
     s.bind(5, std::int64_t(count));
+    if (!difficulty.empty()) {
+        s.bind(6, difficulty);
+    }
     while (s.step() == SQLITE_ROW) {
         out.push_back(playOf(s));
     }
@@ -455,16 +463,12 @@ int ScoreHistory::bestGrade(const Song& song, const std::string& difficulty) {
     if (handle == nullptr) {
         return -1;
     }
-    // Plays recorded before difficulties were all of the Normal chart.
     const std::string sql = std::string("SELECT MAX(grade) FROM plays WHERE won = 1 AND ") +
-                            kSameSong +
-                            (difficulty.empty() ? ""
-                                                : " AND (difficulty = ?5 OR (difficulty IS NULL "
-                                                  "AND ?5 = 'normal'))");
+                            kSameSong + (difficulty.empty() ? "" : kSameDifficulty);
     Statement s(handle, sql.c_str());
     bindSong(s, song);
     if (!difficulty.empty()) {
-        s.bind(5, difficulty);
+        s.bind(6, difficulty);
     }
     return s.step() == SQLITE_ROW && !s.isNull(0) ? s.integer(0) : -1;
 }

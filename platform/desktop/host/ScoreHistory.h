@@ -81,9 +81,11 @@ public:
     bool setReplay(std::int64_t playId, const std::string& file);
     bool recordTotal(std::int64_t total, const std::string& date = {});
 
-    // The best `count` plays of `song`: won before lost, lost without no fail before lost with
-    // it, then higher score, then earlier.
-    std::vector<Play> bestPlays(const Song& song, std::size_t count);
+    // The best `count` plays of `song` ("" for every difficulty, else only those of `difficulty`,
+    // a play without one counting as "normal"): won before lost, lost without no fail before
+    // lost with it, then higher score, then earlier.
+    std::vector<Play> bestPlays(const Song& song, std::size_t count,
+                                const std::string& difficulty = {});
     // Every play, oldest first.
     std::vector<Play> allPlays();
     // The best grade of the song's won plays; -1 when none.

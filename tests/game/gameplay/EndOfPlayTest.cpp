@@ -266,7 +266,7 @@ public:
     ~RecordedHistory() override { PlayHistory::install(nullptr); }
     void recordPlay(const PlaySummary& play) override { plays.push_back(play); }
     std::vector<PlayedSong> playedSongs() override { return {}; }
-    std::vector<RankedPlay> bestPlays(const SongId&, std::size_t) override { return {}; }
+    std::vector<RankedPlay> bestPlays(const SongId&, std::size_t, int) override { return {}; }
     int bestGrade(const SongId&, int) override { return -1; }
     std::vector<RankedTotal> bestTotals(std::size_t) override { return {}; }
     std::vector<PlaySummary> plays;

@@ -30,7 +30,8 @@ public:
     MemoryHistory() { PlayHistory::install(this); }
     ~MemoryHistory() override { PlayHistory::install(nullptr); }
     void recordPlay(const PlaySummary& play) override {
-        RankedPlay p{play.score, play.grade, play.accuracy, play.longestStreak, play.won, date};
+        RankedPlay p{play.score, play.grade, play.accuracy, play.longestStreak,
+                     play.won,   date,       play.noFail,   play.level};
         summaries[key(play.song)].push_back(play);
         auto& list = plays[key(play.song)];
         list.push_back(p);
@@ -43,8 +44,13 @@ public:
         songs.insert(songs.begin(), {play.song, play.title});
     }
     std::vector<PlayedSong> playedSongs() override { return songs; }
-    std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count) override {
-        std::vector<RankedPlay> list = plays[key(song)];
+    std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count, int level) override {
+        std::vector<RankedPlay> list;
+        for (const RankedPlay& p : plays[key(song)]) {
+            if (level == kAllLevels || p.level == level) {
+                list.push_back(p);
+            }
+        }
         list.resize(std::min(count, list.size()));
         return list;
     }
@@ -147,6 +153,49 @@ TEST_F(RanksTest, ResultsOpenTheSongJustPlayedWithWonPlaysAboveLostOnesAndTheTot
     app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(ranks(), nullptr);
     EXPECT_NE(running<GameWinScoreScene>(), nullptr) << "the back key closed RANKS only";
+}
+
+TEST_F(RanksTest, EachPlaySaysItsDifficultyAndTheLevelButtonFiltersThem) {
+    PlaySummary hard = played(2, "Gut Check", 70000, true, 5);
+    hard.level = kLevelHard;
+    history.recordPlay(hard);
+    gameMode = 0;
+    builtinIndex = 2;
+    songURL = "res/music/Gut_Check.mp3";
+    songLevel = kLevelHard; // the play just ended was a Hard one
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_list"));
+    RanksLayer* layer = ranks();
+    ASSERT_NE(layer, nullptr);
+    auto column = [&](const char* name) {
+        std::vector<std::string> out;
+        for (int i = 0; i < RanksLayer::kRows && !cell(layer->getPlayRow(i), name).empty(); ++i) {
+            out.push_back(cell(layer->getPlayRow(i), name));
+        }
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(layer->getLevelFilter(), kLevelHard) << "opens on the difficulty played";
+    EXPECT_EQ(column("score"), Texts{"70000"});
+    EXPECT_EQ(column("level"), Texts{"HARD"});
+
+    // Tab, or a click on LEVEL, goes round: all, Easy, Normal.
+    app.pressKey(EventKeyboard::KeyCode::KEY_TAB);
+    EXPECT_EQ(layer->getLevelFilter(), PlayHistory::kAllLevels);
+    EXPECT_EQ(column("score"), (Texts{"70000", "40000", "30000", "90000"}));
+    EXPECT_EQ(column("level"), (Texts{"HARD", "NORMAL", "NORMAL", "NORMAL"}));
+    Node* button = layer->findDescendantByName("levelfilter");
+    ASSERT_NE(button, nullptr);
+    tapNode(button);
+    EXPECT_EQ(layer->getLevelFilter(), kLevelEasy);
+    EXPECT_EQ(cell(layer->getPlayRow(0), "score"), "No plays yet");
+    tapNode(button);
+    EXPECT_EQ(column("score"), (Texts{"40000", "30000", "90000"}));
+    // The filter holds as the song changes.
+    app.pressKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW);
+    EXPECT_EQ(layer->getSongTitle()->getString(), "Battleground");
+    EXPECT_EQ(column("level"), Texts{"NORMAL"});
+    songLevel = kLevelNormal;
 }
 
 TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {

@@ -158,7 +158,7 @@ TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBefore
     EXPECT_NE(history.totalsTable().find("900"), std::string::npos);
 }
 
-TEST_F(ScoreHistoryTest, TheBestGradeIsTakenAtOneDifficultyAndOldRowsAreNormal) {
+TEST_F(ScoreHistoryTest, TheBestGradeAndPlaysAreTakenAtOneDifficultyAndOldRowsAreNormal) {
     ScoreHistory history(dir());
     ScoreHistory::Play old = play(5, 1000, true, 3); // a row from before difficulties
     ASSERT_GT(history.recordPlay(old), 0);
@@ -174,6 +174,18 @@ TEST_F(ScoreHistoryTest, TheBestGradeIsTakenAtOneDifficultyAndOldRowsAreNormal) 
     EXPECT_EQ(history.bestGrade(song, "hard"), 5);
     EXPECT_EQ(history.bestGrade(song, "easy"), 1);
     EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(6, ""), "hard"), -1);
+
+    auto scores = [&](const std::string& difficulty) {
+        std::vector<int> out;
+        for (const ScoreHistory::Play& p : history.bestPlays(song, 10, difficulty)) {
+            out.push_back(p.score);
+        }
+        return out;
+    };
+    EXPECT_EQ(scores(""), (std::vector<int>{2000, 1000, 500}));
+    EXPECT_EQ(scores("normal"), std::vector<int>{1000});
+    EXPECT_EQ(scores("hard"), std::vector<int>{2000});
+    EXPECT_EQ(scores("easy"), std::vector<int>{500});
 }
 
 TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
