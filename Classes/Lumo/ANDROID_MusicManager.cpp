@@ -43,6 +43,12 @@ std::vector<int32_t> ANDROID_MusicManager::getMusicLength() {
         .value_or(std::vector<int32_t>());
 }
 
+std::vector<int32_t> ANDROID_MusicManager::sortTitles(const std::vector<std::string>& titles) {
+    return Lumo_JniManage::sharedManage()
+        ->getStaticMethodWithStrVectorIntp_R(kLumoHostActivityClassPath, "sortTitles", titles)
+        .value_or(std::vector<int32_t>());
+}
+
 void ANDROID_MusicManager::initPlayerWithURL(const char* url) {
     Lumo_JniManage::sharedManage()->getStaticMethodWithString_P(
         kLumoHostActivityClassPath, "initPlayerWithURL", std::string(url ? url : ""));

@@ -27,6 +27,9 @@ public:
     static std::vector<std::string> getMusicArtist();
     // "getMusicLength" "()[I": device song lengths in seconds (0 unknown), same order.
     static std::vector<int32_t> getMusicLength();
+    // "sortTitles" "([Ljava/lang/String;)[I": the indices of `titles` in the order of the
+    // device's collation; empty when the host has no such order.
+    static std::vector<int32_t> sortTitles(const std::vector<std::string>& titles);
     // "initPlayerWithURL" "(Ljava/lang/String;)V": open a song (asset path of a built-in song,
     // or a device path) for playMusic(). The text is copied; null reads as "".
     static void initPlayerWithURL(const char* url);

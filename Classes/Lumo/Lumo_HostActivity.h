@@ -1,7 +1,8 @@
 // The host activity: the app's Java side whose static methods the game calls, its class path
-// and its twenty-three methods with their exact signatures (docs/host.md tells what each does).
+// and its twenty-four methods with their exact signatures (docs/host.md tells what each does).
 // Three of them run a music scan in the background; a host may lack them (an older one): the
-// game then reads it as never scanning, and resetMusicData alone rebuilds the song list.
+// game then reads it as never scanning, and resetMusicData alone rebuilds the song list. A host
+// without "sortTitles" leaves the song list in the game's own order.
 #pragma once
 
 #include <array>
@@ -17,7 +18,7 @@ struct Lumo_HostMethodInfo {
 
 // Every method the game calls on the host activity. A desktop host or a test fake registers
 // these under kLumoHostActivityClassPath.
-inline constexpr std::array<Lumo_HostMethodInfo, 23> kLumoHostActivityMethods = {{
+inline constexpr std::array<Lumo_HostMethodInfo, 24> kLumoHostActivityMethods = {{
     {"setAnalysisLevel", "(I)V"},
     {"processMusicFile", "(Ljava/lang/String;)V"},
     {"getPixHeight", "()[I"},
@@ -31,6 +32,7 @@ inline constexpr std::array<Lumo_HostMethodInfo, 23> kLumoHostActivityMethods = 
     {"getMusicURL", "()[Ljava/lang/String;"},
     {"getMusicArtist", "()[Ljava/lang/String;"},
     {"getMusicLength", "()[I"},
+    {"sortTitles", "([Ljava/lang/String;)[I"},
     {"initPlayerWithURL", "(Ljava/lang/String;)V"},
     {"playMusic", "()V"},
     {"pauseMusic", "()V"},

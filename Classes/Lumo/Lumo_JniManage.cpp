@@ -117,3 +117,20 @@ Lumo_JniManage::getStaticMethodWithIntp_R(const char* classPath, const char* met
     engine::log("jni-java Fun int[] End");
     return buffer;
 }
+
+std::optional<std::vector<int32_t>>
+Lumo_JniManage::getStaticMethodWithStrVectorIntp_R(const char* classPath, const char* methodName,
+                                                   const std::vector<std::string>& texts) {
+    std::optional<std::vector<int32_t>> buffer;
+    if (auto method =
+            HostCall::findStaticMethod(classPath, methodName, "([Ljava/lang/String;)[I")) {
+        const HostValue argument = HostValue::ofStringArray(texts);
+        const auto result = method->call({&argument, 1});
+        if (result && result->intArray()) {
+            buffer = *result->intArray();
+        }
+    } else {
+        engine::log("jni:Not have this String[] -> int[] fun");
+    }
+    return buffer;
+}

@@ -39,6 +39,12 @@ public:
     std::optional<std::vector<int32_t>> getStaticMethodWithIntp_R(const char* classPath,
                                                                   const char* methodName);
 
+    // "([Ljava/lang/String;)[I": the texts (UTF-8) handed over as a string array, and a copy of
+    // the int array the method returns; nullopt when it is missing or returns null.
+    std::optional<std::vector<int32_t>>
+    getStaticMethodWithStrVectorIntp_R(const char* classPath, const char* methodName,
+                                       const std::vector<std::string>& texts);
+
 private:
     Lumo_JniManage() = default;
 };

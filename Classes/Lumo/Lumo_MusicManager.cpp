@@ -35,6 +35,10 @@ std::vector<int32_t> Lumo_MusicManager::getMusicLength() {
     return ANDROID_MusicManager::getMusicLength();
 }
 
+std::vector<int32_t> Lumo_MusicManager::sortTitles(const std::vector<std::string>& titles) {
+    return ANDROID_MusicManager::sortTitles(titles);
+}
+
 void Lumo_MusicManager::initPlayerWithURL(const char* url) {
     ANDROID_MusicManager::initPlayerWithURL(url);
 }

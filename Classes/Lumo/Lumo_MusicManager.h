@@ -29,6 +29,9 @@ public:
     // a host may give shorter lists or none.
     static std::vector<std::string> getMusicArtist();
     static std::vector<int32_t> getMusicLength();
+    // The indices of `titles` in the order of the device's collation; empty when the host has
+    // none (the caller keeps its own order).
+    static std::vector<int32_t> sortTitles(const std::vector<std::string>& titles);
     // Opens the song at `url` for playMusic(); the text is copied.
     static void initPlayerWithURL(const char* url);
     // Starts or resumes the song.

@@ -100,7 +100,19 @@ TEST(Lumo_MusicManager, PlayerPathIsCopiedAndANullPathIsEmpty) {
     EXPECT_EQ(*calls[1].arguments.at(0).string(), "");
 }
 
-TEST(Lumo_HostActivity, ListsTwentyThreeDistinctMethodsOfSupportedSignatures) {
+TEST(Lumo_MusicManager, SortTitlesHandsTheTitlesOverAndTakesTheHostsOrder) {
+    FakeHost host(kLumoHostActivityClassPath);
+    const std::vector<std::string> titles = {"b", "\u00E9t\u00E9", "a"};
+    EXPECT_TRUE(Lumo_MusicManager::sortTitles(titles).empty()) << "a host without it";
+    host.define("sortTitles", "([Ljava/lang/String;)[I", HostValue::ofIntArray({2, 0, 1}));
+    EXPECT_EQ(Lumo_MusicManager::sortTitles(titles), (std::vector<int32_t>{2, 0, 1}));
+    const auto calls = host.callsOf("sortTitles");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_NE(calls[0].arguments.at(0).stringArray(), nullptr);
+    EXPECT_EQ(*calls[0].arguments.at(0).stringArray(), titles);
+}
+
+TEST(Lumo_HostActivity, ListsTwentyFourDistinctMethodsOfSupportedSignatures) {
     std::vector<std::string> names;
     for (const auto& method : kLumoHostActivityMethods) {
         names.push_back(method.name);
@@ -108,5 +120,5 @@ TEST(Lumo_HostActivity, ListsTwentyThreeDistinctMethodsOfSupportedSignatures) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
-    EXPECT_EQ(names.size(), 23u);
+    EXPECT_EQ(names.size(), 24u);
 }

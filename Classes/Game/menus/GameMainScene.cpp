@@ -428,14 +428,49 @@ void GameMainScene::resetMusicLibrary() {
             library.back().seconds = lengths[k];
         }
     }
-    // The device's songs in natural order of their titles; the built-in songs keep the order of
-    // their tables, whose index is the row.
+    // The device's songs in the order of the device's collation when the host has one, else in
+    // natural order of their titles; both leave a leading article out. The built-in songs keep
+    // the order of their tables, whose index is the row.
     if (gameMode == 1) {
+        sortLibrary();
+    }
+    applyFilter();
+}
+
+void GameMainScene::sortLibrary() {
+    std::vector<std::string> keys;
+    keys.reserve(library.size());
+    for (const Music& music : library) {
+        keys.emplace_back(naturalSortKey(music.title));
+    }
+    const std::vector<int32_t> order = Lumo_MusicManager::sortTitles(keys);
+    // The host's order is taken only when it is one: each row exactly once.
+    std::vector<bool> seen(library.size(), false);
+    bool whole = order.size() == library.size();
+    for (std::size_t i = 0; whole && i < order.size(); ++i) {
+        const int32_t row = order[i];
+        whole = row >= 0 && std::size_t(row) < library.size() && !seen[std::size_t(row)];
+        if (whole) {
+            seen[std::size_t(row)] = true;
+        }
+    }
+    if (!whole) {
+        if (!order.empty()) {
+            logWarning("song list: the host's order of %zu titles is not one of them (%zu rows); "
+                       "natural order instead",
+                       library.size(), order.size());
+        }
         std::stable_sort(library.begin(), library.end(), [](const Music& a, const Music& b) {
             return naturalLess(a.title, b.title);
         });
+        return;
     }
-    applyFilter();
+    std::vector<Music> sorted;
+    sorted.reserve(library.size());
+    for (int32_t row : order) {
+        sorted.push_back(std::move(library[std::size_t(row)]));
+    }
+    library = std::move(sorted);
 }
 
 void GameMainScene::applyFilter() {

@@ -119,6 +119,9 @@ private:
     // Builds the difficulty switch under `root` and shows the stored difficulty.
     void addLevelSwitch(engine::Node* root);
 
+    // Orders library by the host's collation ("sortTitles" of the titles without a leading
+    // article), or in natural order when the host has none or answers with no order of them.
+    void sortLibrary();
     // musicList: the rows of library that match the filter.
     void applyFilter();
     // Rebuilds the rows from musicList and puts the highlight on the first.

@@ -95,6 +95,10 @@ int compareNatural(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::string_view naturalSortKey(std::string_view title) {
+    return sortKey(title);
+}
+
 bool naturalLess(std::string_view a, std::string_view b) {
     const int order = compareNatural(sortKey(a), sortKey(b));
     return order != 0 ? order < 0 : a < b;

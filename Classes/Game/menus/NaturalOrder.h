@@ -9,3 +9,6 @@
 // left out ("The Wall" among the W). Titles equal so are ordered by their bytes, so the order
 // is total and stable across runs.
 bool naturalLess(std::string_view a, std::string_view b);
+// What a title sorts by: the title without its leading spaces and without a leading article
+// "the", "a" or "an" (any case) and the spaces after it ("An Ending" sorts as "Ending").
+std::string_view naturalSortKey(std::string_view title);

@@ -278,6 +278,26 @@ void DesktopHost::updateLeaderboards(int total) {
     }
 }
 
+std::vector<int32_t> DesktopHost::sortTitles(const std::vector<std::string>& titles) {
+    if (!m_collatorMade) {
+        m_collatorMade = true;
+        m_collator = m_config.collationLocale ? TitleCollator::create(*m_config.collationLocale)
+                                              : TitleCollator::createForUser();
+        if (m_collator) {
+            engine::log("desktop host: titles sort in the collation of \"%s\"",
+                        m_collator->locale().empty() ? "root" : m_collator->locale().c_str());
+        }
+    }
+    if (m_collator) {
+        return m_collator->order(titles);
+    }
+    std::vector<int32_t> asTheyStand(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        asTheyStand[i] = static_cast<int32_t>(i);
+    }
+    return asTheyStand;
+}
+
 void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
     unregisterMethods();
     m_registry = &registry;
@@ -323,6 +343,11 @@ void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
     });
     add("getMusicLength", "()[I",
         [this](Args) -> std::optional<HostValue> { return HostValue::ofIntArray(musicSeconds()); });
+    add("sortTitles", "([Ljava/lang/String;)[I", [this](Args a) -> std::optional<HostValue> {
+        const std::vector<std::string>* titles = a[0].stringArray();
+        return HostValue::ofIntArray(titles != nullptr ? sortTitles(*titles)
+                                                       : std::vector<int32_t>());
+    });
     add("initPlayerWithURL", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
         initPlayerWithURL(a[0].isNull() ? std::string() : *a[0].string());
         return HostValue();

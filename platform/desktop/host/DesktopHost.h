@@ -1,6 +1,7 @@
-// The desktop host activity: the twenty-three host methods the game calls, on the mixer, the
+// The desktop host activity: the twenty-four host methods the game calls, on the mixer, the
 // music folder (scanned through its index, in the background when asked), media/'s analysis, the
-// score history (with the leaderboard totals) and the window's dialogs.
+// score history (with the leaderboard totals), the order of titles (ICU's collation) and the
+// window's dialogs.
 #pragma once
 
 #include "media/SongAnalyzer.h"
@@ -8,6 +9,7 @@
 #include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/desktop/host/ScoreHistory.h"
+#include "platform/desktop/host/TitleCollator.h"
 
 #include <atomic>
 #include <functional>
@@ -33,6 +35,13 @@ struct DesktopHostConfig {
     // index and the score history.
     std::string dataDir;
     std::string musicDir;
+    // The locale whose collation orders the song titles ("sortTitles"), as ICU names it ("" or
+    // "root" for the root collation); none: the user's (TitleCollator::userLocale).
+    std::optional<std::string> collationLocale;
+    // Whether beginMusicScan returns only once its scan has ended (a scripted or headless run:
+    // the song list is then filled on the same frame every run). The scan still runs on its
+    // thread, so a scan and the index behave as in the window.
+    bool scanWaits = false;
     // "KeyBackClick": asks the player whether to quit (true: quit now; false: not now, the asker
     // may quit later through `quit`). Null quits without asking.
     std::function<bool()> confirmQuit;
@@ -55,7 +64,7 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    // Registers all twenty-three methods under kLumoHostActivityClassPath, replacing any there.
+    // Registers all twenty-four methods under kLumoHostActivityClassPath, replacing any there.
     void registerMethods(engine::NativeHostRegistry& registry);
     void unregisterMethods();
 
@@ -82,6 +91,9 @@ public:
     std::vector<std::string> musicArtists() const;
     std::vector<int32_t> musicSeconds() const;
     std::vector<std::string> musicURLs() const;
+    // "sortTitles": the indices of `titles` in the order of the collation (TitleCollator); the
+    // indices as they stand when there is no collation.
+    std::vector<int32_t> sortTitles(const std::vector<std::string>& titles);
     void initPlayerWithURL(const std::string& url);
     // Starts or resumes the song opened by initPlayerWithURL; does nothing once it was stopped
     // or has played to its end (until the next initPlayerWithURL).
@@ -136,6 +148,9 @@ private:
     // Whether the engine's lifetime holds the teardown that stops the scan.
     bool m_scanInLifetime = false;
     std::string m_scanLifetimeName;
+    // Made on the first "sortTitles" (ICU's collation data is read then); null when it failed.
+    std::unique_ptr<TitleCollator> m_collator;
+    bool m_collatorMade = false;
     media::AnalysisFrames m_frames;
     std::string m_analysisError;
     bool m_logsAnalysisErrors = true;

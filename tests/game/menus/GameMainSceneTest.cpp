@@ -273,6 +273,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A host with a collation orders MY MUSIC: it is handed the titles without their leading
+// article and answers their order; an answer that is no order of them leaves natural order.
+TEST_F(GameMainSceneTest, TheHostsCollationOrdersTheDeviceSongs) {
+    using Args = std::span<const HostValue>;
+    std::vector<std::string> handed;
+    std::vector<int32_t> answer;
+    host.defineHandler("sortTitles", "([Ljava/lang/String;)[I", [&](Args args) {
+        handed = *args[0].stringArray();
+        return std::optional<HostValue>(HostValue::ofIntArray(answer));
+    });
+    gameMode = 1;
+    setDeviceLibrary({"Z\u0142ota \u0141\u00F3d\u017A", "An Ending", "\u00C9mile's Waltz"},
+                     {"/m/z.mp3", "/m/e.mp3", "/m/w.mp3"});
+    struct Case {
+        std::vector<int32_t> answer;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c :
+         {Case{{2, 1, 0}, {"\u00C9mile's Waltz", "An Ending", "Z\u0142ota \u0141\u00F3d\u017A"}},
+          // Not an order of the three: natural order (bytes beyond ASCII after Z).
+          Case{{2, 2, 0}, {"An Ending", "Z\u0142ota \u0141\u00F3d\u017A", "\u00C9mile's Waltz"}},
+          Case{{0, 1}, {"An Ending", "Z\u0142ota \u0141\u00F3d\u017A", "\u00C9mile's Waltz"}},
+          Case{{}, {"An Ending", "Z\u0142ota \u0141\u00F3d\u017A", "\u00C9mile's Waltz"}}}) {
+        answer = c.answer;
+        GameMainScene* scene = showMain(false);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(handed, (std::vector<std::string>{"Z\u0142ota \u0141\u00F3d\u017A", "Ending",
+                                                    "\u00C9mile's Waltz"}));
+        std::vector<std::string> titles;
+        for (const Music& music : scene->getMusicList()) {
+            titles.push_back(music.title);
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(rowText(0, "song"), c.titles[0]);
+    }
+}
+
 TEST_F(GameMainSceneTest, AnEmptyDeviceLibraryShowsAMessageRowThatStartsNothing) {
     gameMode = 1;
     GameMainScene* scene = showMain();

@@ -8,6 +8,7 @@
 #include "media/mixer/Mixer.h"
 #include "platform/desktop/host/AnalysisCache.h"
 #include "platform/desktop/host/Leaderboard.h"
+#include "platform/desktop/host/TitleCollator.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +54,7 @@ protected:
         };
         config.quit = [this] { ++quits; };
         config.showLeaderboards = [this](const std::string& t) { shown = t; };
+        config.collationLocale = "root"; // the same order whatever the machine's language
         host = std::make_unique<desktop::DesktopHost>(mixer, config);
         host->registerMethods(registry);
     }
@@ -89,13 +92,82 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersAllTwentyThreeMethodsAndRemovesThemWhenDestroyed) {
+TEST_F(DesktopHostTest, RegistersAllTwentyFourMethodsAndRemovesThemWhenDestroyed) {
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
         EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
     }
-    EXPECT_EQ(registry.size(), 23u);
+    EXPECT_EQ(registry.size(), 24u);
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
+}
+
+TEST_F(DesktopHostTest, SortTitlesOrdersByTheCollationWithAccentsAmongTheirLetters) {
+    // What the game hands over: titles without their leading article.
+    const std::vector<std::string> titles = {"Z\u0142ota \u0141\u00F3d\u017A",
+                                             "\u00C9mile's Waltz",
+                                             "zebra",
+                                             "Ending",
+                                             "Song 10",
+                                             "song 2",
+                                             "Eagle",
+                                             "\u00E9mile's Waltz",
+                                             "Apple"};
+    const auto order =
+        call("sortTitles", "([Ljava/lang/String;)[I", {HostValue::ofStringArray(titles)});
+    ASSERT_TRUE(order && order->intArray());
+    std::vector<std::string> sorted;
+    for (int32_t i : *order->intArray()) {
+        sorted.push_back(titles.at(std::size_t(i)));
+    }
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Apple", "Eagle", "\u00E9mile's Waltz",
+                                                "\u00C9mile's Waltz", "Ending", "song 2", "Song 10",
+                                                "zebra", "Z\u0142ota \u0141\u00F3d\u017A"}));
+    const auto none = call("sortTitles", "([Ljava/lang/String;)[I", {HostValue::ofStringArray({})});
+    ASSERT_TRUE(none && none->intArray());
+    EXPECT_TRUE(none->intArray()->empty());
+}
+
+TEST(TitleCollatorTest, FollowsTheLanguageOfTheLocaleAndReadsItFromTheEnvironment) {
+    const std::vector<std::string> titles = {"\u00D6l", "Zebra", "Oak"};
+    auto sorted = [&](const std::string& locale) {
+        std::vector<std::string> out;
+        for (int32_t i : desktop::TitleCollator::create(locale)->order(titles)) {
+            out.push_back(titles[std::size_t(i)]);
+        }
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(sorted("root"), (Texts{"Oak", "\u00D6l", "Zebra"}));
+    EXPECT_EQ(sorted("sv_SE"), (Texts{"Oak", "Zebra", "\u00D6l"})) << "\u00D6 after Z in Swedish";
+
+    struct Env {
+        const char* lcAll;
+        const char* lang;
+        const char* locale;
+    };
+    const char* savedAll = std::getenv("LC_ALL");
+    const char* savedCollate = std::getenv("LC_COLLATE");
+    const char* savedLang = std::getenv("LANG");
+    const std::string keepAll = savedAll ? savedAll : "";
+    const std::string keepCollate = savedCollate ? savedCollate : "";
+    const std::string keepLang = savedLang ? savedLang : "";
+    unsetenv("LC_COLLATE");
+    for (const Env& e : {Env{"", "pl_PL.UTF-8", "pl_PL"}, Env{"sv_SE.utf8@euro", "pl_PL", "sv_SE"},
+                         Env{"C", "pl_PL", ""}, Env{"", "POSIX", ""}, Env{"", "", ""}}) {
+        setenv("LC_ALL", e.lcAll, 1);
+        setenv("LANG", e.lang, 1);
+        EXPECT_EQ(desktop::TitleCollator::userLocale(), e.locale) << e.lcAll << " " << e.lang;
+    }
+    auto restore = [](const char* name, const char* saved, const std::string& value) {
+        if (saved != nullptr) {
+            setenv(name, value.c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    restore("LC_ALL", savedAll, keepAll);
+    restore("LC_COLLATE", savedCollate, keepCollate);
+    restore("LANG", savedLang, keepLang);
 }
 
 TEST_F(DesktopHostTest, LibraryScanListsAudioByTitleAndSkipsTextAndBrokenFiles) {

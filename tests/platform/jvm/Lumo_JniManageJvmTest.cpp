@@ -190,6 +190,13 @@ TEST_F(JvmTest, MusicFacadeDrivesTheJavaHost) {
                      "pauseMusic", "stopMusic"}));
 }
 
+TEST_F(JvmTest, SortTitlesHandsAStringArrayToJavaAndTakesItsIntArray) {
+    const std::vector<std::string> titles = {"Z\u0142ota \u0141\u00F3d\u017A", "\u00C9mile",
+                                             "Apple \xF0\x9F\x8E\xB5"};
+    EXPECT_EQ(Lumo_MusicManager::sortTitles(titles), (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(takeHostCalls(), Texts{"sortTitles(3)"});
+}
+
 TEST_F(JvmTest, EveryHostActivityMethodExistsInTheJavaStandIn) {
     for (const auto& method : kLumoHostActivityMethods) {
         EXPECT_TRUE(engine::HostCall::findStaticMethod(kHost, method.name, method.signature))

@@ -14,7 +14,8 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * A desktop host activity for the library: the twenty-three host methods over files and a
+ * A desktop host activity for the library: the host methods (all but "sortTitles", so the
+ * library keeps its own order of titles) over files and a
  * scripted song clock. Device songs are the audio files of the folder in the system property
  * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
  * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"

@@ -1,11 +1,14 @@
-// A stand-in for the host activity: its twenty-three static methods over scripted state, each
+// A stand-in for the host activity: its twenty-four static methods over scripted state, each
 // call recorded, plus controls for the tests (results to return, a method that throws, probes of what
 // arrived and of which objects native code still holds).
 package org.fallbeat.app;
 
 import java.lang.ref.WeakReference;
+import java.text.Collator;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
+import java.util.Locale;
 
 public final class AppActivity {
     private static final List<String> calls = new ArrayList<>();
@@ -99,6 +102,22 @@ public final class AppActivity {
     public static int[] getMusicLength() {
         enter("getMusicLength");
         return new int[0];
+    }
+    // The order of the titles by the platform's collator, as an Android host would sort them.
+    public static int[] sortTitles(String[] given) {
+        track(given);
+        enter("sortTitles(" + given.length + ")");
+        Collator collator = Collator.getInstance(Locale.ROOT);
+        Integer[] order = new Integer[given.length];
+        for (int i = 0; i < order.length; ++i) {
+            order[i] = i;
+        }
+        Arrays.sort(order, (a, b) -> collator.compare(given[a], given[b]));
+        int[] out = new int[order.length];
+        for (int i = 0; i < out.length; ++i) {
+            out[i] = order[i];
+        }
+        return out;
     }
     public static void initPlayerWithURL(String url) {
         track(url);
