@@ -186,6 +186,9 @@ bool DesktopGame::setUp() {
     DesktopHostConfig config;
     config.dataDir = dataDir;
     config.musicDir = DataPaths::musicDir(m_options.musicDir);
+    // A run on the virtual clock or from a script waits for MY MUSIC's scan: the same input
+    // gives the same run, whatever the scan thread's speed.
+    config.scanWaits = m_options.headless || !m_options.inputFile.empty();
     config.quit = [this] { m_quit = true; };
     // The quit question is the game's own dialog, in the window and headless alike (an input
     // script answers it there); it quits later, when the player confirms.

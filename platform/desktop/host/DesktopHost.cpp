@@ -152,6 +152,11 @@ void DesktopHost::beginMusicScan() {
         engine::logError("desktop host: cannot start the music scan: %s", e.what());
         m_scanning = false;
     }
+    if (m_config.scanWaits && m_scanThread.joinable()) {
+        // A scripted or headless run: the scan ends before the game's next look, so the list
+        // fills on the same frame every run.
+        m_scanThread.join();
+    }
 }
 
 void DesktopHost::stopMusicScan() {

@@ -277,6 +277,25 @@ TEST_F(DesktopHostTest, ABackgroundScanIsTakenByTheNextResetOnly) {
     EXPECT_EQ(strings("getMusicName"), std::vector<std::string>{"c"});
 }
 
+TEST_F(DesktopHostTest, AScanForAScriptedRunHasEndedWhenItsStartReturns) {
+    using namespace media::test;
+    const std::string first = music.file("song 0.wav");
+    ASSERT_TRUE(writeAudio(first, sine(44100, 1, 0.2, 440.0), 44100, 1));
+    for (int i = 1; i < 120; ++i) {
+        std::filesystem::copy_file(first, music.file("album/song " + std::to_string(i) + ".wav"));
+    }
+    desktop::DesktopHostConfig config = host->config();
+    config.scanWaits = true;
+    host.reset();
+    host = std::make_unique<desktop::DesktopHost>(mixer, config);
+    host->registerMethods(registry);
+    call("beginMusicScan", "()V");
+    EXPECT_FALSE(call("isMusicScanning", "()Z")->toBoolean());
+    EXPECT_EQ(call("getMusicScanCount", "()I")->toInt(), 120);
+    call("resetMusicData", "()V");
+    EXPECT_EQ(strings("getMusicName").size(), 120u);
+}
+
 TEST_F(DesktopHostTest, TheEngineEndOrTheHostsEndStopsARunningScan) {
     using namespace media::test;
     const std::string first = music.file("song 0.wav");
