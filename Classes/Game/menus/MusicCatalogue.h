@@ -7,8 +7,8 @@
 namespace MusicCatalogue {
 
 inline constexpr int kBuiltinSongCount = 15;
-// The built-in list offers every song that ships with the game, in table order.
-inline constexpr int kBuiltinListCount = kBuiltinSongCount;
+// The built-in list offers the first five songs only; the rest stay beside their tables.
+inline constexpr int kBuiltinListCount = 5;
 
 inline constexpr std::array<const char*, kBuiltinSongCount> kBuiltinTitles = {
     "Battleground",

@@ -125,11 +125,11 @@ protected:
         ASSERT_NE(waitFor<GameMainScene>(1.0), nullptr);
         EXPECT_EQ(gameMode, 0);
         fx.advance(1.4); // the list is built at 0.5 s, the curtain gone at 1.3 s
-        ASSERT_NE(row(14), nullptr);
-        for (size_t i = 0; i < 15; ++i) {
+        ASSERT_NE(row(4), nullptr);
+        for (size_t i = 0; i < 5; ++i) {
             EXPECT_EQ(text(row(i)->getChildByName("num")), std::to_string(i + 1) + ".");
         }
-        EXPECT_EQ(row(15), nullptr);
+        EXPECT_EQ(row(5), nullptr);
     }
     // Touches row 3 and waits for the play to begin.
     Game4KeyLayer* playRowThree() {

@@ -6,7 +6,6 @@
 #include "Classes/Game/charts/BuiltinTables.h"
 #include "Classes/Game/charts/MusicFileProcess.h"
 #include "Classes/Game/menus/LifeShopLayer.h"
-#include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/play/GameScene.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
@@ -90,19 +89,19 @@ TEST_F(GameMainSceneTest, ConstructionSetsSongUrlToNullAndBuildsTheScreenHalfASe
     EXPECT_EQ(text(node("buybg_diamond/diamondnum")), "100");
 }
 
-TEST_F(GameMainSceneTest, BuiltInModeListsEverySongThatShipsNumberedFromOne) {
+TEST_F(GameMainSceneTest, BuiltInModeListsTheFirstFiveSongsNumberedFromOne) {
     GameMainScene* scene = showMain(false);
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(list()->getItemCount(), 15u);
-    EXPECT_EQ(scene->getRowCount(), 15);
-    for (size_t i = 0; i < 15; ++i) {
+    const std::vector<std::string> titles = {"Battleground", "Fire Breather", "Gut Check", "Run",
+                                             "The Fiery Furnace"};
+    ASSERT_EQ(list()->getItemCount(), 5u);
+    EXPECT_EQ(scene->getRowCount(), 5);
+    for (size_t i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(rowText(i, "num"), std::to_string(i + 1) + ".");
-        EXPECT_EQ(rowText(i, "song"), MusicCatalogue::kBuiltinTitles[i]);
+        EXPECT_EQ(rowText(i, "song"), titles[i]);
         EXPECT_EQ(rowButton(i)->getTag(), static_cast<int>(i));
     }
-    EXPECT_EQ(rowText(4, "song"), "The Fiery Furnace");
     EXPECT_EQ(scene->getMusicList()[4].path, "res/music/The_Fiery_Furnace.mp3");
-    EXPECT_EQ(scene->getMusicList()[14].path, "res/music/Cut_and_Dry_Electronic_Hard.mp3");
     EXPECT_TRUE(log.contains("url =    res/music/Battleground.mp3"));
     // The host's library is reset in built-in mode too, and its lists are not read.
     EXPECT_EQ(hostCalls("resetMusicData"), 1);
@@ -110,7 +109,7 @@ TEST_F(GameMainSceneTest, BuiltInModeListsEverySongThatShipsNumberedFromOne) {
 
     // Rebuilding gives the same list, not a doubled one.
     scene->resetMusicLibrary();
-    EXPECT_EQ(scene->getMusicList().size(), 15u);
+    EXPECT_EQ(scene->getMusicList().size(), 5u);
 }
 
 TEST_F(GameMainSceneTest, TouchingRowThreeStartsGutCheckWithAFade) {
@@ -660,7 +659,7 @@ TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
     typeText("\u00F6");
     EXPECT_EQ(scene->getFilter(), "");
     EXPECT_EQ(node("filter"), nullptr);
-    EXPECT_EQ(list()->getItemCount(), 15u);
+    EXPECT_EQ(list()->getItemCount(), 5u);
     EXPECT_EQ(find(rowButton(0), "detail"), nullptr);
 }
 

@@ -161,7 +161,8 @@ TEST_F(KeyboardTest, TheSongListStartsOnItsFirstRowScrollsToFocusedRowsAndStarts
     EXPECT_NE(advanceUntilRunning<GameScene>(), nullptr);
 }
 
-// Lists longer than their view: the fifteen built-in songs and thirty device songs.
+// Lists longer than their view: fifteen and thirty device songs (the built-in list offers five
+// songs, which fit its view).
 struct ListCase {
     int mode;
     size_t rows;
@@ -286,10 +287,9 @@ TEST_P(KeyboardListTest, ReturnOnTheScrollArrowsScrollsTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, KeyboardListTest,
-                         ::testing::Values(ListCase{0, 15}, ListCase{1, 30}),
+                         ::testing::Values(ListCase{1, 15}, ListCase{1, 30}),
                          [](const ::testing::TestParamInfo<ListCase>& info) {
-                             return info.param.mode == 0 ? std::string("BuiltIn")
-                                                         : std::string("MyMusic");
+                             return "MyMusic" + std::to_string(info.param.rows);
                          });
 
 TEST_F(KeyboardTest, ArrowsPressedBeforeTheListIsFilledWalkItOnceItIs) {
