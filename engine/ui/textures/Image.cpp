@@ -34,6 +34,32 @@ bool Image::initWithImageFile(const std::string& filename) {
     return initWithImageData(data->data(), data->size(), path);
 }
 
+bool Image::readSize(const std::string& filename, int& width, int& height) {
+    width = height = 0;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+    if (path.empty()) {
+        logError("Image: \"%s\" not found in the search paths", filename.c_str());
+        return false;
+    }
+    auto data = FileUtils::getInstance()->getDataFromFile(path);
+    if (!data) {
+        return false;
+    }
+    if (data->empty() || data->size() > static_cast<size_t>(INT_MAX)) {
+        logError("Image: \"%s\" is empty or too large", path.c_str());
+        return false;
+    }
+    int channels = 0;
+    if (stbi_info_from_memory(data->data(), static_cast<int>(data->size()), &width, &height,
+                              &channels) == 0 ||
+        width <= 0 || height <= 0) {
+        logError("Image: cannot read the size of \"%s\": %s", path.c_str(), stbi_failure_reason());
+        width = height = 0;
+        return false;
+    }
+    return true;
+}
+
 bool Image::initWithImageData(const unsigned char* data, size_t size, const std::string& what) {
     m_pixels.clear();
     m_width = m_height = 0;

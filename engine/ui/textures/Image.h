@@ -15,6 +15,9 @@ public:
     bool initWithImageFile(const std::string& filename);
     // Decodes encoded bytes (PNG or JPEG). `what` names the source in error lines.
     bool initWithImageData(const unsigned char* data, size_t size, const std::string& what);
+    // Reads only the header of a file found through FileUtils: its size in pixels, without
+    // decoding. False, with an error line, for a missing file or one that is not PNG or JPEG.
+    static bool readSize(const std::string& filename, int& width, int& height);
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }

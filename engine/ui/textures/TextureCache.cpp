@@ -40,13 +40,26 @@ Texture2D* TextureCache::addImage(const std::string& filename) {
     if (auto it = m_textures.find(path); it != m_textures.end()) {
         return it->second.get();
     }
-    Image image;
-    if (!image.initWithImageFile(path)) {
+    // Only the size now: the pixels are decoded when a renderer first draws the texture, and
+    // again from the file whenever a renderer has let go of them.
+    int w = 0;
+    int h = 0;
+    if (!Image::readSize(path, w, h)) {
         return nullptr;
     }
-    int w = image.getWidth();
-    int h = image.getHeight();
-    Texture2D* texture = Texture2D::create(w, h, std::move(image.pixels()));
+    Texture2D* texture = Texture2D::createDeferred(w, h, [path, w, h](std::vector<uint8_t>& out) {
+        Image image;
+        if (!image.initWithImageFile(path)) {
+            return false;
+        }
+        if (image.getWidth() != w || image.getHeight() != h) {
+            logError("TextureCache: \"%s\" changed size from %dx%d to %dx%d", path.c_str(), w, h,
+                     image.getWidth(), image.getHeight());
+            return false;
+        }
+        out = std::move(image.pixels());
+        return true;
+    });
     if (texture == nullptr) {
         logError("TextureCache: cannot make a %dx%d texture of \"%s\"", w, h, path.c_str());
         return nullptr;

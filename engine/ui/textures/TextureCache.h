@@ -17,8 +17,9 @@ public:
     // Drops the instance and every texture reference it holds.
     static void destroyInstance();
 
-    // The texture of an image file (PNG or JPEG) found through FileUtils, decoded once.
-    // Null, with an error line naming the file and the reason, for a missing or corrupt file.
+    // The texture of an image file (PNG or JPEG) found through FileUtils. Only its header is
+    // read here; the pixels are decoded when first needed (Texture2D::getPixels). Null, with an
+    // error line naming the file and the reason, for a missing file or one that is not an image.
     Texture2D* addImage(const std::string& filename);
     // A texture already loaded under this name or full path, or null.
     Texture2D* getTextureForKey(const std::string& filename) const;

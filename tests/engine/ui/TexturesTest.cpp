@@ -121,8 +121,48 @@ TEST_F(TexturesTest, DecodesPngAndJpegAndReportsBadFiles) {
         }
         return false;
     };
-    EXPECT_TRUE(has("Image: cannot decode \"" + dir.path() + "res/bad.png\""));
+    EXPECT_TRUE(has("Image: cannot read the size of \"" + dir.path() + "res/bad.png\""));
     EXPECT_TRUE(has("TextureCache: image \"none.png\" not found in the search paths"));
+}
+
+TEST_F(TexturesTest, AnImageIsDecodedOnlyWhenItsPixelsAreAskedForAndAgainAfterARelease) {
+    writePng("res/p.png", 4, 3, [](int x, int) { return Rgba{uint8_t(x * 60), 1, 2, 255}; });
+    Texture2D* texture = TextureCache::getInstance()->addImage("p.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getContentSize(), Size(4, 3)) << "the size comes from the header alone";
+    EXPECT_FALSE(texture->hasPixelsInMemory());
+    EXPECT_EQ(texture->getLoadCount(), 0u);
+    const unsigned revision = texture->getRevision();
+
+    ASSERT_EQ(texture->getPixels().size(), 4u * 3u * 4u);
+    EXPECT_EQ(texture->getPixels()[3 * 4], 180);
+    EXPECT_EQ(texture->getLoadCount(), 1u);
+    EXPECT_TRUE(texture->canReloadPixels());
+    EXPECT_TRUE(texture->releasePixels());
+    EXPECT_FALSE(texture->hasPixelsInMemory());
+    EXPECT_EQ(texture->getPixels()[3 * 4], 180) << "loaded again from the file";
+    EXPECT_EQ(texture->getLoadCount(), 2u);
+    EXPECT_EQ(texture->getRevision(), revision) << "the same pixels: nothing to upload again";
+
+    // Pixels replaced in memory are the texture's only copy from then on.
+    EXPECT_TRUE(texture->updatePixels(1, 1, {1, 2, 3, 4}));
+    EXPECT_FALSE(texture->releasePixels());
+    EXPECT_EQ(texture->getPixels().size(), 4u);
+}
+
+TEST_F(TexturesTest, AFileThatBreaksAfterItsHeaderWasReadYieldsNoPixelsAndOneErrorLine) {
+    writePng("res/p.png", 4, 3, [](int, int) { return Rgba{9, 9, 9, 255}; });
+    Texture2D* texture = TextureCache::getInstance()->addImage("p.png");
+    ASSERT_NE(texture, nullptr);
+    writePng("res/p.png", 5, 3, [](int, int) { return Rgba{9, 9, 9, 255}; });
+    testing_support::LogCapture log;
+    EXPECT_TRUE(texture->getPixels().empty());
+    EXPECT_TRUE(texture->getPixels().empty());
+    EXPECT_EQ(texture->getLoadCount(), 1u) << "a failed load is not tried on every draw";
+    const auto texts = log.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("changed size from 4x3 to 5x3"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("cannot load the 4x3 pixels"), std::string::npos) << texts[1];
 }
 
 TEST_F(TexturesTest, SheetFramesIncludingRotatedMapToTheRightTexels) {
