@@ -13,7 +13,7 @@
 #include "engine/ui/widgets/ListView.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "platform/desktop/render/SdlRenderer.h"
-#include "platform/desktop/render/SdlTextRasterizer.h"
+#include "engine/text/FontRasterizer.h"
 #include "tests/support/game/GameFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +79,7 @@ public:
         host.define("getMusicArtist", "()[Ljava/lang/String;",
                     HostValue::ofStringArray(lib.artists));
         host.define("getMusicLength", "()[I", HostValue::ofIntArray(lib.lengths));
-        engine::TextRasterizer::setInstance(std::make_unique<desktop::SdlTextRasterizer>());
+        engine::TextRasterizer::setInstance(std::make_unique<engine::FontRasterizer>());
         m_target = desktop::OffscreenTarget::create(1280, 720);
         if (!m_target) {
             std::fprintf(stderr, "no off-screen target\n");

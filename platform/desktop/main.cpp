@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
     app.add_option("--frames", options.frames, "stop after N frames")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", options.screenshot, "write a PNG of the last frame");
+    std::string rendererName = desktop::rendererKindName(options.renderer);
+    app.add_option("--renderer", rendererName,
+                   "what draws the window, the screenshot and `render`: gles (OpenGL ES 2, the "
+                   "default; headless through EGL without a display) or software (SDL's "
+                   "renderer, also the fallback when no GL context can be made)")
+        ->check(CLI::IsMember({"gles", "software"}));
     app.add_option("--data-dir", options.dataDir,
                    "settings, analysis cache and leaderboard (default: "
                    "$XDG_DATA_HOME/fallbeat or ~/.local/share/fallbeat)");
@@ -106,6 +112,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     CLI11_PARSE(app, argc, argv);
 
+    desktop::parseRendererKind(rendererName, options.renderer);
     if (quiet) {
         engine::setLogSink([](engine::LogLevel, std::string_view) {});
     }
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
     }
     if (render->parsed()) {
         renderOptions.packageRoot = options.packageRoot;
+        renderOptions.renderer = options.renderer;
         return desktop::RenderCommand::run(renderOptions, "fallbeat render");
     }
     if (offset->count() > 0) {

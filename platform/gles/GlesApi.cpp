@@ -10,13 +10,13 @@ bool GlesApi::load(GetProcAddress getProcAddress, std::string* missing) {
         }
         return false;
     }
-#define FALLBEAT_GLES_LOAD(name)                                                                  \
-    name = reinterpret_cast<decltype(name)>(getProcAddress("gl" #name));                          \
-    if (name == nullptr) {                                                                        \
-        if (missing != nullptr) {                                                                 \
-            *missing = "gl" #name;                                                                \
-        }                                                                                         \
-        return false;                                                                             \
+#define FALLBEAT_GLES_LOAD(name)                                                                   \
+    name = reinterpret_cast<decltype(name)>(getProcAddress("gl" #name));                           \
+    if (name == nullptr) {                                                                         \
+        if (missing != nullptr) {                                                                  \
+            *missing = "gl" #name;                                                                 \
+        }                                                                                          \
+        return false;                                                                              \
     }
     FALLBEAT_GLES_FUNCTIONS(FALLBEAT_GLES_LOAD)
 #undef FALLBEAT_GLES_LOAD

@@ -516,9 +516,10 @@ void GlesRenderer::flush() {
     const float w = static_cast<float>(m_outputWidth);
     const float h = static_cast<float>(m_outputHeight);
     const bool flip = m_target == Target::Window;
-    const GLfloat projection[16] = {
-        2.0f / w, 0, 0, 0, 0, (flip ? -2.0f : 2.0f) / h, 0, 0, 0, 0, 0, 0, -1.0f,
-        flip ? 1.0f : -1.0f,  0, 1.0f};
+    // Column-major: x' = 2x/w - 1, y' = +-(2y/h - 1).
+    const float sy = (flip ? -2.0f : 2.0f) / h;
+    const float ty = flip ? 1.0f : -1.0f;
+    const GLfloat projection[16] = {2.0f / w, 0, 0, 0, 0, sy, 0, 0, 0, 0, 0, 0, -1.0f, ty, 0, 1.0f};
     m_gl.UniformMatrix4fv(textured ? m_projection : m_solidProjection, 1, GL_FALSE, projection);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(GpuVertex)),

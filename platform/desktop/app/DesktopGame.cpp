@@ -37,6 +37,7 @@
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/text/FontRasterizer.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
 #include "engine/ui/widgets/ListView.h"
@@ -52,10 +53,8 @@
 #include "platform/desktop/audio/NullAudioDevice.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/host/DesktopHost.h"
-#include "platform/desktop/render/OffscreenTarget.h"
+#include "platform/desktop/render/FrameTarget.h"
 #include "platform/desktop/render/PngWriter.h"
-#include "platform/desktop/render/SdlRenderer.h"
-#include "platform/desktop/render/SdlTextRasterizer.h"
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -166,11 +165,11 @@ bool DesktopGame::setUp() {
         m_sdlVideo = true;
         engine::View::setFactory(
             [this](const std::string& title, const engine::Rect& rect, float zoom) {
-                m_window = SdlWindowView::create(title, rect, zoom, true);
+                m_window = SdlWindowView::create(title, rect, zoom, true, m_options.renderer);
                 return static_cast<engine::View*>(m_window);
             });
     }
-    engine::TextRasterizer::setInstance(std::make_unique<SdlTextRasterizer>());
+    engine::TextRasterizer::setInstance(std::make_unique<engine::FontRasterizer>());
 
     // Sound: the mixer on a device (virtual clock headless), the engine's players on the mixer.
     m_mixer = std::make_unique<media::Mixer>(kMixerRate);
@@ -772,10 +771,11 @@ bool DesktopGame::writeScreenshot() {
         const engine::Size size = director->getView() != nullptr
                                       ? director->getView()->getFrameSize()
                                       : engine::Size(1280, 720);
-        std::unique_ptr<OffscreenTarget> target =
-            OffscreenTarget::create(int(size.width), int(size.height));
+        std::unique_ptr<FrameTarget> target =
+            FrameTarget::create(int(size.width), int(size.height), m_options.renderer);
         if (target) {
-            director->setRenderer(&target->getRenderer());
+            target->prepare();
+            director->setRenderer(&target->renderer());
             director->tick(0.0f);
             director->setRenderer(nullptr);
             ok = target->savePng(m_options.screenshot);

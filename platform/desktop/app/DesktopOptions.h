@@ -1,6 +1,8 @@
 // What the `fallbeat` command line asks of a run.
 #pragma once
 
+#include "platform/desktop/render/RendererKind.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,9 @@ struct DesktopOptions {
     int frames = 0;
     // PNG of the last frame, when not empty.
     std::string screenshot;
+    // What draws the window and the screenshot (`--renderer`): the GPU renderer on OpenGL ES 2,
+    // or SDL's renderer (also what a window falls back to when it cannot have a GL context).
+    RendererKind renderer = RendererKind::Gles;
     // Options, unresolved (DataPaths resolves the defaults).
     std::string dataDir;
     std::string musicDir;

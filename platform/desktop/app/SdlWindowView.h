@@ -1,8 +1,10 @@
 // The engine's view on an SDL2 window: a resizable window whose drawable size is the frame,
-// drawn through the art's SdlRenderer, letterboxed by the view's show-all fit.
+// letterboxed by the view's show-all fit, drawn by the GPU renderer in an OpenGL ES 2 context
+// of the window, or by SDL's renderer (asked for, or when no such context can be made).
 #pragma once
 
 #include "engine/core/director/View.h"
+#include "platform/desktop/render/RendererKind.h"
 
 #include <memory>
 #include <string>
@@ -11,22 +13,34 @@
 struct SDL_Window;
 struct SDL_Renderer;
 
+namespace engine {
+class Renderer;
+}
+namespace gles {
+struct GlesApi;
+class GlesRenderer;
+} // namespace gles
+
 namespace desktop {
 
 class SdlRenderer;
 
 // Made by the view factory the desktop game installs, when the game's delegate asks for a
-// window. Owns the window and both renderers; main thread only.
+// window. Owns the window, its GL context or SDL renderer, and the engine's renderer over it;
+// main thread only.
 class SdlWindowView final : public engine::View {
 public:
     // Autoreleased; null (logged) when SDL cannot make the window. SDL video must be
-    // initialised. `vsync` asks for presentation synchronised to the display.
+    // initialised. `vsync` asks for presentation synchronised to the display. `kind` Gles
+    // falls back to SDL's renderer, logged, when the window cannot have a GLES 2 context.
     static SdlWindowView* create(const std::string& title, const engine::Rect& rect, float zoom,
-                                 bool vsync);
+                                 bool vsync, RendererKind kind = RendererKind::Gles);
     ~SdlWindowView() override;
 
     SDL_Window* window() const { return m_window; }
-    SdlRenderer& renderer() const { return *m_renderer; }
+    engine::Renderer& renderer() const;
+    // The renderer that draws the window (Gles, or Software after a fallback).
+    RendererKind rendererKind() const { return m_kind; }
     bool hasVsync() const { return m_vsync; }
     // True when presenting waits for a display of at most 60 Hz (or of unknown rate), so the
     // vsync wait alone keeps frames at the game's 1/60 s interval.
@@ -47,10 +61,20 @@ public:
 
 private:
     SdlWindowView() = default;
+    // The window with a GLES 2 context and the GPU renderer; false (nothing kept) when SDL or
+    // the driver refuses.
+    bool openGles(const std::string& title, int w, int h, bool vsync);
+    bool openSoftware(const std::string& title, int w, int h, bool vsync);
+    void drawableSize(int& w, int& h) const;
 
     SDL_Window* m_window = nullptr;
+    RendererKind m_kind = RendererKind::Software;
+    // SDL's renderer (Software) or the window's GL context and the GPU renderer (Gles).
     SDL_Renderer* m_sdlRenderer = nullptr;
     std::unique_ptr<SdlRenderer> m_renderer;
+    void* m_glContext = nullptr; // SDL_GLContext
+    std::unique_ptr<gles::GlesApi> m_gl;
+    std::unique_ptr<gles::GlesRenderer> m_glesRenderer;
     bool m_vsync = false;
 };
 

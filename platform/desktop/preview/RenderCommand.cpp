@@ -6,7 +6,7 @@
 #include "platform/desktop/preview/DemoScenes.h"
 #include "platform/desktop/preview/GameScenes.h"
 #include "platform/desktop/preview/ScenePreview.h"
-#include "platform/desktop/render/OffscreenTarget.h"
+#include "platform/desktop/render/FrameTarget.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,7 +30,8 @@ void RenderCommand::addArguments(CLI::App& app, Options& options) {
 
 int RenderCommand::run(const Options& options, const std::string& name) {
     const std::string root = DataPaths::packageRoot(options.packageRoot);
-    auto target = OffscreenTarget::create(ScenePreview::kWidth, ScenePreview::kHeight);
+    auto target =
+        FrameTarget::create(ScenePreview::kWidth, ScenePreview::kHeight, options.renderer);
     if (!target) {
         return 1;
     }

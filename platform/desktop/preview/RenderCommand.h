@@ -3,6 +3,8 @@
 // rendered into a 1280x720 PNG without any display.
 #pragma once
 
+#include "platform/desktop/render/RendererKind.h"
+
 #include <string>
 
 namespace CLI {
@@ -19,6 +21,7 @@ public:
         float seconds = 0.0f; // of 1/60 s frames before the capture
         bool background = true;
         std::string packageRoot; // empty: DataPaths::defaultPackageRoot()
+        RendererKind renderer = RendererKind::Gles;
     };
 
     static constexpr const char* kDescription =

@@ -7,12 +7,11 @@
 #include "engine/core/director/Director.h"
 #include "engine/core/director/View.h"
 #include "engine/files/FileUtils.h"
+#include "engine/text/FontRasterizer.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 #include "engine/ui/textures/SpriteFrameCache.h"
-#include "platform/desktop/render/OffscreenTarget.h"
-#include "platform/desktop/render/SdlRenderer.h"
-#include "platform/desktop/render/SdlTextRasterizer.h"
+#include "platform/desktop/render/FrameTarget.h"
 
 #include <cmath>
 #include <memory>
@@ -25,7 +24,7 @@ bool ScenePreview::installPackage(const std::string& packageRoot) {
     files->addSearchPath("res");
     files->setSearchResolutionsOrder(
         {AppDelegate::kResourceFolders.begin(), AppDelegate::kResourceFolders.end()});
-    engine::TextRasterizer::setInstance(std::make_unique<SdlTextRasterizer>());
+    engine::TextRasterizer::setInstance(std::make_unique<engine::FontRasterizer>());
     bool allLoaded = true;
     for (const char* sheet : GameLoadingScene::kSheets) {
         if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet)) {
@@ -55,13 +54,14 @@ engine::Scene* ScenePreview::sceneFromFile(const std::string& file, bool withBac
     return scene;
 }
 
-void ScenePreview::render(engine::Scene* scene, OffscreenTarget& target, float seconds) {
+void ScenePreview::render(engine::Scene* scene, FrameTarget& target, float seconds) {
     engine::Director* director = engine::Director::getInstance();
     engine::View* view = engine::View::create("Fallbeat", {static_cast<float>(target.getWidth()),
                                                            static_cast<float>(target.getHeight())});
     view->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::SHOW_ALL);
     director->setView(view);
-    director->setRenderer(&target.getRenderer());
+    target.prepare();
+    director->setRenderer(&target.renderer());
     director->runWithScene(scene);
     const float dt = 1.0f / 60.0f;
     const int frames = std::max(1, static_cast<int>(std::lround(seconds / dt)) + 1);

@@ -1,5 +1,5 @@
 // Sets the package up as the game does (search path "res", the game's twelve sub-folders and
-// sixteen sprite sheets, the SDL2_ttf text service) and renders scenes off screen.
+// sixteen sprite sheets, the FreeType text service) and renders scenes off screen.
 // Main thread only; uses the engine's singletons (Director, FileUtils, caches).
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-class OffscreenTarget;
+class FrameTarget;
 
 class ScenePreview {
 public:
@@ -17,7 +17,7 @@ public:
     static constexpr int kHeight = 720;
 
     // Points the file lookup at `packageRoot` (search path "res" after it, the twelve
-    // sub-folders), installs the SDL2_ttf text service and loads the sixteen sheets.
+    // sub-folders), installs the FreeType text service and loads the sixteen sheets.
     // False when a sheet is missing (the others are still loaded).
     static bool installPackage(const std::string& packageRoot);
 
@@ -29,7 +29,7 @@ public:
     // Runs `scene` in the Director with a headless 1280x720 view drawing into `target`,
     // for `seconds` of 1/60 s frames (at least one frame), and leaves the last frame in
     // the target. A scene already running is replaced; the renderer is uninstalled after.
-    static void render(engine::Scene* scene, OffscreenTarget& target, float seconds);
+    static void render(engine::Scene* scene, FrameTarget& target, float seconds);
 };
 
 } // namespace desktop

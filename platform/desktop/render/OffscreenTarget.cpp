@@ -2,7 +2,6 @@
 #include "platform/desktop/render/OffscreenTarget.h"
 
 #include "engine/base/Log.h"
-#include "platform/desktop/render/PngWriter.h"
 #include "platform/desktop/render/SdlRenderer.h"
 
 #include <SDL.h>
@@ -45,7 +44,11 @@ OffscreenTarget::~OffscreenTarget() {
     }
 }
 
-std::vector<uint8_t> OffscreenTarget::readPixels() const {
+engine::Renderer& OffscreenTarget::renderer() {
+    return *m_renderer;
+}
+
+std::vector<uint8_t> OffscreenTarget::readPixels() {
     std::vector<uint8_t> out(static_cast<size_t>(m_width) * m_height * 4);
     SDL_LockSurface(m_surface);
     for (int y = 0; y < m_height; ++y) {
@@ -66,10 +69,6 @@ engine::Color4B OffscreenTarget::pixelAt(int x, int y) const {
     engine::Color4B c{p[0], p[1], p[2], p[3]};
     SDL_UnlockSurface(m_surface);
     return c;
-}
-
-bool OffscreenTarget::savePng(const std::string& path) const {
-    return PngWriter::write(path, m_width, m_height, readPixels());
 }
 
 } // namespace desktop

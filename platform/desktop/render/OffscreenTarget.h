@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/math/Math.h"
+#include "platform/desktop/render/FrameTarget.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,24 +17,25 @@ namespace desktop {
 
 class SdlRenderer;
 
-class OffscreenTarget {
+class OffscreenTarget final : public FrameTarget {
 public:
     // Null (and a log line) when the surface or the software renderer cannot be made.
     static std::unique_ptr<OffscreenTarget> create(int width, int height);
-    ~OffscreenTarget();
+    ~OffscreenTarget() override;
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
-    int getWidth() const { return m_width; }
-    int getHeight() const { return m_height; }
+    RendererKind kind() const override { return RendererKind::Software; }
+    int getWidth() const override { return m_width; }
+    int getHeight() const override { return m_height; }
     // The renderer to install in the Director (owned by this target).
     SdlRenderer& getRenderer() { return *m_renderer; }
+    engine::Renderer& renderer() override;
 
     // The surface's pixels as RGBA8, rows top to bottom.
-    std::vector<uint8_t> readPixels() const;
+    std::vector<uint8_t> readPixels() override;
     // One pixel (x right, y down from the top left); transparent black outside.
     engine::Color4B pixelAt(int x, int y) const;
-    bool savePng(const std::string& path) const;
 
 private:
     OffscreenTarget() = default;

@@ -115,8 +115,10 @@ bool EglContext::makeContext(std::string* error) {
 
 EglContext::~EglContext() {
     destroyContext();
+    // The display stays initialised for the process (EGL hands out the same one each time):
+    // eglTerminate would unload Mesa's driver, whose caches then look leaked to LeakSanitizer.
     if (m_display != nullptr) {
-        eglTerminate(m_display);
+        eglReleaseThread();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/nodes/Scene.h"
 #include "engine/core/render/Texture2D.h"
 #include "engine/files/FileUtils.h"
+#include "engine/text/FontRasterizer.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
 #include "engine/ui/labels/BMFontConfiguration.h"
 #include "engine/ui/labels/TextRasterizer.h"
@@ -23,7 +24,6 @@
 #include "platform/desktop/preview/ScenePreview.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "platform/desktop/render/PngWriter.h"
-#include "platform/desktop/render/SdlTextRasterizer.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,20 @@ engine::Color4B at(const OffscreenTarget& t, float x, float y) {
 bool near(engine::Color4B c, int r, int g, int b, int tolerance = 6) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
            std::abs(c.b - b) <= tolerance;
+}
+
+// The text service over the package's fonts, or null when they cannot be found.
+std::unique_ptr<engine::FontRasterizer> packageText() {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    if (root == nullptr) {
+        return nullptr;
+    }
+    engine::FileUtils::getInstance()->addSearchPath(std::string(root) + "/res");
+    auto text = std::make_unique<engine::FontRasterizer>();
+    if (!text->isReady() || engine::FontRasterizer::resolveFontPath("").empty()) {
+        return nullptr;
+    }
+    return text;
 }
 
 std::string show(engine::Color4B c) {
@@ -164,10 +178,8 @@ TEST_F(SdlRendererTest, HalfFullProgressBarFillsFromItsLeftEdge) {
 }
 
 TEST_F(SdlRendererTest, FadedLabelDrawsItsTextAtItsOpacity) {
-    auto text = std::make_unique<desktop::SdlTextRasterizer>();
-    if (!text->isReady() || desktop::SdlTextRasterizer::resolveFontPath("").empty()) {
-        GTEST_SKIP() << "no TrueType font (fonts-dejavu-core) on this machine";
-    }
+    auto text = packageText();
+    ASSERT_TRUE(text) << "the package's fonts (res/fonts)";
     engine::TextRasterizer::setInstance(std::move(text));
     engine::Text* full = engine::Text::create("HHHH", "", 48);
     engine::Text* faded = engine::Text::create("HHHH", "", 48);
@@ -285,10 +297,8 @@ TEST_F(SdlRendererTest, TextureOutlivesTheRendererThatUploadedIt) {
 }
 
 TEST_F(SdlRendererTest, BoxedTextIsAlignedInsideItsBox) {
-    auto text = std::make_unique<desktop::SdlTextRasterizer>();
-    if (!text->isReady() || desktop::SdlTextRasterizer::resolveFontPath("").empty()) {
-        GTEST_SKIP() << "no TrueType font (fonts-dejavu-core) on this machine";
-    }
+    auto text = packageText();
+    ASSERT_TRUE(text) << "the package's fonts (res/fonts)";
     engine::TextStyle style;
     style.fontSize = 30;
     style.box = {300, 80};
