@@ -9,11 +9,11 @@
 #include "Classes/Game/menus/GameMainScene.h"
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
+#include "engine/text/FontRasterizer.h"
 #include "engine/ui/labels/TextRasterizer.h"
 #include "engine/ui/widgets/ListView.h"
 #include "platform/desktop/render/OffscreenTarget.h"
 #include "platform/desktop/render/SdlRenderer.h"
-#include "engine/text/FontRasterizer.h"
 #include "tests/support/game/GameFixture.h"
 
 #include <benchmark/benchmark.h>
