@@ -194,4 +194,9 @@ void Director::tick(float dt) {
     m_totalTime += dt;
 }
 
+void Director::redraw() {
+    drawScene();
+    AutoreleasePool::getInstance().clear();
+}
+
 } // namespace engine

@@ -68,6 +68,10 @@ public:
     // One frame of `dt` seconds (negative taken as 0). Interval callbacks catch up with a long
     // frame, so a platform clamps the real frame time (e.g. to 0.25 s) before passing it.
     void tick(float dt);
+    // Draws the running scene into the renderer again, as the last tick left it: no scheduler
+    // step, no scene change, so nothing moves (a screenshot of the frame just shown, or the
+    // same frame for another renderer). Draws also while the frame loop is stopped.
+    void redraw();
     // Frames run and seconds given to tick() since the last reset.
     uint64_t getTotalFrames() const { return m_totalFrames; }
     double getTotalTime() const { return m_totalTime; }

@@ -759,7 +759,7 @@ bool DesktopGame::writeScreenshot() {
     if (m_window != nullptr) {
         // The last frame drawn again without moving the clock, read before it is shown.
         director->setRenderer(&m_window->renderer());
-        director->tick(0.0f);
+        director->redraw();
         int w = 0;
         int h = 0;
         std::vector<unsigned char> pixels = m_window->readPixels(w, h);
@@ -776,7 +776,7 @@ bool DesktopGame::writeScreenshot() {
         if (target) {
             target->prepare();
             director->setRenderer(&target->renderer());
-            director->tick(0.0f);
+            director->redraw();
             director->setRenderer(nullptr);
             ok = target->savePng(m_options.screenshot);
         }
