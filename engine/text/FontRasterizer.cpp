@@ -278,7 +278,10 @@ void FontRasterizer::layoutLine(const std::vector<Face*>& chain, const std::u32s
     int miny = 0;
     size_t start = 0;
     hb_buffer_t* buffer = hb_buffer_create();
-    const hb_feature_t kern{HB_TAG('k', 'e', 'r', 'n'), 1, HB_FEATURE_GLOBAL_START,
+    // Kerning off: the desktop's earlier text service (SDL_ttf) shaped without a script, so
+    // DejaVu's kerning never applied, and the scene files' boxes were laid out without it
+    // (with it "FALLBEAT" is 3 px narrower at 14 px). Marks are still placed.
+    const hb_feature_t kern{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
                             HB_FEATURE_GLOBAL_END};
     while (start < text.size()) {
         auto pick = [&](char32_t c, Face* running) -> Face* {

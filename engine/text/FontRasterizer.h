@@ -25,7 +25,7 @@ public:
     // The font of a style that names none, and the fonts tried, in order, for a character the
     // style's font lacks. All are found through the file lookup (res/fonts/ in the package).
     static constexpr const char* kDefaultFont = "DejaVuSans-Bold.ttf";
-    static constexpr const char* kDefaultFallback = "DroidSansFallbackFull.ttf";
+    static constexpr const char* kDefaultFallback = "wqy-microhei.ttc";
 
     FontRasterizer();
     ~FontRasterizer() override;
