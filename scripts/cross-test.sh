@@ -18,10 +18,12 @@ esac
 preset="cross-$1"
 jobs=${JOBS:-$(nproc)}
 
-# Build machine: compiler, emulator, javac for the test classes, header-only libraries.
+# Build machine: compiler, emulator, javac for the test classes, header-only libraries. The GLES 2
+# headers are the same for every architecture and the GPU renderer links no GL library (it looks
+# its entry points up at run time), so the build machine's libgles-dev serves the target too.
 native=$(dpkg --print-architecture)
 host_pkgs=(cmake ninja-build pkg-config "g++-$triplet" qemu-user-static
-    "openjdk-17-jdk-headless:$native" nlohmann-json3-dev)
+    "openjdk-17-jdk-headless:$native" nlohmann-json3-dev "libgles-dev:$native")
 mapfile -t target_pkgs < <(grep -v -E '^\s*(#|$)' scripts/debian-packages-cross.txt | sed "s/\$/:$deb/")
 
 sudo=""
