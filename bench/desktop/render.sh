@@ -1,6 +1,7 @@
 #!/bin/sh
-# Frame cost of a busy play (built-in song 0, autoplay) drawn off screen by each renderer, on two
-# cores as CI has them, with llvmpipe told to use both; and the memory of each.
+# Frame cost of a busy play (built-in song 0, autoplay) drawn off screen by each renderer, and in a
+# window under Xvfb with each frame presented, on two cores as CI has them, with llvmpipe told to
+# use both; and the memory of each.
 # Usage: bench/desktop/render.sh [BUILD_DIR] [SECONDS]   (a Release build with benchmarks:
 # cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DFALLBEAT_TESTS=ON)
 set -eu
@@ -12,3 +13,9 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 for renderer in software gles null; do
     taskset -c 0,1 "$exe" --renderer "$renderer" --seconds "$seconds"
 done
+if command -v xvfb-run >/dev/null 2>&1; then
+    for renderer in software gles; do
+        taskset -c 0,1 xvfb-run -a -s '-screen 0 1280x720x24' \
+            "$exe" --renderer "$renderer" --seconds "$seconds" --window
+    done
+fi

@@ -44,6 +44,15 @@ void main() {
 }
 )";
 
+constexpr const char* kCopyFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying highp vec2 v_texCoord;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 constexpr const char* kSolidFragmentShader = R"(
 precision mediump float;
 varying vec4 v_color;
@@ -73,6 +82,27 @@ std::vector<uint8_t> greyPixels(const std::vector<uint8_t>& pixels) {
 }
 
 } // namespace
+
+bool GlesRenderer::pixelAligned(const std::vector<GpuVertex>& vertices, float width, float height) {
+    // Every vertex at the same whole-pixel offset from its texel: a translation by whole
+    // pixels, no scale, no rotation. A 1/512 texel slack: the filters agree within it.
+    constexpr float kSlack = 1.0f / 512.0f;
+    if (vertices.empty()) {
+        return false;
+    }
+    const float ox = vertices[0].x - vertices[0].u * width;
+    const float oy = vertices[0].y - vertices[0].v * height;
+    if (std::fabs(ox - std::round(ox)) > kSlack || std::fabs(oy - std::round(oy)) > kSlack) {
+        return false;
+    }
+    for (const GpuVertex& v : vertices) {
+        if (std::fabs(v.x - v.u * width - ox) > kSlack ||
+            std::fabs(v.y - v.v * height - oy) > kSlack) {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct GlesRenderer::Shared {
     const GlesApi* gl = nullptr;
@@ -133,6 +163,7 @@ public:
     int greyHeight = 0;
     std::size_t bytes = 0;
     std::size_t greyBytes = 0;
+    bool opaque = false; // every texel's alpha is 255 (the grey copy keeps the alpha)
 
 private:
     std::shared_ptr<GlesRenderer::Shared> m_shared;
@@ -191,10 +222,14 @@ GLuint link(const GlesApi& gl, const char* vertexSource, const char* fragmentSou
     return program;
 }
 
-void setBlend(const GlesApi& gl, engine::BlendMode mode) {
+void setBlend(const GlesApi& gl, GlesRenderer::Blend mode) {
+    if (mode == GlesRenderer::Blend::Replace) {
+        gl.Disable(GL_BLEND);
+        return;
+    }
     gl.Enable(GL_BLEND);
     gl.BlendEquation(GL_FUNC_ADD);
-    if (mode == engine::BlendMode::Additive) {
+    if (mode == GlesRenderer::Blend::Additive) {
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     } else {
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -216,11 +251,10 @@ GlesRenderer::~GlesRenderer() {
         m_gl.DeleteTextures(1, &name);
     }
     m_shared->pendingDeletes.clear();
-    if (m_program != 0) {
-        m_gl.DeleteProgram(m_program);
-    }
-    if (m_solidProgram != 0) {
-        m_gl.DeleteProgram(m_solidProgram);
+    for (const Program& p : m_programs) {
+        if (p.id != 0) {
+            m_gl.DeleteProgram(p.id);
+        }
     }
     if (m_buffers[0] != 0) {
         m_gl.DeleteBuffers(2, m_buffers);
@@ -230,24 +264,32 @@ GlesRenderer::~GlesRenderer() {
 
 bool GlesRenderer::makeResources() {
     m_resourcesTried = true;
-    m_program = link(m_gl, kVertexShader, kTexturedFragmentShader);
-    m_solidProgram = link(m_gl, kVertexShader, kSolidFragmentShader);
-    if (m_program == 0 || m_solidProgram == 0) {
+    const char* const fragments[kPrograms] = {kTexturedFragmentShader, kCopyFragmentShader,
+                                              kSolidFragmentShader};
+    bool ok = true;
+    for (int i = 0; i < kPrograms; ++i) {
+        m_programs[i].id = link(m_gl, kVertexShader, fragments[i]);
+        ok = ok && m_programs[i].id != 0;
+    }
+    if (!ok) {
         engine::logError("GlesRenderer: no shaders in this context (%s): nothing will be drawn",
                          m_gl.version().c_str());
-        if (m_program != 0) {
-            m_gl.DeleteProgram(m_program);
+        for (Program& p : m_programs) {
+            if (p.id != 0) {
+                m_gl.DeleteProgram(p.id);
+            }
+            p = {};
         }
-        if (m_solidProgram != 0) {
-            m_gl.DeleteProgram(m_solidProgram);
-        }
-        m_program = m_solidProgram = 0;
         return false;
     }
-    m_projection = m_gl.GetUniformLocation(m_program, "u_projection");
-    m_solidProjection = m_gl.GetUniformLocation(m_solidProgram, "u_projection");
-    m_gl.UseProgram(m_program);
-    m_gl.Uniform1i(m_gl.GetUniformLocation(m_program, "u_texture"), 0);
+    for (Program& p : m_programs) {
+        p.projection = m_gl.GetUniformLocation(p.id, "u_projection");
+        const GLint sampler = m_gl.GetUniformLocation(p.id, "u_texture");
+        if (sampler >= 0) {
+            m_gl.UseProgram(p.id);
+            m_gl.Uniform1i(sampler, 0);
+        }
+    }
     m_gl.GenBuffers(2, m_buffers);
     return true;
 }
@@ -256,7 +298,7 @@ bool GlesRenderer::isReady() {
     if (!m_resourcesTried) {
         makeResources();
     }
-    return m_program != 0;
+    return m_programs[0].id != 0;
 }
 
 void GlesRenderer::setOutputSize(int width, int height) {
@@ -271,9 +313,11 @@ void GlesRenderer::contextLost() {
         entry->forget();
     }
     m_shared->pendingDeletes.clear();
-    m_program = m_solidProgram = 0;
+    m_filters.clear();
+    for (Program& p : m_programs) {
+        p = {};
+    }
     m_buffers[0] = m_buffers[1] = 0;
-    m_projection = m_solidProjection = -1;
     m_resourcesTried = false;
     m_vertices.clear();
     m_indices.clear();
@@ -311,6 +355,7 @@ void GlesRenderer::beginFrame(const engine::FrameInfo& frame) {
     }
     for (GLuint name : m_shared->pendingDeletes) {
         m_gl.DeleteTextures(1, &name);
+        m_filters.erase(name);
     }
     m_shared->pendingDeletes.clear();
     m_gl.Viewport(0, 0, m_outputWidth, m_outputHeight);
@@ -377,7 +422,7 @@ void GlesRenderer::endFrame() {
     m_inFrame = false;
 }
 
-GLuint GlesRenderer::textureFor(const engine::Texture2D& texture, bool grey) {
+GLuint GlesRenderer::textureFor(const engine::Texture2D& texture, bool grey, bool& opaque) {
     // The cache slot is the renderer's to fill, also through a const texture.
     auto& mutableTexture = const_cast<engine::Texture2D&>(texture);
     auto* entry = dynamic_cast<TextureEntry*>(texture.getRendererCache());
@@ -389,6 +434,7 @@ GLuint GlesRenderer::textureFor(const engine::Texture2D& texture, bool grey) {
     GLuint& name = grey ? entry->grey : entry->texture;
     unsigned& revision = grey ? entry->greyRevision : entry->revision;
     if (name != 0 && revision == texture.getRevision()) {
+        opaque = entry->opaque;
         return name;
     }
     const int w = texture.getWidth();
@@ -420,6 +466,7 @@ GLuint GlesRenderer::textureFor(const engine::Texture2D& texture, bool grey) {
         m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m_filters[name] = GL_LINEAR;
         m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
         bytes = static_cast<size_t>(w) * h * 4;
         storedWidth = w;
@@ -429,6 +476,12 @@ GLuint GlesRenderer::textureFor(const engine::Texture2D& texture, bool grey) {
     }
     revision = texture.getRevision();
     ++m_uploads;
+    bool allOpaque = true;
+    for (size_t i = 3; i < pixels.size() && allOpaque; i += 4) {
+        allOpaque = pixels[i] == 255;
+    }
+    entry->opaque = allOpaque;
+    opaque = allOpaque;
     if (m_releasePixels) {
         // The GPU has it now; a texture made from a file loads it again when it is needed.
         mutableTexture.releasePixels();
@@ -458,29 +511,54 @@ void GlesRenderer::drawTriangles(const engine::Texture2D* texture,
         return;
     }
     GLuint name = 0;
+    bool opaque = true;
     if (texture != nullptr) {
-        name = textureFor(*texture, state.grey);
+        name = textureFor(*texture, state.grey, opaque);
         if (name == 0) {
             return;
         }
     }
-    if (name != m_batchTexture || state.blend != m_batchBlend ||
-        m_vertices.size() + vertices.size() > 0xFFFF) {
-        flush();
-        m_batchTexture = name;
-        m_batchBlend = state.blend;
+    // An opaque draw in the alpha mode replaces what is under it: drawn without blending,
+    // which gives the same pixels (source x 1 + destination x 0) for less work per pixel.
+    opaque = opaque && state.blend == engine::BlendMode::Alpha && state.tint.a == 255;
+    for (size_t i = 0; i < vertices.size() && opaque; ++i) {
+        opaque = vertices[i].color.a == 255;
     }
-    const auto base = static_cast<uint16_t>(m_vertices.size());
+    const Blend blend = opaque                                       ? Blend::Replace
+                        : state.blend == engine::BlendMode::Additive ? Blend::Additive
+                                                                     : Blend::Alpha;
+    m_scratch.clear();
     for (const engine::Vertex& v : vertices) {
         const engine::Vec2 p = nodeToDesign.apply(v.position);
         engine::Color4B c = v.color;
         if (state.grey && texture == nullptr) {
             c.r = c.g = c.b = luma(c.r, c.g, c.b);
         }
-        m_vertices.push_back({toPixelX(p.x), toPixelY(p.y), modulate(c.r, state.tint.r),
-                              modulate(c.g, state.tint.g), modulate(c.b, state.tint.b),
-                              modulate(c.a, state.tint.a), v.uv.x, v.uv.y});
+        m_scratch.push_back({toPixelX(p.x), toPixelY(p.y), modulate(c.r, state.tint.r),
+                             modulate(c.g, state.tint.g), modulate(c.b, state.tint.b),
+                             modulate(c.a, state.tint.a), v.uv.x, v.uv.y});
     }
+    // Texels laid 1:1 on whole pixels sample the same colour with either filter: such draws
+    // (most of every screen) take the cheaper nearest one.
+    const bool nearest =
+        texture != nullptr && pixelAligned(m_scratch, static_cast<float>(texture->getWidth()),
+                                           static_cast<float>(texture->getHeight()));
+    // White opaque vertices leave the texture as it is: the shader need not multiply.
+    bool white = texture != nullptr;
+    for (size_t i = 0; i < m_scratch.size() && white; ++i) {
+        const GpuVertex& v = m_scratch[i];
+        white = (v.r & v.g & v.b & v.a) == 255;
+    }
+    if (name != m_batchTexture || blend != m_batchBlend || nearest != m_batchNearest ||
+        white != m_batchWhite || m_vertices.size() + vertices.size() > 0xFFFF) {
+        flush();
+        m_batchTexture = name;
+        m_batchBlend = blend;
+        m_batchNearest = nearest;
+        m_batchWhite = white;
+    }
+    const auto base = static_cast<uint16_t>(m_vertices.size());
+    m_vertices.insert(m_vertices.end(), m_scratch.begin(), m_scratch.end());
     for (size_t i = 0; i < indexCount; ++i) {
         m_indices.push_back(static_cast<uint16_t>(base + indices[i]));
     }
@@ -510,7 +588,8 @@ void GlesRenderer::flush() {
         return;
     }
     const bool textured = m_batchTexture != 0;
-    m_gl.UseProgram(textured ? m_program : m_solidProgram);
+    const Program& program = m_programs[!textured ? kSolid : m_batchWhite ? kCopy : kTextured];
+    m_gl.UseProgram(program.id);
     // Pixels to clip space as SDL does it: a window's framebuffer has GL's origin at the
     // bottom, so y is flipped; a framebuffer object is drawn top row first.
     const float w = static_cast<float>(m_outputWidth);
@@ -520,7 +599,7 @@ void GlesRenderer::flush() {
     const float sy = (flip ? -2.0f : 2.0f) / h;
     const float ty = flip ? 1.0f : -1.0f;
     const GLfloat projection[16] = {2.0f / w, 0, 0, 0, 0, sy, 0, 0, 0, 0, 0, 0, -1.0f, ty, 0, 1.0f};
-    m_gl.UniformMatrix4fv(textured ? m_projection : m_solidProjection, 1, GL_FALSE, projection);
+    m_gl.UniformMatrix4fv(program.projection, 1, GL_FALSE, projection);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(GpuVertex)),
                     m_vertices.data(), GL_STREAM_DRAW);
@@ -541,6 +620,13 @@ void GlesRenderer::flush() {
                                  reinterpret_cast<const void*>(offsetof(GpuVertex, u)));
         m_gl.ActiveTexture(GL_TEXTURE0);
         m_gl.BindTexture(GL_TEXTURE_2D, m_batchTexture);
+        const GLint filter = m_batchNearest ? GL_NEAREST : GL_LINEAR;
+        GLint& current = m_filters[m_batchTexture];
+        if (current != filter) {
+            m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            current = filter;
+        }
     } else {
         m_gl.DisableVertexAttribArray(kTexCoord);
     }

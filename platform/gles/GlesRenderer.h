@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -81,6 +82,9 @@ public:
     // Shared with the per-texture entries, so that they know whether the renderer and the
     // context they were uploaded into are still alive.
     struct Shared;
+    // How a batch meets the frame: the engine's two modes, and Replace for an opaque draw in
+    // the alpha mode (the same pixels without reading the frame).
+    enum class Blend { Alpha, Additive, Replace };
 
 private:
     struct GpuVertex {
@@ -92,8 +96,11 @@ private:
         float x0, y0, x1, y1;
     };
 
+    static bool pixelAligned(const std::vector<GpuVertex>& vertices, float width, float height);
     bool makeResources();
-    GLuint textureFor(const engine::Texture2D& texture, bool grey);
+    // The texture's GL name (uploaded now if needed), 0 when it has no pixels; `opaque` tells
+    // whether every texel is opaque.
+    GLuint textureFor(const engine::Texture2D& texture, bool grey, bool& opaque);
     void flush();
     void applyClip();
     void applyViewport();
@@ -104,11 +111,17 @@ private:
     Target m_target;
     std::shared_ptr<Shared> m_shared;
     bool m_resourcesTried = false;
-    GLuint m_program = 0;
-    GLuint m_solidProgram = 0;
+    // Texture x colour; texture alone (every vertex opaque white); colour alone.
+    struct Program {
+        GLuint id = 0;
+        GLint projection = -1;
+    };
+    static constexpr int kTextured = 0;
+    static constexpr int kCopy = 1;
+    static constexpr int kSolid = 2;
+    static constexpr int kPrograms = 3;
+    Program m_programs[kPrograms];
     GLuint m_buffers[2] = {0, 0}; // vertices, indices
-    GLint m_projection = -1;
-    GLint m_solidProjection = -1;
 
     engine::FrameInfo m_frame;
     int m_outputWidth = 0;
@@ -121,7 +134,12 @@ private:
     std::vector<GpuVertex> m_vertices;
     std::vector<uint16_t> m_indices;
     GLuint m_batchTexture = 0;
-    engine::BlendMode m_batchBlend = engine::BlendMode::Alpha;
+    Blend m_batchBlend = Blend::Alpha;
+    bool m_batchNearest = false;
+    bool m_batchWhite = false;
+    std::vector<GpuVertex> m_scratch;
+    // The filter each texture is set to (switched per batch).
+    std::unordered_map<GLuint, GLint> m_filters;
     bool m_inFrame = false;
 
     int m_drawCalls = 0;
