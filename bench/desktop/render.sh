@@ -7,15 +7,16 @@
 set -eu
 build=${1:-build/rel}
 seconds=${2:-60}
+cpus=${CPUS:-0,1} # the two cores (CPUS=6,7 to pick idle ones on a shared machine)
 exe="$build/bench/desktop/bench_render"
 export FALLBEAT_SOURCE_DIR=${FALLBEAT_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 for renderer in software gles null; do
-    taskset -c 0,1 "$exe" --renderer "$renderer" --seconds "$seconds"
+    taskset -c "$cpus" "$exe" --renderer "$renderer" --seconds "$seconds"
 done
 if command -v xvfb-run >/dev/null 2>&1; then
     for renderer in software gles; do
-        taskset -c 0,1 xvfb-run -a -s '-screen 0 1280x720x24' \
+        taskset -c "$cpus" xvfb-run -a -s '-screen 0 1280x720x24' \
             "$exe" --renderer "$renderer" --seconds "$seconds" --window
     done
 fi

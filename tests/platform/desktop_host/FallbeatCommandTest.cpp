@@ -272,28 +272,39 @@ TEST_F(FallbeatCommand, WindowUnderAVirtualDisplayDrawsARealPicture) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): no window test";
     }
-    const std::string shot = dir.file("window.png");
-    // The X11 and D-Bus client libraries keep a few allocations to the end of the process;
-    // leak checking of the game's own code is done by the headless runs above.
-    const CommandRun r =
-        run("LSAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + exe() +
-                " --quiet --frames 120 --screenshot " + shot + " --data-dir " + dir.file("data"),
-            dir.file("err.txt"));
-    ASSERT_EQ(r.status, 0) << r.out;
-    engine::Image image;
-    ASSERT_TRUE(image.initWithImageFile(shot));
-    EXPECT_EQ(image.getWidth(), 1280);
-    EXPECT_EQ(image.getHeight(), 720);
-    // A real picture: many colours, and most of the frame is not black.
-    std::set<uint32_t> colours;
-    size_t lit = 0;
-    const std::vector<uint8_t>& px = image.getPixels();
-    for (size_t i = 0; i + 3 < px.size(); i += 4 * 7) {
-        colours.insert(uint32_t(px[i]) << 16 | uint32_t(px[i + 1]) << 8 | px[i + 2]);
-        lit += (px[i] + px[i + 1] + px[i + 2]) > 30 ? 1 : 0;
+    // The GPU renderer in the window's GL context (the default), and SDL's renderer.
+    for (const std::string renderer : {"gles", "software"}) {
+        SCOPED_TRACE(renderer);
+        const std::string shot = dir.file("window-" + renderer + ".png");
+        // The X11 and D-Bus client libraries keep a few allocations to the end of the process;
+        // leak checking of the game's own code is done by the headless runs above.
+        const CommandRun r =
+            run("LSAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 "
+                "1280x720x24' " +
+                    exe() + " --verbose --renderer " + renderer + " --frames 120 --screenshot " +
+                    shot + " --data-dir " + dir.file("data"),
+                dir.file("err.txt"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::ifstream err(dir.file("err.txt"));
+        const std::string log((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_EQ(log.find("the window draws with OpenGL ES") != std::string::npos,
+                  renderer == "gles")
+            << log;
+        engine::Image image;
+        ASSERT_TRUE(image.initWithImageFile(shot));
+        EXPECT_EQ(image.getWidth(), 1280);
+        EXPECT_EQ(image.getHeight(), 720);
+        // A real picture: many colours, and most of the frame is not black.
+        std::set<uint32_t> colours;
+        size_t lit = 0;
+        const std::vector<uint8_t>& px = image.getPixels();
+        for (size_t i = 0; i + 3 < px.size(); i += 4 * 7) {
+            colours.insert(uint32_t(px[i]) << 16 | uint32_t(px[i + 1]) << 8 | px[i + 2]);
+            lit += (px[i] + px[i + 1] + px[i + 2]) > 30 ? 1 : 0;
+        }
+        EXPECT_GT(colours.size(), 500u);
+        EXPECT_GT(lit, px.size() / (4 * 7) / 2);
     }
-    EXPECT_GT(colours.size(), 500u);
-    EXPECT_GT(lit, px.size() / (4 * 7) / 2);
 }
 
 TEST_F(FallbeatCommand, AudioOffsetIsKeptInTheSettingsStoreBesideTheRecord) {
