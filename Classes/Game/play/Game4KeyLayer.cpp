@@ -350,9 +350,9 @@ void Game4KeyLayer::update(float dt) {
         session.songEnded(m_songEndMs);
         showEvents();
         if (session.neverShown() > 0) {
-            engine::log("play: the song ended at %.3f s, before %d keys of its chart were shown; "
-                        "they count as missed",
-                        m_songEndMs / 1000.0, session.neverShown());
+            engine::logWarning("play: the song ended at %.3f s, before %d keys of its chart were "
+                               "shown; they count as missed",
+                               m_songEndMs / 1000.0, session.neverShown());
         }
     }
     if (m_feed && !session.ended()) {
@@ -1383,7 +1383,9 @@ void Game4KeyLayer::reportPlay(bool won) {
     detail->setup = m_setup;
     detail->setup.chart = chart;
     detail->seed = m_seed;
-    detail->songEndMs = m_songEnded ? m_songEndMs : m_clockMs;
+    if (m_songEnded) {
+        detail->songEndMs = m_songEndMs;
+    }
     detail->keys = session.keys();
     detail->inputs = session.inputs();
     play.detail = std::move(detail);

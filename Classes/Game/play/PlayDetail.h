@@ -7,12 +7,14 @@
 #include "Classes/Game/play/model/PlaySession.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct PlayDetail {
     PlaySetup setup; // its chart is the one played
     std::uint64_t seed = 0;
-    double songEndMs = 0; // when the song ended (or the play did, if sooner), song ms
+    // When the song ended, song ms; none when the play ended first.
+    std::optional<double> songEndMs;
     std::vector<play::PlaySession::KeyState> keys;
     std::vector<play::LaneInput> inputs;
 };

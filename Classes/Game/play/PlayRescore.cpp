@@ -108,7 +108,9 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     auto detail = std::make_shared<PlayDetail>();
     detail->setup = setup;
     detail->seed = seed;
-    detail->songEndMs = songEndMs;
+    if (session.songHasEnded()) {
+        detail->songEndMs = songEndMs;
+    }
     detail->keys = session.keys();
     detail->inputs = session.inputs();
     play.detail = std::move(detail);

@@ -87,6 +87,12 @@ bool ResultsScene::init() {
         return false;
     }
     enterFinish();
+    // A song whose audio ended before its chart: the keys it never showed were missed, and the
+    // player is told why.
+    if (const int never = PlayHistory::lastPlay().neverShown; never > 0) {
+        MenuScreen::showTip(this, "The song ended early: " + std::to_string(never) +
+                                      (never == 1 ? " key was" : " keys were") + " never shown");
+    }
     MenuScreen::addKeyReleasedListener(this,
                                        [this](EventKeyboard::KeyCode key) { onKeyReleased(key); });
     MenuScreen::restartMenuTune();

@@ -25,8 +25,8 @@ namespace {
 constexpr float kSceneFade = 0.08f;
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kRowX = 600.0f;
-constexpr float kTopRowY = 584.0f;
-constexpr float kRowGap = 62.0f; // the rows stand 8 points apart, the last well above BACK
+constexpr float kTopRowY = 590.0f;
+constexpr float kRowGap = 56.0f; // the rows stand 2 points apart, the last clear of BACK
 constexpr float kMessageY = 18.0f;
 
 // Why a key the game uses elsewhere cannot play a lane.
@@ -238,6 +238,9 @@ void SettingsScene::step(Row row, int direction) {
     case HitErrorBar:
         m_settings.hitErrorBar = !m_settings.hitErrorBar;
         break;
+    case SameLanes:
+        m_settings.sameLanes = !m_settings.sameLanes;
+        break;
     case LaneKeys:
         beginLaneKeys();
         return;
@@ -273,6 +276,10 @@ std::string SettingsScene::rowText(Row row) const {
     case HitErrorBar:
         std::snprintf(text, sizeof text, "Hit-error bar   %s",
                       m_settings.hitErrorBar ? "On" : "Off");
+        break;
+    case SameLanes:
+        std::snprintf(text, sizeof text, "Same lanes every play   %s",
+                      m_settings.sameLanes ? "On" : "Off");
         break;
     case LaneKeys: {
         // While asking: the keys given so far, "_" for the lane asked for, "." after it.

@@ -35,6 +35,7 @@ public:
         AudioOffset,
         Fullscreen,
         HitErrorBar,
+        SameLanes,
         LaneKeys,
         RowCount
     };

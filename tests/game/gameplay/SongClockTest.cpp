@@ -120,7 +120,7 @@ TEST_F(GameplayTest, KeysAreDrawnAtTheSongTimeAndPressesJudgedAtTheirOwnTimesAtA
         }
         setup.lanes = lanes;
         const PlaySummary scored =
-            rescorePlay(setup, drawn.detail->inputs, drawn.detail->songEndMs);
+            rescorePlay(setup, drawn.detail->inputs, drawn.detail->songEndMs.value_or(14000.0));
         EXPECT_EQ(scored.hash, drawn.hash);
         EXPECT_EQ(scored.score, drawn.score);
         EXPECT_EQ(scored.won, drawn.won);

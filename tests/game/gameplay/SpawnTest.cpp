@@ -3,7 +3,9 @@
 #include "GameplayHarness.h"
 
 #include "Classes/Game/play/model/KeyMotion.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_Random.h"
+#include "engine/storage/UserDefault.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -190,4 +192,30 @@ TEST_F(GameplayTest, AHoldKeyIsABodyAlongTheLaneUnderItsHeadAndBlocksTheLaneUnti
     ASSERT_TRUE(fx.advanceUntil([&] { return field->laneHoldBodies[1].empty(); }, 1.5));
     EXPECT_EQ(body->getParent(), nullptr);
     EXPECT_NEAR(Game4KeyLayer::drawnTopY(body.get()), field->laneEnd[1].y, 13);
+}
+
+TEST_F(GameplayTest, TheLaneDrawGoesOnFromPlayToPlayUnlessTheSameLanesSettingIsOn) {
+    MusicKeyVec chart;
+    for (int i = 0; i < 40; ++i) {
+        chart.push_back(tapAt(2000 + 300 * i));
+    }
+    auto lanesOfAPlay = [&] {
+        Game4KeyLayer* field = startPlay(chart);
+        EXPECT_TRUE(fx.advanceUntil([&] { return field->session.begun(); }, 1.0));
+        std::vector<int> lanes;
+        for (const auto& key : field->session.keys()) {
+            lanes.push_back(key.key.lane);
+        }
+        EXPECT_TRUE(!GameSettings::load().sameLanes || field->seed() == field->setup().songSeed());
+        return std::make_pair(lanes, field->seed());
+    };
+    const auto first = lanesOfAPlay();
+    const auto second = lanesOfAPlay();
+    EXPECT_NE(first.first, second.first) << "the process's lrand48 sequence goes on";
+    EXPECT_NE(first.second, second.second);
+    engine::UserDefault::getInstance()->setBoolForKey(GameSettings::kSameLanesKey, true);
+    const auto third = lanesOfAPlay();
+    const auto fourth = lanesOfAPlay();
+    EXPECT_EQ(third.first, fourth.first) << "the song's own seed, every play";
+    EXPECT_EQ(third.second, fourth.second);
 }

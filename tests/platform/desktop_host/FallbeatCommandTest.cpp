@@ -761,6 +761,71 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
     }
 }
 
+// A song whose audio ends before its chart: the keys it never showed are missed, so a play of a
+// cut file is lost, not won at 100 %; the log and the results say the song ended early.
+TEST_F(FallbeatCommand, ASongThatEndsBeforeItsChartMissesTheKeysNeverShown) {
+    const std::string song = dir.file("short.wav");
+    ASSERT_TRUE(media::test::writeAudio(song, media::test::clicks(44100, 3.0, {}), 44100, 1));
+    nlohmann::json chart = nlohmann::json::array();
+    nlohmann::json inputs = nlohmann::json::array();
+    for (int i = 0; i < 25; ++i) {
+        const int time = 2000 + 400 * i;
+        chart.push_back({time, 1, 0.0, 1 + i % 4});
+        inputs.push_back({time - 189.894, 1 + i % 4, 1});
+        inputs.push_back({time - 149.894, 1 + i % 4, 0});
+    }
+    const nlohmann::json replay = {
+        {"format", 2}, {"song", song}, {"seed", 1}, {"chart", chart}, {"inputs", inputs}};
+    std::ofstream(dir.file("cut.json")) << replay.dump();
+    const std::string err = dir.file("err.txt");
+    for (const std::string frames : {"", " --frame-ms 16.667"}) {
+        const CommandRun r = run(exe() + " --headless --data-dir " + dir.file("d") + frames +
+                                     " play --replay " + dir.file("cut.json") + " --json",
+                                 err);
+        ASSERT_EQ(r.status, 0) << frames << readFile(err);
+        const nlohmann::json j = nlohmann::json::parse(r.out);
+        EXPECT_FALSE(j["won"].get<bool>()) << frames;
+        EXPECT_TRUE(j["songEndedEarly"].get<bool>()) << frames;
+        EXPECT_EQ(j["miss"], 10) << frames << ": ten misses lose";
+        EXPECT_GT(j["keysNeverShown"].get<int>(), 0) << frames;
+        // Three keys pressed before the end at 3 s, then the tenth of the nineteen never shown.
+        EXPECT_EQ(j["perfect"].get<int>(), 3) << frames;
+        EXPECT_EQ(j["keysNeverShown"].get<int>(), 19) << frames;
+        if (!frames.empty()) {
+            EXPECT_NE(readFile(err).find("before 19 keys of its chart were shown"),
+                      std::string::npos)
+                << readFile(err);
+        }
+    }
+}
+
+// The lanes of `chart --seed N` are those a play with `--seed N` draws; a replay that cannot be
+// written counts like the other stores: the results are printed and the exit status is 3.
+TEST_F(FallbeatCommand, ASeedGivesTheChartsLanesAndAnUnwritableReplayIsReported) {
+    const std::string err = dir.file("err.txt");
+    const CommandRun chart = run(exe() + " --quiet chart 4 --json --seed 99", err);
+    ASSERT_EQ(chart.status, 0);
+    const nlohmann::json c = nlohmann::json::parse(chart.out);
+    EXPECT_EQ(c["seed"], 99);
+    std::filesystem::create_directories(dir.file("d"));
+    std::ofstream(dir.file("d/replays")) << "not a folder";
+    const CommandRun play =
+        run(exe() + " --quiet --headless --autoplay --data-dir " + dir.file("d") +
+                " play 4 --seed 99 --json --save-replay " + dir.file("d/replays/p.json"),
+            err);
+    EXPECT_EQ(play.status, 3) << readFile(err);
+    const nlohmann::json p = nlohmann::json::parse(play.out);
+    ASSERT_EQ(p["hits"].size(), c["keys"].size());
+    int lanes = 0;
+    for (std::size_t i = 0; i < c["keys"].size(); ++i) {
+        EXPECT_EQ(p["hits"][i]["lane"], c["keys"][i]["lane"]) << i;
+        lanes |= 1 << c["keys"][i]["lane"].get<int>();
+    }
+    EXPECT_EQ(lanes, 0x1e) << "all four lanes";
+    const CommandRun other = run(exe() + " --quiet chart 4 --json --seed 100", err);
+    EXPECT_NE(nlohmann::json::parse(other.out)["keys"], c["keys"]) << "another seed, other lanes";
+}
+
 // A device song's replay names its file with its size and modification time: the same path
 // holding another file is refused, and so is a file that is gone.
 TEST_F(FallbeatCommand, AReplayOfADeviceSongIsRefusedWhenItsFileChangedOrWentAway) {

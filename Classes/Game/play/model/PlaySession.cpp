@@ -427,7 +427,7 @@ void PlaySession::input(const LaneInput& given) {
 
 void PlaySession::songEnded(double songMs) {
     advanceTo(songMs);
-    if (m_songEnded) {
+    if (m_songEnded || ended()) {
         return;
     }
     m_songEnded = true;
@@ -441,12 +441,12 @@ void PlaySession::songEnded(double songMs) {
         early.key = static_cast<int>(waiting);
         emit(early);
     }
+    m_neverShown = static_cast<int>(waiting);
     while (m_nextSpawn < m_order.size() && !ended()) {
         const int index = m_order[m_nextSpawn++];
         KeyState& state = m_keys[index];
         state.status = KeyState::Status::Falling;
         m_falling[state.key.lane].push_back(index);
-        ++m_neverShown;
         miss(index, m_now);
     }
     checkEnd(m_now);
