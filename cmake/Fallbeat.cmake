@@ -82,6 +82,12 @@ function(fallbeat_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   fallbeat_target_settings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "FALLBEAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # The sanitizers' __tls_get_addr hook (GCC 12, LLVM before 17) can take a block of dynamic TLS
+  # (Mesa's, under EGL) for an old glibc's and make LeakSanitizer's exit scan crash, by chance of
+  # where malloc put it: off for the tests and the programs they run.
+  set(properties ENVIRONMENT "FALLBEAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(FALLBEAT_SANITIZE)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:intercept_tls_get_addr=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -101,7 +102,7 @@ TEST(PlayRulesTest, EachJudgementChangesCountersStreaksScorePowerAndLife) {
     EXPECT_FALSE(PlayRules::lifeRunsOut(0.001f));
 }
 
-TEST(PlayRulesTest, TheLongestStreakIsTheLongestRunOfHitsBetweenMisses) {
+TEST(PlayRulesTest, TheLongestStreakIsTheLongestRunOfKeyHitsBetweenMisses) {
     using J = Judgement;
     PlayRules rules;
     for (J j : {J::Perfect, J::Nice, J::Great, J::Miss, J::Great, J::Great, J::Nice, J::Perfect,
@@ -112,6 +113,133 @@ TEST(PlayRulesTest, TheLongestStreakIsTheLongestRunOfHitsBetweenMisses) {
     PlayRules none;
     none.record(J::Miss);
     EXPECT_EQ(none.longestStreak, 0);
+
+    // The ticks of a held hold are not keys: three keys with a hold's ten ticks between them
+    // are a streak of three; the hold let go too early ends it like a key that fell through.
+    using S = PlayRules::Source;
+    PlayRules holds;
+    holds.record(J::Perfect, 0, S::Key);
+    holds.record(J::Perfect, 0, S::Key); // the hold's head
+    for (int i = 0; i < 10; ++i) {
+        holds.record(J::Perfect, 0, S::HoldTick);
+    }
+    holds.record(J::Nice, 0, S::Key);
+    EXPECT_EQ(holds.longestStreak, 3);
+    holds.record(J::Miss, 0, S::HoldBreak);
+    holds.record(J::Perfect, 0, S::Key);
+    holds.record(J::Perfect, 0, S::HoldTick);
+    EXPECT_EQ(holds.longestStreak, 3);
+    EXPECT_EQ(holds.perfectStreak, 2) << "the field's own streak still counts the tick";
+}
+
+// The grade of a play follows its accuracy over the key judgements: a tick of a held hold is
+// no key, a hold let go too early is a miss.
+TEST(PlayRulesTest, APlaysAccuracyAndGradeAreOverItsKeysWithBrokenHoldsAsMisses) {
+    using J = Judgement;
+    using S = PlayRules::Source;
+    PlayRules rules;
+    for (int i = 0; i < 9; ++i) {
+        rules.record(J::Perfect, 0, S::Key);
+    }
+    for (int i = 0; i < 200; ++i) {
+        rules.record(J::Perfect, 0, S::HoldTick);
+    }
+    rules.record(J::Miss, 0, S::HoldBreak);
+    EXPECT_DOUBLE_EQ(rules.keyAccuracy(), 90.0);
+    EXPECT_EQ(rules.keyGrade(), 3) << "A: nine keys of ten, however many ticks";
+    EXPECT_EQ(PlayRules::grade(rules.perfectCount, 0, 0, rules.missCount), 5)
+        << "the ticks counted as perfects would have made it S S";
+}
+
+TEST(PlayRulesTest, GradesStepAtTheirAccuracyAndOnlyNothingButPerfectsIsSSS) {
+    struct Case {
+        int perfect, nice, great, miss;
+        int rank;
+    };
+    for (const Case& c :
+         std::vector<Case>{{100, 0, 0, 0, 6},
+                           {0, 0, 0, 0, 6},    // a chart without keys
+                           {9999, 1, 0, 0, 5}, // 100.00 % shown, one nice: not S S S
+                           {97, 3, 0, 0, 5},   // 99.00 %
+                           {98, 0, 0, 1, 4},   // 98.99 %
+                           {85, 15, 0, 0, 4},  // 95.00 %
+                           {94, 0, 0, 5, 3},   // 94.95 %
+                           {70, 30, 0, 0, 3},  // 90.00 %
+                           {89, 0, 0, 10, 2},  // 89.90 %
+                           {40, 60, 0, 0, 2},  // 80.00 %
+                           {0, 100, 0, 1, 0},  // 66.01 %
+                           {20, 100, 0, 0, 1}, // 72.22 %
+                           {7, 3, 0, 0, 3},    // 93.33 %: ten keys
+                           {7, 0, 0, 3, 1},    // 70.00 %
+                           {0, 0, 100, 0, 0},  // 33.33 %
+                           {0, 0, 0, 5, 0}}) {
+        EXPECT_EQ(PlayRules::grade(c.perfect, c.nice, c.great, c.miss), c.rank)
+            << c.perfect << " " << c.nice << " " << c.great << " " << c.miss << ": "
+            << PlayRules::accuracy(c.perfect, c.nice, c.great, c.miss) << " %";
+    }
+}
+
+// A better play never gets a lower grade: over every count table of up to 36 judgements and
+// many larger ones, the grade never falls as the accuracy rises, and turning one judgement into
+// a better one never lowers it.
+TEST(PlayRulesTest, ABetterPlayNeverGetsALowerGrade) {
+    struct Table {
+        int perfect, nice, great, miss;
+        std::int64_t points() const { return 3LL * perfect + 2LL * nice + great; }
+        std::int64_t judged() const { return std::int64_t(perfect) + nice + great + miss; }
+        int grade() const { return PlayRules::grade(perfect, nice, great, miss); }
+    };
+    std::vector<Table> tables;
+    constexpr int kSmall = 36;
+    for (int p = 0; p <= kSmall; ++p) {
+        for (int n = 0; p + n <= kSmall; ++n) {
+            for (int g = 0; p + n + g <= kSmall; ++g) {
+                for (int m = 0; p + n + g + m <= kSmall; ++m) {
+                    tables.push_back({p, n, g, m});
+                }
+            }
+        }
+    }
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](int bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(bound));
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly good plays, where the grades change: many perfects, a few of the rest.
+        tables.push_back({next(3000), next(1 + next(200)), next(1 + next(40)), next(1 + next(40))});
+    }
+    // Higher accuracy first compared exactly (points / 3 judged; no judgement is 100 %).
+    auto accuracyBelow = [](const Table& a, const Table& b) {
+        const std::int64_t aj = a.judged() > 0 ? a.judged() : 1,
+                           bj = b.judged() > 0 ? b.judged() : 1;
+        const std::int64_t ap = a.judged() > 0 ? a.points() : 3,
+                           bp = b.judged() > 0 ? b.points() : 3;
+        return ap * bj < bp * aj;
+    };
+    std::vector<Table> byAccuracy = tables;
+    std::stable_sort(byAccuracy.begin(), byAccuracy.end(), accuracyBelow);
+    for (std::size_t i = 1; i < byAccuracy.size(); ++i) {
+        const Table& lower = byAccuracy[i - 1];
+        const Table& higher = byAccuracy[i];
+        ASSERT_LE(lower.grade(), higher.grade())
+            << lower.perfect << "/" << lower.nice << "/" << lower.great << "/" << lower.miss
+            << " vs " << higher.perfect << "/" << higher.nice << "/" << higher.great << "/"
+            << higher.miss;
+    }
+    for (const Table& t : tables) {
+        ASSERT_EQ(t.grade() == 6, t.nice == 0 && t.great == 0 && t.miss == 0);
+        const Table better[] = {{t.perfect + 1, t.nice - 1, t.great, t.miss},
+                                {t.perfect, t.nice + 1, t.great - 1, t.miss},
+                                {t.perfect, t.nice, t.great + 1, t.miss - 1}};
+        const int have[] = {t.nice, t.great, t.miss};
+        for (int k = 0; k < 3; ++k) {
+            if (have[k] > 0) {
+                ASSERT_GE(better[k].grade(), t.grade())
+                    << t.perfect << "/" << t.nice << "/" << t.great << "/" << t.miss;
+            }
+        }
+    }
 }
 
 TEST(PlayRulesTest, AccuracyWeighsPerfectNiceGreatAndMissOverAllJudgements) {

@@ -14,7 +14,6 @@
 #include "Classes/Game/play/model/KeyMotion.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
-#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_Random.h"
@@ -1368,9 +1367,8 @@ void Game4KeyLayer::reportPlay(bool won) {
     play.miss = missCount;
     play.storms = stormCount;
     play.longestStreak = rules.longestStreak;
-    play.accuracy = PlayRules::accuracy(perfectCount, niceCount, greatCount, missCount);
-    play.grade =
-        won ? GameWinScoreScene::gradeRank(chartSize, perfectCount, niceCount, greatCount) : -1;
+    play.accuracy = rules.keyAccuracy();
+    play.grade = won ? rules.keyGrade() : -1;
     play.won = won;
     play.level = m_setup.level;
     play.noFail = m_noFailed;

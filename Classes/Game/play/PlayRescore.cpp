@@ -3,7 +3,6 @@
 
 #include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/play/PlayDetail.h"
-#include "Classes/Game/results/GameWinScoreScene.h"
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_Random.h"
 
@@ -93,11 +92,9 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     play.miss = rules.missCount;
     play.storms = rules.stormCount;
     play.longestStreak = rules.longestStreak;
-    play.accuracy = PlayRules::accuracy(play.perfect, play.nice, play.great, play.miss);
+    play.accuracy = rules.keyAccuracy();
     play.won = session.won();
-    play.grade = play.won
-                     ? GameWinScoreScene::gradeRank(chartSize, play.perfect, play.nice, play.great)
-                     : -1;
+    play.grade = play.won ? rules.keyGrade() : -1;
     play.level = setup.level;
     play.noFail = session.lifeRanOut();
     play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};

@@ -12,13 +12,14 @@ using namespace engine;
 
 namespace {
 
-// The marks under the title (centred at 770): "FAILED", and "NO FAIL" beside it.
+// The marks in the middle of the headline, where the won screen stamps its grade: "FAILED",
+// and "NO FAIL" under it.
 constexpr const char* kMarkFont = "DejaVuSans-Bold.ttf";
-constexpr float kFailedFontSize = 34.0f;
+constexpr float kFailedFontSize = 64.0f;
 constexpr float kNoFailFontSize = 28.0f;
-constexpr float kFailedX = 770.0f;
-constexpr float kMarkSpread = 90.0f;
-constexpr float kMarkY = 604.0f;
+constexpr float kMarkX = 640.0f;
+constexpr float kFailedY = 470.0f;
+constexpr float kNoFailY = 408.0f;
 const Color3B kFailedColour(255, 120, 130);
 
 } // namespace
@@ -28,34 +29,26 @@ GameOverScoreScene* GameOverScoreScene::create() {
 }
 
 void GameOverScoreScene::enterFinish() {
-    UserData* record = UserData::getInstance();
     Node* root = buildScreen("GameOverScoreLayer.csb");
 
     log("%s", FileUtils::getInstance()->getWritablePath().c_str());
 
-    MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
-    MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
-    MenuScreen::setNumber(MenuScreen::child(root, "nicenum"), record->getNiceNum());
-    MenuScreen::setNumber(MenuScreen::child(root, "perfectnum"), record->getPerfectNum());
-    MenuScreen::setNumber(MenuScreen::child(root, "greatnum"), record->getGreatNum());
-
     bindButtons(root);
 
     if (root != nullptr) {
-        // The play was lost: the results say so under their title, and, when the life ran out
-        // and the play went on, that too.
-        const bool noFail = PlayHistory::lastPlay().noFail;
+        // The play was lost: the results say so where a won play shows its grade, and, when
+        // the life ran out and the play went on, that too.
         if (Text* mark = Text::create("FAILED", kMarkFont, kFailedFontSize)) {
             mark->setName("failed");
             mark->setTextColor(kFailedColour);
-            mark->setPosition(noFail ? kFailedX - kMarkSpread : kFailedX, kMarkY);
+            mark->setPosition(kMarkX, kFailedY);
             root->addChild(mark);
         }
-        if (noFail) {
+        if (PlayHistory::lastPlay().noFail) {
             if (Text* mark = Text::create("NO FAIL", kMarkFont, kNoFailFontSize)) {
                 mark->setName("nofail");
                 mark->setTextColor(kFailedColour);
-                mark->setPosition(kFailedX + kMarkSpread, kMarkY);
+                mark->setPosition(kMarkX, kNoFailY);
                 root->addChild(mark);
             }
         }

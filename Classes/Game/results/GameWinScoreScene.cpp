@@ -51,11 +51,7 @@ GameWinScoreScene* GameWinScoreScene::create() {
 }
 
 void GameWinScoreScene::enterFinish() {
-    UserData* record = UserData::getInstance();
     Node* root = buildScreen("GameWinScoreLayer.csb");
-    MenuScreen::setNumber(MenuScreen::child(root, "misskey"), record->getMissKeyNum());
-    MenuScreen::setNumber(MenuScreen::child(root, "storm"), record->getStormNum());
-
     addRetryButton(root);
     bindButtons(root);
 
@@ -65,33 +61,8 @@ void GameWinScoreScene::enterFinish() {
     scheduleUpdate();
 }
 
-int GameWinScoreScene::gradeRank(int chartSize, int perfect, int nice, int great) {
-    const int64_t p = chartSize;
-    if (perfect >= p) {
-        return 6;
-    }
-    if (perfect >= p / 2 && nice >= p / 2) {
-        return 5;
-    }
-    if (perfect >= p / 2 && nice >= p / 4 && great >= p / 4) {
-        return 4;
-    }
-    if (perfect >= (3 * p) / 5 && nice >= (2 * p) / 5) {
-        return 3;
-    }
-    if (perfect >= (3 * p) / 5 && nice >= p / 5 && great >= p / 5) {
-        return 2;
-    }
-    if (perfect >= (2 * p) / 5 && nice >= (3 * p) / 10) {
-        return 1;
-    }
-    return 0;
-}
-
 int GameWinScoreScene::checkScore() {
-    UserData* record = UserData::getInstance();
-    return gradeRank(record->getPixNum(), record->getPerfectNum(), record->getNiceNum(),
-                     record->getGreatNum());
+    return lastPlayCounts().grade;
 }
 
 void GameWinScoreScene::addScoreSp(int rank) {

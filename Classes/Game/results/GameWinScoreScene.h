@@ -1,5 +1,5 @@
 // The results scene after a cleared song: experience, level and total score from the play, the
-// score counted up, best score, misses and storms, and the grade letters stamped after 2 s.
+// score counted up, best score, the counts of the play, and the grade letters stamped after 2 s.
 #pragma once
 
 #include "Classes/Game/results/ResultsScene.h"
@@ -18,10 +18,9 @@ public:
 
     void enterFinish() override;
 
-    // Grade rank 0 (D) to 6 (S S S) from the judgement counts of the last play in the record.
+    // Grade rank 0 (D) to 6 (S S S) of the last play: PlayRules::grade over its key judgements
+    // (lastPlayCounts), the same rank the play reported to the score history.
     static int checkScore();
-    // Rank for a chart of `chartSize` keys with these judgement counts (misses do not count).
-    static int gradeRank(int chartSize, int perfect, int nice, int great);
 
     // Stamps the letter(s) of `rank`; S letters chain one after another 0.68 s apart.
     void addScoreSp(int rank);

@@ -9,6 +9,7 @@
 #include "Classes/Game/menus/LifeShopLayer.h"
 #include "Classes/Game/menus/MenuScreen.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/play/model/PlayRules.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
@@ -116,12 +117,58 @@ Node* ResultsScene::buildScreen(const std::string& sceneFile) {
     MenuScreen::setText(scoreLabel, "0");
     MenuScreen::setNumber(MenuScreen::child(root, "highscore"),
                           UserData::getInstance()->getBestScore(songURL, songLevel));
-    UserData* record = UserData::getInstance();
-    MenuScreen::setText(MenuScreen::child(root, "accuracy"),
-                        accuracyText(record->getPerfectNum(), record->getNiceNum(),
-                                     record->getGreatNum(), record->getMissKeyNum()));
-    MenuScreen::setNumber(MenuScreen::child(root, "streak"), PlayHistory::lastPlay().longestStreak);
+    const Counts counts = lastPlayCounts();
+    MenuScreen::setText(MenuScreen::child(root, "accuracy"), accuracyText(counts.accuracy));
+    MenuScreen::setNumber(MenuScreen::child(root, "streak"), counts.longestStreak);
+    MenuScreen::setNumber(MenuScreen::child(root, "perfectnum"), counts.perfect);
+    MenuScreen::setNumber(MenuScreen::child(root, "nicenum"), counts.nice);
+    MenuScreen::setNumber(MenuScreen::child(root, "greatnum"), counts.great);
+    MenuScreen::setNumber(MenuScreen::child(root, "misskey"), counts.miss);
+    MenuScreen::setNumber(MenuScreen::child(root, "earlynum"), counts.early);
+    MenuScreen::setNumber(MenuScreen::child(root, "latenum"), counts.late);
+    MenuScreen::setNumber(MenuScreen::child(root, "ticknum"), counts.holdTicks);
+    MenuScreen::setNumber(MenuScreen::child(root, "breaknum"), counts.holdBreaks);
+    MenuScreen::setNumber(MenuScreen::child(root, "storm"), UserData::getInstance()->getStormNum());
     return root;
+}
+
+ResultsScene::Counts ResultsScene::lastPlayCounts() {
+    UserData* record = UserData::getInstance();
+    const PlaySummary& play = PlayHistory::lastPlay();
+    // The summary is of the play in the record when every count the play saved is the same.
+    const bool summaryOfRecord =
+        play.score == record->getScore() && play.chartSize == record->getPixNum() &&
+        play.perfect == record->getPerfectNum() && play.nice == record->getNiceNum() &&
+        play.great == record->getGreatNum() && play.miss == record->getMissKeyNum() &&
+        play.storms == record->getStormNum();
+    Counts counts;
+    if (summaryOfRecord) {
+        counts.perfect = play.keyCounts.perfect;
+        counts.nice = play.keyCounts.nice;
+        counts.great = play.keyCounts.great;
+        counts.miss = play.keyCounts.miss + play.holdBreaks;
+        counts.holdTicks = play.holdTicks;
+        counts.holdBreaks = play.holdBreaks;
+        counts.longestStreak = play.longestStreak;
+        if (play.detail) {
+            using Status = play::PlaySession::KeyState::Status;
+            for (const play::PlaySession::KeyState& key : play.detail->keys) {
+                if (key.status == Status::Judged && key.judgement != Judgement::Perfect) {
+                    counts.early += key.offsetMs < 0 ? 1 : 0;
+                    counts.late += key.offsetMs > 0 ? 1 : 0;
+                }
+            }
+        }
+    } else {
+        counts.perfect = record->getPerfectNum();
+        counts.nice = record->getNiceNum();
+        counts.great = record->getGreatNum();
+        counts.miss = record->getMissKeyNum();
+        counts.longestStreak = play.longestStreak; // the record keeps none
+    }
+    counts.accuracy = PlayRules::accuracy(counts.perfect, counts.nice, counts.great, counts.miss);
+    counts.grade = PlayRules::grade(counts.perfect, counts.nice, counts.great, counts.miss);
+    return counts;
 }
 
 void ResultsScene::bindButtons(Node* root) {
@@ -187,9 +234,9 @@ void ResultsScene::retry() {
     }
 }
 
-std::string ResultsScene::accuracyText(int perfect, int nice, int great, int miss) {
+std::string ResultsScene::accuracyText(double percent) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", PlayRules::accuracy(perfect, nice, great, miss));
+    std::snprintf(text, sizeof text, "%.2f%%", percent);
     return text;
 }
 

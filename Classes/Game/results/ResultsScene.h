@@ -53,8 +53,29 @@ public:
     void retry();
     // "Button_retry": click sound and its highlight; ended: retry.
     void menuRetryCallBack(engine::Ref* sender, engine::Widget::TouchEventType type);
-    // The accuracy label's text for these counts: percent with two decimals ("97.25%").
-    static std::string accuracyText(int perfect, int nice, int great, int miss);
+    // The accuracy label's text: percent with two decimals ("97.25%").
+    static std::string accuracyText(double percent);
+
+    // What the results show of the last play. The record keeps the Part's counts (the ticks of
+    // held holds among the perfects); the play's summary has the key judgements and the ticks
+    // apart and each key's offset. When the summary is not of the play in the record (none was
+    // kept), the record's counts are taken as key judgements with no ticks.
+    struct Counts {
+        // Key judgements: taps and hold heads; `miss` also counts the holds let go too early,
+        // as the record's misses do.
+        int perfect = 0;
+        int nice = 0;
+        int great = 0;
+        int miss = 0;
+        int holdTicks = 0;  // perfects of held holds
+        int holdBreaks = 0; // holds let go too early (among the misses)
+        int early = 0;      // nice and great hits pressed before their key's moment
+        int late = 0;       // and after it
+        int longestStreak = 0;
+        double accuracy = 100.0; // percent over the key judgements (PlayRules::accuracy)
+        int grade = 6;           // PlayRules::grade of the same counts
+    };
+    static Counts lastPlayCounts();
 
 protected:
     ResultsScene() = default;
@@ -62,9 +83,10 @@ protected:
     // The screen of `sceneFile` over the background, in this order: the level line with
     // "buylife" and the life icons shown, checkLevel, the new level, the gold,
     // "score" held as scoreLabel and set to "0", and "highscore" set to the best score stored
-    // under songURL at songLevel (UserData::getBestScore; 0 when none), then "accuracy" and
-    // "streak" (the longest streak of the last play). Returns the scene file's root (null when it
-    // cannot be loaded).
+    // under songURL at songLevel (UserData::getBestScore; 0 when none), then the counts of the
+    // last play (lastPlayCounts): "accuracy", "streak", the key judgements "perfectnum",
+    // "nicenum", "greatnum", "misskey", and "earlynum", "latenum", "ticknum", "breaknum" and
+    // "storm". Returns the scene file's root (null when it cannot be loaded).
     engine::Node* buildScreen(const std::string& sceneFile);
     // Binds "Button_back", "Button_exit", "Button_list" and, where there is one, "Button_retry"
     // of `root`, holds their highlights, and adds the keyboard's focus over them.

@@ -5,6 +5,8 @@
 #include "Classes/Game/app/StartScene.h"
 #include "Classes/Game/menus/GameMainScene.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayDetail.h"
+#include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace desktop {
 namespace {
@@ -42,6 +45,29 @@ void prepareRecord() {
     record->setMissKeyNum(0);
     record->setStormNum(2);
     record->setScore(48750);
+    // The play's own summary: 306 keys (242 perfect, 54 nice, 10 great) and 14 hold ticks, 30
+    // of the nice and great hits early.
+    PlaySummary play;
+    play.score = 48750;
+    play.chartSize = 320;
+    play.perfect = 250;
+    play.nice = 60;
+    play.great = 10;
+    play.storms = 2;
+    play.won = true;
+    play.longestStreak = 188;
+    play.keyCounts = {236, 60, 10, 0};
+    play.holdTicks = 14;
+    auto detail = std::make_shared<PlayDetail>();
+    for (int i = 0; i < 70; ++i) {
+        play::PlaySession::KeyState key;
+        key.status = play::PlaySession::KeyState::Status::Judged;
+        key.judgement = i < 10 ? Judgement::Great : Judgement::Nice;
+        key.offsetMs = i < 30 ? -60.0 : 55.0;
+        detail->keys.push_back(key);
+    }
+    play.detail = std::move(detail);
+    PlayHistory::lastPlay() = play;
     gameMode = 0;
     builtinIndex = 0;
     songURL = "res/music/Battleground.mp3";

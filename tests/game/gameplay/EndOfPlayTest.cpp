@@ -300,10 +300,7 @@ TEST_F(GameplayTest, AWonOrLostPlayIsReportedOnceWithItsCountsStreakAndGrade) {
         EXPECT_EQ(play.score, field->score);
         EXPECT_EQ(play.longestStreak,
                   win ? field->perfectCount + field->niceCount + field->greatCount : 0);
-        EXPECT_EQ(play.grade,
-                  win ? GameWinScoreScene::gradeRank(12, field->perfectCount, field->niceCount,
-                                                     field->greatCount)
-                      : -1);
+        EXPECT_EQ(play.grade, win ? 6 : -1) << "every key perfect: S S S";
         EXPECT_DOUBLE_EQ(play.accuracy, win ? 100.0 : 0.0);
         EXPECT_EQ(PlayHistory::lastPlay().longestStreak, play.longestStreak);
     }

@@ -6,6 +6,7 @@
 #include "Classes/Game/menus/LifeShopLayer.h"
 #include "Classes/Game/play/Game4KeyLayer.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ protected:
         createRecord();
         songURL = "res/music/Gut_Check.mp3";
         builtinIndex = 2;
+        PlayHistory::lastPlay() = PlaySummary();
     }
     static void save(const Play& play) {
         UserData* record = UserData::getInstance();
@@ -137,25 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"OneLevelAtMost", 1, 0, 0, 200000, 0, 2, 720, 1000},
                       LevelCase{"NeedGrowsWithTheLevel", 3, 1000, 0, 16000, 0, 4, 0, 80}),
     [](const auto& info) { return std::string(info.param.what); });
-
-TEST(GradeRankTest, TheFirstRowThatHoldsGivesTheRank) {
-    struct Case {
-        int chart, perfect, nice, great, rank;
-    };
-    for (const Case& c : std::vector<Case>{{100, 100, 0, 0, 6},
-                                           {100, 50, 50, 0, 5},
-                                           {100, 50, 25, 25, 4},
-                                           {100, 60, 40, 0, 3},
-                                           {100, 60, 20, 20, 2},
-                                           {100, 40, 30, 0, 1},
-                                           {100, 39, 30, 31, 0},
-                                           {100, 40, 29, 31, 0},
-                                           {0, 0, 0, 0, 6},
-                                           {7, 3, 3, 1, 5}}) { // 7/2 = 3 truncated
-        EXPECT_EQ(GameWinScoreScene::gradeRank(c.chart, c.perfect, c.nice, c.great), c.rank)
-            << c.chart << " " << c.perfect << " " << c.nice << " " << c.great;
-    }
-}
 
 // The play field's score and the results scenes count up by the same steps.
 TEST(ChangeDigitTest, ClosesATenthOfTheGapThenCountsByOneThenSnaps) {
@@ -262,7 +246,7 @@ TEST_F(ResultsTest, ThreeSLettersAreStampedOneAfterAnother) {
 }
 
 TEST_F(ResultsTest, ALetterIsStampedFromLargeAndClearWithAnEasedDrop) {
-    save({.chartSize = 100, .perfect = 60, .nice = 40}); // A
+    save({.chartSize = 100, .perfect = 80, .nice = 20}); // A: 93.33 %
     show(GameWinScoreScene::create());
     app.advance(1.95);
     Sprite* letter = nullptr;
@@ -303,12 +287,12 @@ TEST_F(ResultsTest, OneLetterForTheLowerRanksAndAsManySAsTheRank) {
         std::vector<std::string> frames;
     };
     for (const Case& c :
-         std::vector<Case>{{{.chartSize = 100, .perfect = 60, .nice = 40}, {"a.png"}},
-                           {{.chartSize = 100, .perfect = 60, .nice = 20, .great = 20}, {"b.png"}},
-                           {{.chartSize = 100, .perfect = 40, .nice = 30}, {"c.png"}},
+         std::vector<Case>{{{.chartSize = 100, .perfect = 80, .nice = 20}, {"a.png"}},
+                           {{.chartSize = 100, .perfect = 50, .nice = 50}, {"b.png"}},
+                           {{.chartSize = 100, .perfect = 30, .nice = 60, .great = 10}, {"c.png"}},
                            {{.chartSize = 100, .perfect = 10, .misses = 90}, {"d.png"}},
-                           {{.chartSize = 100, .perfect = 50, .nice = 25, .great = 25}, {"s.png"}},
-                           {{.chartSize = 100, .perfect = 50, .nice = 50}, {"s.png", "s.png"}},
+                           {{.chartSize = 100, .perfect = 90, .nice = 10}, {"s.png"}},
+                           {{.chartSize = 100, .perfect = 99, .misses = 1}, {"s.png", "s.png"}},
                            {{.chartSize = 0}, {"s.png", "s.png", "s.png"}}}) {
         save(c.play);
         show(GameWinScoreScene::create());
@@ -448,8 +432,11 @@ TEST_F(ResultsTest, OnlyTheLostScreenIsMarkedFailed) {
     PlayHistory::lastPlay().noFail = true;
     show(GameOverScoreScene::create());
     ASSERT_NE(node("nofail"), nullptr);
-    EXPECT_LT(node("failed")->getBoundingBox().getMaxX(),
-              node("nofail")->getBoundingBox().getMinX());
+    EXPECT_FALSE(node("failed")->getBoundingBox().intersectsRect(node("nofail")->getBoundingBox()));
+    for (const char* count : {"score", "accuracy", "highscore", "streak", "perfectnum"}) {
+        EXPECT_FALSE(node(count)->getBoundingBox().intersectsRect(node("failed")->getBoundingBox()))
+            << count;
+    }
     PlayHistory::lastPlay().noFail = false;
 }
 
@@ -513,6 +500,109 @@ TEST_F(ResultsTest, BothScenesShowAccuracyAndLongestStreakAndRRetries) {
         }
         EXPECT_EQ(shops, 1);
     }
+}
+
+// A play of 100 keys with 40 hold ticks: the record holds the sums the play field saves, the
+// summary the keys and ticks apart, and each key with its offset.
+PlaySummary playWithTicks(int perfect, int nice, int great, int keyMisses, int ticks, int breaks) {
+    PlaySummary play;
+    play.keyCounts = {perfect, nice, great, keyMisses};
+    play.holdTicks = ticks;
+    play.holdBreaks = breaks;
+    play.perfect = perfect + ticks;
+    play.nice = nice;
+    play.great = great;
+    play.miss = keyMisses + breaks;
+    play.chartSize = perfect + nice + great + keyMisses;
+    play.score = 150 * play.perfect;
+    play.storms = 1;
+    play.longestStreak = perfect;
+    auto detail = std::make_shared<PlayDetail>();
+    using Status = play::PlaySession::KeyState::Status;
+    auto key = [&detail](Status status, Judgement judgement, double offsetMs) {
+        play::PlaySession::KeyState k;
+        k.status = status;
+        k.judgement = judgement;
+        k.offsetMs = offsetMs;
+        detail->keys.push_back(k);
+    };
+    // Perfects either side of their moment (not early or late), nice hits early and late, great
+    // hits (always early), the misses.
+    for (int i = 0; i < perfect; ++i) {
+        key(Status::Judged, Judgement::Perfect, i % 2 == 0 ? -30.0 : 30.0);
+    }
+    for (int i = 0; i < nice; ++i) {
+        key(Status::Judged, Judgement::Nice, i < nice / 3 ? -70.0 : 60.0);
+    }
+    for (int i = 0; i < great; ++i) {
+        key(Status::Judged, Judgement::Great, -90.0);
+    }
+    for (int i = 0; i < keyMisses; ++i) {
+        key(Status::Missed, Judgement::Miss, 0.0);
+    }
+    play.detail = std::move(detail);
+    return play;
+}
+
+TEST_F(ResultsTest, BothScreensShowTheKeyJudgementsApartFromTheHoldTicksWithEarlyAndLate) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "win" : "over");
+        const PlaySummary play = playWithTicks(86, 9, 2, 3, 40, 1);
+        PlayHistory::lastPlay() = play;
+        save({.score = play.score,
+              .chartSize = play.chartSize,
+              .perfect = play.perfect,
+              .nice = play.nice,
+              .great = play.great,
+              .misses = play.miss,
+              .storms = play.storms});
+        show(win ? static_cast<Scene*>(GameWinScoreScene::create()) : GameOverScoreScene::create());
+        EXPECT_EQ(text(node("perfectnum")), "86");
+        EXPECT_EQ(text(node("nicenum")), "9");
+        EXPECT_EQ(text(node("greatnum")), "2");
+        EXPECT_EQ(text(node("misskey")), "4") << "the keys that fell through and the hold let go";
+        EXPECT_EQ(text(node("ticknum")), "40");
+        EXPECT_EQ(text(node("breaknum")), "1");
+        EXPECT_EQ(text(node("earlynum")), "5") << "three nice and two great hits early";
+        EXPECT_EQ(text(node("latenum")), "6");
+        EXPECT_EQ(text(node("storm")), "1");
+        EXPECT_EQ(text(node("streak")), "86");
+        // (3 x 86 + 2 x 9 + 2) / (3 x 101): the ticks are no keys, the broken hold a miss.
+        EXPECT_EQ(text(node("accuracy")), "91.75%");
+        EXPECT_EQ(GameWinScoreScene::checkScore(), 3);
+        // Every count is shown whole, none over another.
+        const char* labels[] = {"perfectnum", "nicenum",  "greatnum", "misskey",
+                                "earlynum",   "latenum",  "ticknum",  "breaknum",
+                                "storm",      "accuracy", "streak",   "highscore"};
+        for (const char* a : labels) {
+            EXPECT_TRUE(shown(node(a))) << a;
+            for (const char* b : labels) {
+                if (a != b) {
+                    EXPECT_FALSE(
+                        node(a)->getBoundingBox().intersectsRect(node(b)->getBoundingBox()))
+                        << a << " and " << b;
+                }
+            }
+        }
+    }
+}
+
+// The grade is the play's: its key judgements, not the record's sums with the ticks as
+// perfects (97.50 %, which would have made this 90 % play an S).
+TEST_F(ResultsTest, TheGradeStampedIsOfTheKeysNotOfTheTicks) {
+    const PlaySummary play = playWithTicks(90, 0, 0, 10, 300, 0);
+    PlayHistory::lastPlay() = play;
+    save({.score = play.score,
+          .chartSize = play.chartSize,
+          .perfect = play.perfect,
+          .misses = play.miss,
+          .storms = play.storms});
+    show(GameWinScoreScene::create());
+    app.advance(5.0);
+    ASSERT_EQ(letters().size(), 1u);
+    EXPECT_EQ(letters()[0].frame, "a.png");
+    EXPECT_EQ(text(node("accuracy")), "90.00%");
+    PlayHistory::lastPlay() = PlaySummary();
 }
 
 TEST_F(ResultsTest, OverResultsBackButtonAndBackKey) {

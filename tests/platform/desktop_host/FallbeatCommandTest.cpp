@@ -99,7 +99,8 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     // Song 0 lasts about 110 s: that many frames of 1/60 s, plus the set-up and banner.
     EXPECT_GT(j["frames"].get<int>(), 100 * 60);
     EXPECT_DOUBLE_EQ(j["accuracy"].get<double>(), 100.0);
-    EXPECT_GE(j["longestStreak"].get<int>(), j["perfect"].get<int>()) << "no miss: one streak";
+    EXPECT_EQ(j["longestStreak"].get<int>(), j["keys"]["perfect"].get<int>())
+        << "no miss: one streak of every key (the hold ticks are no keys)";
     // The play and the total reached the score history in the data folder.
     desktop::ScoreHistory history(dir.file("data"));
     const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();

@@ -491,7 +491,7 @@ def tip_back():
 
 
 def results_panel():
-    return d.panel(1060, 440, d.VIOLET, radius=28, alpha=205)
+    return d.panel(1060, 490, d.VIOLET, radius=28, alpha=205)
 
 
 def caption(text, color, w=240, h=40, size=24):
@@ -669,10 +669,15 @@ def frame_table():
     put(so, "r_title_win.png", lambda: heading("RESULTS", d.CYAN, 600, 90, 56))
     put(so, "r_title_over.png", lambda: heading("RESULTS", d.PINK, 600, 90, 56))
     for key_, text, color in (("score", "SCORE", d.CYAN), ("best", "BEST", d.GOLD), ("miss", "MISS", d.RED),
-                              ("storm", "STORM", d.ORANGE), ("perfect", "PERFECT", d.GOLD),
+                              ("perfect", "PERFECT", d.GOLD),
                               ("nice", "NICE", d.CYAN), ("great", "GREAT", d.LIME), ("grade", "GRADE", d.PINK),
                               ("accuracy", "ACCURACY", d.LIME), ("streak", "STREAK", d.VIOLET)):
         put(so, "r_cap_%s.png" % key_, lambda text=text, color=color: caption(text, color))
+    # The second row of counts, a size smaller: how the keys were hit, the holds.
+    for key_, text, color in (("early", "EARLY", d.CYAN), ("late", "LATE", d.ORANGE),
+                              ("ticks", "HOLD TICKS", d.VIOLET), ("breaks", "BROKEN HOLDS", d.RED),
+                              ("storms", "STORM", d.ORANGE)):
+        put(so, "r_cap_%s.png" % key_, lambda text=text, color=color: caption(text, color, size=20))
     # RANKS: a song's best plays and the totals board, over the song list or the results.
     put(so, "k_panel.png", lambda: d.panel(1180, 620, d.GOLD, radius=30, alpha=248))
     put(so, "k_title.png", lambda: heading("RANKS", d.GOLD, 420, 80, 52))

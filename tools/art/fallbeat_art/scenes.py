@@ -219,38 +219,43 @@ def buy_life_layer():
 
 
 def results(win):
+    """Both results screens on one plan, in the panel (y 100 to 580): the headline (score and
+    best at the left, accuracy and streak at the right, the grade or the failed mark between
+    them), then the key judgements, then how they were hit (early, late), the holds and the
+    storms. The band under them (y 110 to 200, x 150 to 1130) is kept free for a picture of the
+    play's timing."""
+    def cell(key, label, value, x, y_caption, y_value, font="num_white.fnt", image=None):
+        return [sprite("cap_" + key, image or "r_cap_%s.png" % key, (x, y_caption)),
+                bmfont(label, font, value, (x, y_value))]
+    headline_y, second_y = (545, 500), (452, 414)
+    judgements_y, details_y = (350, 312), (270, 232)
     common = [
         sprite("title", "r_title_win.png" if win else "r_title_over.png", (770, 660)),
         level_row(),
         gold_box(),
-        sprite("panel", "r_panel.png", (640, 330)),
-        sprite("cap_score", "r_cap_score.png", (640, 330)),
-        bmfont("score", "num_score.fnt", "0", (640, 282)),
-        sprite("cap_best", "r_cap_best.png", (360, 222)),
-        bmfont("highscore", "num_white.fnt", "0", (360, 178)),
-        sprite("cap_miss", "r_cap_miss.png", (640, 222)),
-        bmfont("misskey", "num_white.fnt", "0", (640, 178)),
-        sprite("cap_storm", "r_cap_storm.png", (920, 222)),
-        bmfont("storm", "num_white.fnt", "0", (920, 178)),
-        # Beside the score: the play's accuracy and its longest streak.
-        sprite("cap_accuracy", "r_cap_accuracy.png", (360, 330)),
-        bmfont("accuracy", "num_white.fnt", "0.00%", (360, 286)),
-        sprite("cap_streak", "r_cap_streak.png", (920, 330)),
-        bmfont("streak", "num_white.fnt", "0", (920, 286)),
+        sprite("panel", "r_panel.png", (640, 340)),
+        *cell("score", "score", "0", 280, headline_y[0], headline_y[1], "num_score.fnt"),
+        *cell("best", "highscore", "0", 280, *second_y),
+        *cell("accuracy", "accuracy", "0.00%", 1000, headline_y[0], headline_y[1] + 2),
+        *cell("streak", "streak", "0", 1000, *second_y),
+        # The key judgements (taps and hold heads; the misses with the holds let go too early).
+        *cell("perfect", "perfectnum", "0", 325, *judgements_y),
+        *cell("nice", "nicenum", "0", 535, *judgements_y),
+        *cell("great", "greatnum", "0", 745, *judgements_y),
+        *cell("miss", "misskey", "0", 955, *judgements_y),
+        # Nice and great hits before and after their moment; the holds; the storms.
+        *cell("early", "earlynum", "0", 220, *details_y),
+        *cell("late", "latenum", "0", 430, *details_y),
+        *cell("ticks", "ticknum", "0", 640, *details_y),
+        *cell("breaks", "breaknum", "0", 850, *details_y),
+        *cell("storm", "storm", "0", 1060, *details_y, image="r_cap_storms.png"),
     ]
     if win:
         # The grade letters are stamped by the scene at (665, 423); this is their caption.
-        extra = [sprite("cap_grade", "r_cap_grade.png", (665, 508))]
+        extra = [sprite("cap_grade", "r_cap_grade.png", (665, headline_y[0]))]
         buttons = menu_buttons()
     else:
-        extra = [
-            sprite("cap_perfect", "r_cap_perfect.png", (360, 478)),
-            bmfont("perfectnum", "num_white.fnt", "0", (360, 432)),
-            sprite("cap_nice", "r_cap_nice.png", (640, 478)),
-            bmfont("nicenum", "num_white.fnt", "0", (640, 432)),
-            sprite("cap_great", "r_cap_great.png", (920, 478)),
-            bmfont("greatnum", "num_white.fnt", "0", (920, 432)),
-        ]
+        extra = []
         buttons = menu_buttons("r_retry.png", "r_retryon.png")
     return scene(common + extra + buttons)
 

@@ -75,8 +75,12 @@ void PlayRules::record(Judgement judgement, play::Micros at, Source source) {
     case Source::Other:
         break;
     }
-    // The three streaks start together after a miss, so their sum is the run since the last one.
-    longestStreak = std::max(longestStreak, perfectStreak + niceStreak + greatStreak);
+    // The results' streak counts key hits; a tick of a held hold is not one more key.
+    if (judgement == Judgement::Miss) {
+        m_keyStreak = 0;
+    } else if (source != Source::HoldTick) {
+        longestStreak = std::max(longestStreak, ++m_keyStreak);
+    }
     fold(static_cast<std::uint64_t>(at), 8);
     fold(static_cast<std::uint64_t>(codeOf(judgement)), 1);
     fold(static_cast<std::uint32_t>(score), 4);
@@ -95,15 +99,43 @@ int PlayRules::streak(Judgement judgement) const {
     }
 }
 
-double PlayRules::accuracy(int perfect, int nice, int great, int miss) {
+int PlayRules::accuracyHundredths(int perfect, int nice, int great, int miss) {
     const std::int64_t judged = std::int64_t(perfect) + nice + great + miss;
     if (judged <= 0) {
-        return 100.0;
+        return 10000;
     }
     const std::int64_t points = 3 * std::int64_t(perfect) + 2 * std::int64_t(nice) + great;
-    // Hundredths of a percent, rounded half up, in whole numbers so equal counts give equal text.
-    const std::int64_t hundredths = (points * 10000 * 2 + 3 * judged) / (2 * 3 * judged);
-    return double(hundredths) / 100.0;
+    // Rounded half up, in whole numbers so equal counts give equal text on every host.
+    return static_cast<int>((points * 10000 * 2 + 3 * judged) / (2 * 3 * judged));
+}
+
+double PlayRules::accuracy(int perfect, int nice, int great, int miss) {
+    return double(accuracyHundredths(perfect, nice, great, miss)) / 100.0;
+}
+
+int PlayRules::grade(int perfect, int nice, int great, int miss) {
+    if (nice <= 0 && great <= 0 && miss <= 0) {
+        return 6;
+    }
+    // The lowest accuracy (hundredths) of each rank from S S down to C.
+    constexpr int kFloors[] = {9900, 9500, 9000, 8000, 7000};
+    const int hundredths = accuracyHundredths(perfect, nice, great, miss);
+    int rank = 5;
+    for (int floor : kFloors) {
+        if (hundredths >= floor) {
+            return rank;
+        }
+        --rank;
+    }
+    return 0;
+}
+
+double PlayRules::keyAccuracy() const {
+    return accuracy(keys.perfect, keys.nice, keys.great, keys.miss + holdBreaks);
+}
+
+int PlayRules::keyGrade() const {
+    return grade(keys.perfect, keys.nice, keys.great, keys.miss + holdBreaks);
 }
 
 void PlayRules::drainPower() {

@@ -54,8 +54,19 @@ public:
     int streak(Judgement judgement) const;
     // Accuracy in percent over the judgements of a play: a perfect counts in full, a nice two
     // thirds, a great one third and a miss nothing, over all four counts; 100 with no judgement
-    // (a chart without keys). Rounded to hundredths.
+    // (a chart without keys). Rounded to hundredths. A play's accuracy is taken over its key
+    // judgements, with the holds let go too early among the misses (keyAccuracy).
     static double accuracy(int perfect, int nice, int great, int miss);
+    // The same in whole hundredths of a percent (0 .. 10000), rounded half up.
+    static int accuracyHundredths(int perfect, int nice, int great, int miss);
+    // Grade rank of a won play from the same counts: 6 (S S S) for nothing but perfects (and a
+    // chart without keys), else by the accuracy shown: 5 (S S) from 99.00 %, 4 (S) from 95.00 %,
+    // 3 (A) from 90.00 %, 2 (B) from 80.00 %, 1 (C) from 70.00 %, 0 (D) below.
+    static int grade(int perfect, int nice, int great, int miss);
+    // This play's accuracy and grade over its key judgements: ticks of held holds left out,
+    // the misses of keys and of holds let go too early in.
+    double keyAccuracy() const;
+    int keyGrade() const;
 
     // --- Bars and storm ---------------------------------------------------------------------
     // One power step (every 1/60 s of song): a storm drains 0.1 (in double precision, stored as
@@ -108,7 +119,9 @@ public:
     int perfectStreak = 0;
     int niceStreak = 0;
     int greatStreak = 0;
-    // The longest run of hits (perfect, nice or great) without a miss between them.
+    // The longest run of key hits (perfect, nice or great, a tap or a hold's head) without a
+    // miss between them; ticks of held holds neither add to it nor end it, a hold let go too
+    // early ends it.
     int longestStreak = 0;
     // The same judgements counted apart by what they were for.
     struct KeyCounts {
@@ -123,6 +136,8 @@ public:
 
 private:
     void fold(std::uint64_t value, int bytes);
+
+    int m_keyStreak = 0; // key hits since the last miss
 
     static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
     std::uint64_t m_hash = kFnvOffset;
