@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kOpenTime = 0.15f;
-constexpr float kRowFont = 20.0f;
-constexpr float kHeadFont = 18.0f;
+constexpr float kRowFont = 18.0f;
+constexpr float kHeadFont = 15.0f;
 constexpr float kFirstRowY = 444.0f;
 constexpr float kRowStep = 40.0f;
 constexpr float kHeadY = 488.0f;
@@ -53,13 +53,20 @@ struct Column {
     const char* head;
     float x;
 };
-// Design x of each column's centre.
+// Design x of each column's centre. The key judgements (taps and hold heads; the misses with
+// the holds let go too early) stand apart from the ticks of held holds.
 constexpr Column kPlayColumns[] = {
-    {"rank", "#", 88},       {"score", "SCORE", 175},       {"level", "LEVEL", 280},
-    {"grade", "GRADE", 385}, {"accuracy", "ACCURACY", 490}, {"streak", "STREAK", 595},
-    {"date", "DATE", 708}};
+    {"rank", "#", 80},       {"score", "SCORE", 140},       {"level", "LEVEL", 225},
+    {"grade", "GRADE", 305}, {"accuracy", "ACCURACY", 393}, {"perfect", "PERFECT", 486},
+    {"nice", "NICE", 553},   {"great", "GREAT", 614},       {"miss", "MISS", 672},
+    {"ticks", "TICKS", 730}, {"streak", "STREAK", 796},     {"date", "DATE", 890}};
 constexpr Column kTotalColumns[] = {
-    {"rank", "#", 860}, {"total", "TOTAL", 960}, {"date", "DATE", 1100}};
+    {"rank", "#", 988}, {"total", "TOTAL", 1042}, {"date", "DATE", 1145}};
+// The colours of the judgement columns' heads, as the results show them.
+const Color3B kPerfectHead(255, 214, 90);
+const Color3B kNiceHead(120, 230, 255);
+const Color3B kGreatHead(150, 255, 140);
+const Color3B kMissHead(255, 120, 130);
 
 Text* addText(Node* parent, const std::string& name, const std::string& text, float size,
               const Color3B& color, float x, float y) {
@@ -143,13 +150,13 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
     }
 
     // The song board: the song between its arrows, the column heads, the rows.
-    m_title = addText(panel, "song", "", 28, kWhite, 430, kSongY);
+    m_title = addText(panel, "song", "", 28, kWhite, 470, kSongY);
     Button* prev = Button::create("k_prev.png", "k_prev_p.png");
     Button* next = Button::create("k_next.png", "k_next_p.png");
     prev->setName("prev");
     next->setName("next");
     prev->setPosition(Vec2(100, kSongY));
-    next->setPosition(Vec2(760, kSongY));
+    next->setPosition(Vec2(840, kSongY));
     prev->addClickEventListener([this](Ref*) {
         MenuScreen::playClickSound();
         switchSong(-1);
@@ -161,9 +168,15 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
     panel->addChild(prev);
     panel->addChild(next);
     for (const Column& c : kPlayColumns) {
-        addText(panel, std::string("head_") + c.name, c.head, kHeadFont, kDim, c.x, kHeadY);
+        const std::string name = c.name;
+        const Color3B& colour = name == "perfect" ? kPerfectHead
+                                : name == "nice"  ? kNiceHead
+                                : name == "great" ? kGreatHead
+                                : name == "miss"  ? kMissHead
+                                                  : kDim;
+        addText(panel, "head_" + name, c.head, kHeadFont, colour, c.x, kHeadY);
     }
-    addText(panel, "totals_title", "TOTALS", 28, kGold, 980, kSongY);
+    addText(panel, "totals_title", "TOTALS", 28, kGold, 1066, kSongY);
     for (const Column& c : kTotalColumns) {
         addText(panel, std::string("totalhead_") + c.name, c.head, kHeadFont, kDim, c.x, kHeadY);
     }
@@ -301,6 +314,14 @@ void RanksLayer::showSong() {
                    p.won ? kGold : kLost);
         std::snprintf(text, sizeof text, "%.2f%%", p.accuracy);
         setRowText(row, "accuracy", text, color);
+        // Plays stored before the key judgements were kept apart show none.
+        const int counts[] = {p.keyCounts.perfect, p.keyCounts.nice, p.keyCounts.great,
+                              p.keyCounts.miss + p.holdBreaks, p.holdTicks};
+        const char* countColumns[] = {"perfect", "nice", "great", "miss", "ticks"};
+        for (int c = 0; c < 5; ++c) {
+            std::snprintf(text, sizeof text, "%d", counts[c]);
+            setRowText(row, countColumns[c], p.keyCountsKnown ? text : "-", color);
+        }
         std::snprintf(text, sizeof text, "%d", p.longestStreak);
         setRowText(row, "streak", text, color);
         setRowText(row, "date", p.date.substr(0, 10), kCyan);

@@ -69,6 +69,12 @@ struct RankedPlay {
     bool noFail = false;
     int level = 1; // the chart's difficulty (kLevelEasy 0 .. kLevelHard 2); Normal for a play
                    // stored before there were difficulties
+    // The key judgements and the ticks of held holds, apart; not known for a play stored before
+    // they were kept.
+    bool keyCountsKnown = false;
+    PlaySummary::KeyCounts keyCounts;
+    int holdTicks = 0;
+    int holdBreaks = 0;
 };
 
 // One total of the player's totals board ("UpdateLeaderboards").

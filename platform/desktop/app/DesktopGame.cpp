@@ -863,6 +863,10 @@ int DesktopGame::compareWithReplay(const Replay& replay, const PlayResult& resul
     }
     nlohmann::json recorded = nlohmann::json::parse(resultJson(*replay.result));
     nlohmann::json now = nlohmann::json::parse(resultJson(result));
+    // The grade is given by the grade steps of the game playing the replay back (a replay made
+    // under older steps may hold another); the counts and the hash are the play.
+    recorded.erase("grade");
+    now.erase("grade");
     if (!replay.resultHasHash) {
         recorded.erase("hash");
         now.erase("hash");

@@ -53,6 +53,9 @@ void DesktopPlayHistory::recordPlay(const PlaySummary& play) {
     row.won = play.won;
     row.difficulty = songLevelName(play.level);
     row.noFail = play.noFail;
+    row.keys =
+        ScoreHistory::KeyCounts{play.keyCounts.perfect, play.keyCounts.nice, play.keyCounts.great,
+                                play.keyCounts.miss,    play.holdTicks,      play.holdBreaks};
     m_lastPlay = m_host.history().recordPlay(row);
 }
 
@@ -86,8 +89,22 @@ std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::s
         for (int l = kLevelEasy; l <= kLevelHard; ++l) {
             played = p.difficulty == std::string(songLevelName(l)) ? l : played;
         }
-        out.push_back(
-            {p.score, p.grade, p.accuracy, p.longestStreak, p.won, p.date, p.noFail, played});
+        RankedPlay ranked;
+        ranked.score = p.score;
+        ranked.grade = p.grade;
+        ranked.accuracy = p.accuracy;
+        ranked.longestStreak = p.longestStreak;
+        ranked.won = p.won;
+        ranked.date = p.date;
+        ranked.noFail = p.noFail;
+        ranked.level = played;
+        if (p.keys) {
+            ranked.keyCountsKnown = true;
+            ranked.keyCounts = {p.keys->perfect, p.keys->nice, p.keys->great, p.keys->miss};
+            ranked.holdTicks = p.keys->holdTicks;
+            ranked.holdBreaks = p.keys->holdBreaks;
+        }
+        out.push_back(ranked);
     }
     return out;
 }

@@ -93,11 +93,27 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
     // 3: whether a lost play went on to its end with no fail.
     "ALTER TABLE plays ADD COLUMN no_fail INTEGER NOT NULL DEFAULT 0;",
+    // 4: the key judgements and the ticks of held holds apart (perfect .. miss are their sums);
+    // NULL in the plays stored before. Those plays' grades are given again by the grade steps
+    // of their stored accuracy (PlayRules::grade; S S S for nothing but perfects), as the split
+    // that the grade now takes is not known for them.
+    "ALTER TABLE plays ADD COLUMN key_perfect INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_nice INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_great INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_miss INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_ticks INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_breaks INTEGER;"
+    "UPDATE plays SET grade = CASE"
+    " WHEN nice = 0 AND great = 0 AND miss = 0 THEN 6"
+    " WHEN round(accuracy * 100) >= 9900 THEN 5 WHEN round(accuracy * 100) >= 9500 THEN 4"
+    " WHEN round(accuracy * 100) >= 9000 THEN 3 WHEN round(accuracy * 100) >= 8000 THEN 2"
+    " WHEN round(accuracy * 100) >= 7000 THEN 1 ELSE 0 END WHERE won = 1;",
 };
 
 constexpr const char* kPlayColumns =
     "builtin_index, path, file_size, file_mtime, title, difficulty, score, chart_size, perfect, "
-    "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay, no_fail";
+    "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay, no_fail, "
+    "key_perfect, key_nice, key_great, key_miss, hold_ticks, hold_breaks";
 
 // A song's rows: the built-in index, or no index and the same path, size and time.
 constexpr const char* kSameSong =
@@ -139,6 +155,10 @@ ScoreHistory::Play playOf(const Statement& s) {
     p.date = s.text(17);
     p.replay = s.text(18);
     p.noFail = s.integer(19) != 0;
+    if (!s.isNull(20)) {
+        p.keys = ScoreHistory::KeyCounts{s.integer(20), s.integer(21), s.integer(22),
+                                         s.integer(23), s.integer(24), s.integer(25)};
+    }
     return p;
 }
 
@@ -348,8 +368,10 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
     Statement s(handle,
                 "INSERT INTO plays (builtin_index, path, file_size, file_mtime, title, difficulty, "
                 "score, chart_size, perfect, nice, great, miss, storms, longest_streak, accuracy, "
-                "grade, won, played_at, replay, no_fail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)");
+                "grade, won, played_at, replay, no_fail, key_perfect, key_nice, key_great, "
+                "key_miss, hold_ticks, hold_breaks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
+                "?26)");
     if (!t.ok() || !s.ok()) {
         return 0;
     }
@@ -385,6 +407,17 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
         s.bind(19, play.replay);
     }
     s.bind(20, play.noFail ? 1 : 0);
+    if (play.keys) {
+        const KeyCounts& k = *play.keys;
+        int column = 21;
+        for (int value : {k.perfect, k.nice, k.great, k.miss, k.holdTicks, k.holdBreaks}) {
+            s.bind(column++, value);
+        }
+    } else {
+        for (int column = 21; column <= 26; ++column) {
+            s.bindNull(column);
+        }
+    }
     if (!s.run()) {
         return 0;
     }

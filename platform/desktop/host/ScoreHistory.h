@@ -26,8 +26,9 @@ class ScoreHistory {
 public:
     static constexpr const char* kFileName = "history.sqlite3";
     // 1: plays, totals, meta. 2: plays gain difficulty and replay, and an index by song.
-    // 3: plays gain no_fail.
-    static constexpr int kSchemaVersion = 3;
+    // 3: plays gain no_fail. 4: plays gain their key judgements and hold ticks apart, and the
+    // grades of older plays are given again from their accuracy.
+    static constexpr int kSchemaVersion = 4;
 
     // A song as the history tells songs apart: a built-in song by its index; any other by its
     // path with the file's size and modification time (a changed file is another song).
@@ -36,6 +37,16 @@ public:
         std::string path;
         std::optional<std::int64_t> size;
         std::optional<std::int64_t> mtime; // seconds since the epoch
+    };
+    // A play's key judgements (taps and hold heads) and the ticks of its held holds and its
+    // holds let go too early, counted apart: the play's perfect .. miss are their sums.
+    struct KeyCounts {
+        int perfect = 0;
+        int nice = 0;
+        int great = 0;
+        int miss = 0;
+        int holdTicks = 0;
+        int holdBreaks = 0;
     };
     struct Play {
         Song song;
@@ -55,6 +66,8 @@ public:
         bool noFail = false; // lost after the life ran out with no fail on
         std::string date;    // local time "YYYY-MM-DD HH:MM:SS"; now when empty
         std::string replay;  // the replay file; "" when none
+        // Apart; none in plays stored before they were kept (schema 4).
+        std::optional<KeyCounts> keys;
     };
     struct Total {
         std::int64_t total = 0;

@@ -30,8 +30,9 @@ public:
     MemoryHistory() { PlayHistory::install(this); }
     ~MemoryHistory() override { PlayHistory::install(nullptr); }
     void recordPlay(const PlaySummary& play) override {
-        RankedPlay p{play.score, play.grade, play.accuracy, play.longestStreak,
-                     play.won,   date,       play.noFail,   play.level};
+        RankedPlay p{play.score, play.grade,     play.accuracy,  play.longestStreak,
+                     play.won,   date,           play.noFail,    play.level,
+                     true,       play.keyCounts, play.holdTicks, play.holdBreaks};
         summaries[key(play.song)].push_back(play);
         auto& list = plays[key(play.song)];
         list.push_back(p);
@@ -196,6 +197,72 @@ TEST_F(RanksTest, EachPlaySaysItsDifficultyAndTheLevelButtonFiltersThem) {
     EXPECT_EQ(layer->getSongTitle()->getString(), "Battleground");
     EXPECT_EQ(column("level"), Texts{"NORMAL"});
     songLevel = kLevelNormal;
+}
+
+// Each play shows its key judgements apart from the ticks of its held holds (the holds let go
+// too early among the misses); a play stored before they were kept shows none. The widest texts
+// of every column stand clear of each other and of the totals board.
+TEST_F(RanksTest, EachPlayShowsItsKeyJudgementsApartFromItsHoldTicks) {
+    PlaySummary ticked = played(5, "Hard Lines", 88000, true, 4);
+    ticked.keyCounts = {301, 25, 4, 2};
+    ticked.holdTicks = 26;
+    ticked.holdBreaks = 1;
+    ticked.perfect = 327; // the sums the record keeps
+    ticked.miss = 3;
+    history.recordPlay(ticked);
+    RankedPlay old;
+    old.score = 100000;
+    old.won = false;
+    old.noFail = true;
+    old.accuracy = 100.0;
+    old.date = "2025-01-01 10:00:00";
+    history.plays["5"].push_back(old); // ranked after the won play, a row of an older history
+    history.totals.insert(history.totals.begin(), {1234567, "2026-12-25 10:00:00"});
+    gameMode = 0;
+    builtinIndex = 5;
+    songURL = "res/music/Hard_Lines.mp3";
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_list"));
+    RanksLayer* layer = ranks();
+    ASSERT_NE(layer, nullptr);
+    Node* row = layer->getPlayRow(0);
+    using Texts = std::vector<std::string>;
+    auto cells = [&](Node* r) {
+        Texts out;
+        for (const char* name : {"perfect", "nice", "great", "miss", "ticks", "streak"}) {
+            out.push_back(cell(r, name));
+        }
+        return out;
+    };
+    EXPECT_EQ(cells(row), (Texts{"301", "25", "4", "3", "26", "120"}));
+    EXPECT_EQ(cells(layer->getPlayRow(1)), (Texts{"-", "-", "-", "-", "-", "0"}));
+    EXPECT_EQ(cell(layer->getPlayRow(1), "grade"), "NO FAIL");
+
+    // Widest texts: every column of a row, and the heads, side by side without overlapping.
+    const std::vector<std::pair<const char*, const char*>> widest = {
+        {"rank", "8"},           {"score", "1234567"}, {"level", "NORMAL"}, {"grade", "NO FAIL"},
+        {"accuracy", "100.00%"}, {"perfect", "8888"},  {"nice", "8888"},    {"great", "8888"},
+        {"miss", "8888"},        {"ticks", "8888"},    {"streak", "8888"},  {"date", "2026-12-24"}};
+    std::vector<Rect> boxes;
+    for (const auto& [name, textShown] : widest) {
+        auto* label = dynamic_cast<Text*>(row->getChildByName(name));
+        ASSERT_NE(label, nullptr) << name;
+        label->setString(textShown);
+        boxes.push_back(label->getBoundingBox());
+        Node* head = layer->findDescendantByName(std::string("head_") + name);
+        ASSERT_NE(head, nullptr) << name;
+        boxes.push_back(head->getBoundingBox());
+    }
+    Node* total = layer->getTotalRow(0);
+    for (const char* name : {"rank", "total", "date"}) {
+        boxes.push_back(total->getChildByName(name)->getBoundingBox());
+    }
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            EXPECT_FALSE(boxes[a].intersectsRect(boxes[b])) << a << " and " << b;
+        }
+    }
+    EXPECT_LT(boxes.back().getMaxX(), 1220.0f) << "the totals' date inside the panel";
 }
 
 TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {

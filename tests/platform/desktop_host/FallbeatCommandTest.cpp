@@ -113,6 +113,12 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     EXPECT_EQ(plays[0].longestStreak, j["longestStreak"].get<int>());
     EXPECT_EQ(plays[0].difficulty, "normal");
     EXPECT_EQ(plays[0].grade, 6);
+    ASSERT_TRUE(plays[0].keys.has_value());
+    EXPECT_EQ(plays[0].keys->perfect, j["keys"]["perfect"].get<int>());
+    EXPECT_EQ(plays[0].keys->miss, 0);
+    EXPECT_EQ(plays[0].keys->holdTicks, j["holdTicks"].get<int>());
+    EXPECT_GT(plays[0].keys->holdTicks, 0) << "song 0 has holds";
+    EXPECT_EQ(plays[0].keys->perfect + plays[0].keys->holdTicks, plays[0].perfect);
     EXPECT_EQ(history.bestTotals(10).size(), 1u);
 }
 
@@ -760,6 +766,26 @@ TEST_F(FallbeatCommand, AnAutoplayReplayReproducesItsPlayAndAReplayOfAnotherSong
                                  err);
         EXPECT_EQ(r.status, 1) << key << " " << value.dump();
     }
+
+    // A replay whose grade was given by older grade steps still reproduces its play: its counts
+    // and its hash are the play, the grade is given by the rules of the game playing it back.
+    nlohmann::json regraded = j;
+    ASSERT_EQ(regraded["result"]["grade"], "SSS");
+    regraded["result"]["grade"] = "D";
+    std::ofstream(dir.file("regraded.json")) << regraded.dump();
+    const CommandRun graded = run(exe() + " --quiet --headless --data-dir " + dir.file("g") +
+                                      " play 3 --replay " + dir.file("regraded.json") + " --json",
+                                  err);
+    EXPECT_EQ(graded.status, 0) << readFile(err);
+    EXPECT_EQ(withoutFrames(graded.out), withoutFrames(recorded.out));
+    regraded["result"]["miss"] = 1;
+    std::ofstream(dir.file("regraded.json")) << regraded.dump();
+    EXPECT_EQ(run(exe() + " --quiet --headless --data-dir " + dir.file("g") + " play 3 --replay " +
+                      dir.file("regraded.json") + " --json",
+                  err)
+                  .status,
+              1)
+        << "other counts are another play";
 }
 
 // A song whose audio ends before its chart: the keys it never showed are missed, so a play of a

@@ -221,8 +221,81 @@ TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
     next.replay = "replay.input";
     ASSERT_GT(history.recordPlay(next), 0);
     EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
-    EXPECT_TRUE(logged(log, "migrated to schema 3"));
+    EXPECT_TRUE(logged(log, "migrated to schema " + std::to_string(ScoreHistory::kSchemaVersion)));
     EXPECT_FALSE(plays[0].noFail);
+    EXPECT_FALSE(plays[0].keys.has_value()) << "the split of an older play is not known";
+}
+
+// Plays keep their key judgements and hold ticks apart. A history from before keeps its plays
+// without them, and their grades are given again from their stored accuracy by the grade steps
+// (the old table gave D to a 99.66 % play and S S S to one with nine misses).
+TEST_F(ScoreHistoryTest, KeyJudgementsAndTicksAreKeptApartAndOlderGradesFollowTheirAccuracy) {
+    {
+        ScoreHistory history(dir());
+        ScoreHistory::Play p = play(4, 50600, true, 4);
+        p.keys = ScoreHistory::KeyCounts{301, 25, 0, 2, 26, 1};
+        ASSERT_GT(history.recordPlay(p), 0);
+        ASSERT_GT(history.recordPlay(play(4, 100, false)), 0);
+        const std::vector<ScoreHistory::Play> plays = history.allPlays();
+        ASSERT_EQ(plays.size(), 2u);
+        ASSERT_TRUE(plays[0].keys.has_value());
+        EXPECT_EQ(plays[0].keys->perfect, 301);
+        EXPECT_EQ(plays[0].keys->nice, 25);
+        EXPECT_EQ(plays[0].keys->great, 0);
+        EXPECT_EQ(plays[0].keys->miss, 2);
+        EXPECT_EQ(plays[0].keys->holdTicks, 26);
+        EXPECT_EQ(plays[0].keys->holdBreaks, 1);
+        EXPECT_FALSE(plays[1].keys.has_value());
+    }
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    const std::string file = dir() + "/" + ScoreHistory::kFileName;
+    // A history of schema 3, written before the split: its plays with the old grades.
+    {
+        ScoreHistory fresh(dir());
+        ASSERT_TRUE(fresh.open());
+    }
+    rawSql(file, "ALTER TABLE plays DROP COLUMN key_perfect; ALTER TABLE plays DROP COLUMN "
+                 "key_nice; ALTER TABLE plays DROP COLUMN key_great; ALTER TABLE plays DROP "
+                 "COLUMN key_miss; ALTER TABLE plays DROP COLUMN hold_ticks; ALTER TABLE plays "
+                 "DROP COLUMN hold_breaks; PRAGMA user_version = 3;");
+    struct Old {
+        int perfect, nice, great, miss;
+        double accuracy;
+        int won, oldGrade, grade;
+    };
+    const Old olds[] = {
+        {360, 0, 0, 0, 100.0, 1, 6, 6},  // nothing but perfects stays S S S
+        {300, 3, 0, 0, 99.66, 1, 0, 5},  // was D
+        {280, 40, 0, 0, 96.91, 1, 0, 4}, // was D
+        {330, 20, 0, 9, 97.47, 1, 6, 4}, // nine misses, was S S S
+        {160, 100, 60, 5, 82.4, 1, 5, 2}, {100, 50, 20, 10, 75.0, 0, -1, -1}, // lost: no grade
+        {30, 30, 30, 30, 49.99, 1, 0, 0},
+    };
+    std::string sql;
+    for (const Old& o : olds) {
+        sql += "INSERT INTO plays (builtin_index, path, title, score, chart_size, perfect, nice, "
+               "great, miss, storms, accuracy, longest_streak, grade, won, played_at) VALUES (1, "
+               "'res/music/Run.mp3', 'Run', 1000, 100, " +
+               std::to_string(o.perfect) + ", " + std::to_string(o.nice) + ", " +
+               std::to_string(o.great) + ", " + std::to_string(o.miss) + ", 0, " +
+               std::to_string(o.accuracy) + ", 10, " +
+               (o.oldGrade < 0 ? std::string("NULL") : std::to_string(o.oldGrade)) + ", " +
+               std::to_string(o.won) + ", '2025-12-01 08:00:00');";
+    }
+    rawSql(file, sql);
+    ScoreHistory history(dir());
+    ASSERT_TRUE(history.open());
+    EXPECT_EQ(history.schemaVersion(), ScoreHistory::kSchemaVersion);
+    const std::vector<ScoreHistory::Play> plays = history.allPlays();
+    ASSERT_EQ(plays.size(), std::size(olds));
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        EXPECT_EQ(plays[i].grade, olds[i].grade) << olds[i].accuracy << " %";
+        EXPECT_EQ(plays[i].perfect, olds[i].perfect) << "the sums stay";
+        EXPECT_DOUBLE_EQ(plays[i].accuracy, olds[i].accuracy);
+        EXPECT_FALSE(plays[i].keys.has_value());
+    }
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(1, "")), 6);
 }
 
 TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHistoryStarts) {
