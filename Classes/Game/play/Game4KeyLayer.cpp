@@ -6,6 +6,7 @@
 #include "Classes/Game/charts/MusicFileProcess.h"
 #include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/play/CountUp.h"
+#include "Classes/Game/play/EventSongTime.h"
 #include "Classes/Game/play/GameOverLayer.h"
 #include "Classes/Game/play/GameWinLayer.h"
 #include "Classes/Game/play/PauseLayer.h"
@@ -422,10 +423,11 @@ void Game4KeyLayer::placeKeys() {
     }
 }
 
-double Game4KeyLayer::inputTimeMs() const {
-    // The song player's position now: an input between frames lands between their times.
-    double now = m_songEnded ? m_clockMs : hostMs(Lumo_MusicManager::getMusicCurTimes());
-    return std::max(now, play::toMs(session.now()));
+double Game4KeyLayer::inputTimeMs(std::optional<double> eventMs) const {
+    // The song player's position now, less the event's age: an input between frames lands
+    // between their times, at the moment it happened.
+    const double now = m_songEnded ? m_clockMs : hostMs(Lumo_MusicManager::getMusicCurTimes());
+    return std::max(eventSongMs(now, eventMs), play::toMs(session.now()));
 }
 
 // --- Spawning ------------------------------------------------------------------------------
@@ -802,7 +804,7 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
             continue;
         }
         RefPtr<Touch> keep(touch);
-        pressLane(lane, inputTimeMs(), touch, location);
+        pressLane(lane, inputTimeMs(touch->getTimeMs()), touch, location);
     }
 }
 
@@ -820,9 +822,9 @@ void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
             const bool inside = laneBox[lane].containsPoint(location);
             if (!m_ended && session.holding(lane) && inside != session.fingerInLane(lane)) {
                 if (inside) {
-                    session.enter(lane, inputTimeMs());
+                    session.enter(lane, inputTimeMs(touch->getTimeMs()));
                 } else {
-                    session.leave(lane, inputTimeMs());
+                    session.leave(lane, inputTimeMs(touch->getTimeMs()));
                 }
                 showEvents();
             }
@@ -845,7 +847,7 @@ void Game4KeyLayer::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
         }
         const int lane = containsTouchLocation(touch);
         if (lane != 0 && !m_ended) {
-            releaseLane(lane, inputTimeMs(), touch);
+            releaseLane(lane, inputTimeMs(touch->getTimeMs()), touch);
         }
     }
 }
@@ -895,7 +897,7 @@ int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
         return 0;
     }
     const int index = keyIndexOf(key);
-    pressLane(lane, inputTimeMs(), touch,
+    pressLane(lane, inputTimeMs(touch ? touch->getTimeMs() : std::nullopt), touch,
               touch ? convertToNodeSpace(touch->getLocation()) : key->getPosition());
     if (index < 0) {
         return 0;
@@ -1329,7 +1331,7 @@ void Game4KeyLayer::releaseTouchesLiftedWhilePaused() {
         }
         m_holdTouch[lane] = nullptr;
         if (session.holding(lane) && !m_ended) {
-            releaseLane(lane, inputTimeMs(), nullptr);
+            releaseLane(lane, inputTimeMs(std::nullopt), nullptr);
         }
     }
 }

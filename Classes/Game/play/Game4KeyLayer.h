@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,9 +243,9 @@ private:
     void showJudgement(Judgement judgement);
     static int laneOfKeyTag(int tag);
     int keyIndexOf(const engine::Node* node) const;
-    // The song time of an input arriving now: the song player's position (never before the
-    // play's own time).
-    double inputTimeMs() const;
+    // The song time of an input that happened at `eventMs` on EventClock's clock (none: now):
+    // the song player's position less the event's age, never before the play's own time.
+    double inputTimeMs(std::optional<double> eventMs) const;
     // Reads the song player for this frame; tells the session when the song has ended.
     void readSongClock(float dt);
     // Lane inputs of the fingers and of the feed, with the touch behind them (null for a feed).

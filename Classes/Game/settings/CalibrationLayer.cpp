@@ -2,6 +2,7 @@
 #include "Classes/Game/settings/CalibrationLayer.h"
 
 #include "Classes/Game/menus/MenuScreen.h"
+#include "Classes/Game/play/EventSongTime.h"
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "Classes/Lumo/Lumo_MusicManager.h"
@@ -11,6 +12,7 @@
 #include "engine/core/director/Director.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/core/events/Touch.h"
 #include "engine/files/FileUtils.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Button.h"
@@ -129,8 +131,8 @@ bool CalibrationLayer::init(double currentMs, ApplyCallback onApply) {
     addChild(taps, 1);
     m_listener = EventListenerTouchOneByOne::create();
     m_listener->setSwallowTouches(true);
-    m_listener->onTouchBegan = [this](Touch*, Event*) {
-        tap();
+    m_listener->onTouchBegan = [this](Touch* touch, Event*) {
+        tap(touch->getTimeMs());
         return true;
     };
     getEventDispatcher().addEventListenerWithSceneGraphPriority(m_listener.get(), taps);
@@ -171,11 +173,13 @@ void CalibrationLayer::restart() {
     showTaps();
 }
 
-void CalibrationLayer::tap() {
+void CalibrationLayer::tap(std::optional<double> eventMs) {
     if (!m_playing || m_closed) {
         return;
     }
-    const double error = m_calibration.addTap(Lumo_MusicManager::getMusicCurTimes());
+    // Timed as the play field times a press: when it happened, on the song clock.
+    const double songMs = eventSongMs(Lumo_MusicManager::getMusicCurTimes() * 1000.0, eventMs);
+    const double error = m_calibration.addTap(songMs / 1000.0);
     const double limit = OffsetCalibration::kOutlierMs;
     const bool usable = std::fabs(error) <= limit;
     const float at =

@@ -33,8 +33,9 @@ public:
     void onExit() override;
     void update(float dt) override;
 
-    // A tap at the song clock's current position (ignored once the taps are in).
-    void tap();
+    // A tap that happened at `eventMs` on EventClock's clock (none: now), timed on the song
+    // clock as the play field times a press (ignored once the taps are in).
+    void tap(std::optional<double> eventMs = std::nullopt);
     // Starts the track again with no taps.
     void restart();
     void apply();

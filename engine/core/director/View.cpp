@@ -128,7 +128,7 @@ void View::forwardTouches(std::span<const TouchPoint> screenPoints, Handler hand
     design.reserve(screenPoints.size());
     for (const TouchPoint& p : screenPoints) {
         const Vec2 d = convertScreenToDesign(Vec2(p.x, p.y));
-        design.push_back({p.id, d.x, d.y});
+        design.push_back({p.id, d.x, d.y, p.timeMs});
     }
     EventDispatcher& dispatcher = Director::getInstance()->getEventDispatcher();
     (dispatcher.*handler)(std::span<const TouchPoint>(design));

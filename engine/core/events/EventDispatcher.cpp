@@ -421,8 +421,9 @@ void EventDispatcher::dispatchMouseEvent(EventMouse& event) {
     }
 }
 
-void EventDispatcher::handleMouseScroll(const Vec2& at, float scrollY) {
-    EventMouse event(at, scrollY);
+void EventDispatcher::handleMouseScroll(const Vec2& at, float scrollY,
+                                        std::optional<double> timeMs) {
+    EventMouse event(at, scrollY, timeMs);
     dispatchEvent(&event);
 }
 
@@ -531,7 +532,8 @@ void EventDispatcher::handleTouches(EventTouch::EventCode code,
         if (code == EventTouch::EventCode::BEGAN) {
             if (touch != nullptr) {
                 // The platform lost the end of this touch: cancel it before starting again.
-                const TouchPoint last{p.id, touch->getLocation().x, touch->getLocation().y};
+                const TouchPoint last{p.id, touch->getLocation().x, touch->getLocation().y,
+                                      p.timeMs};
                 handleTouches(EventTouch::EventCode::CANCELLED, std::span(&last, 1));
             }
             touch = new Touch();
@@ -542,6 +544,7 @@ void EventDispatcher::handleTouches(EventTouch::EventCode code,
         } else {
             touch->moveTo(location);
         }
+        touch->setTimeMs(p.timeMs);
         if (std::find(touches.begin(), touches.end(), touch) == touches.end()) {
             touches.push_back(touch);
         }
@@ -622,8 +625,9 @@ void EventDispatcher::cancelAllTouches() {
     }
 }
 
-void EventDispatcher::handleKey(EventKeyboard::KeyCode code, bool pressed) {
-    EventKeyboard event(code, pressed);
+void EventDispatcher::handleKey(EventKeyboard::KeyCode code, bool pressed,
+                                std::optional<double> timeMs) {
+    EventKeyboard event(code, pressed, timeMs);
     dispatchEvent(&event);
 }
 

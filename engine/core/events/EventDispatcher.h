@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,11 +30,13 @@ class EventMouse;
 class Node;
 class Touch;
 
-// One touch point of injected input: an id that stays the same from down to up, and a place.
+// One touch point of injected input: an id that stays the same from down to up, a place, and
+// when it happened in ms on EventClock's clock (none: when it is handled).
 struct TouchPoint {
     int id = 0;
     float x = 0.0f;
     float y = 0.0f;
+    std::optional<double> timeMs = std::nullopt;
 };
 
 class EventDispatcher {
@@ -74,7 +77,8 @@ public:
     void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
 
     // Input injection (platforms and tests), locations in design points. A began with an id
-    // already down cancels the old touch first; moves and ends of unknown ids are ignored.
+    // already down cancels the old touch first; moves and ends of unknown ids are ignored. Each
+    // touch carries its point's time (Touch::getTimeMs) through the phase it is delivered in.
     void handleTouchesBegan(std::span<const TouchPoint> points);
     void handleTouchesMoved(std::span<const TouchPoint> points);
     void handleTouchesEnded(std::span<const TouchPoint> points);
@@ -84,9 +88,12 @@ public:
     std::size_t getActiveTouchCount() const { return m_activeTouches.size(); }
     // True while `touch` is down: it began and has neither ended nor been cancelled.
     bool isTouchDown(const Touch* touch) const;
-    void handleKey(EventKeyboard::KeyCode code, bool pressed);
+    // `timeMs`: when the key went down or up (EventClock's ms), none when unknown.
+    void handleKey(EventKeyboard::KeyCode code, bool pressed,
+                   std::optional<double> timeMs = std::nullopt);
     // A turn of the mouse wheel over `at` (design points); `scrollY` in steps, up positive.
-    void handleMouseScroll(const Vec2& at, float scrollY);
+    void handleMouseScroll(const Vec2& at, float scrollY,
+                           std::optional<double> timeMs = std::nullopt);
 
 private:
     class Scratch;

@@ -3,6 +3,8 @@
 
 #include "engine/core/events/Event.h"
 
+#include <optional>
+
 namespace engine {
 
 class EventKeyboard : public Event {
@@ -85,15 +87,18 @@ public:
         KEY_F12,
     };
 
-    EventKeyboard(KeyCode code, bool pressed)
-        : Event(Type::KEYBOARD), m_code(code), m_pressed(pressed) {}
+    // `timeMs`: when the key went down or up, in ms on EventClock's clock (none: unknown).
+    EventKeyboard(KeyCode code, bool pressed, std::optional<double> timeMs = std::nullopt)
+        : Event(Type::KEYBOARD), m_code(code), m_pressed(pressed), m_timeMs(timeMs) {}
 
     KeyCode getKeyCode() const { return m_code; }
     bool isPressed() const { return m_pressed; }
+    std::optional<double> getTimeMs() const { return m_timeMs; }
 
 private:
     KeyCode m_code;
     bool m_pressed;
+    std::optional<double> m_timeMs;
 };
 
 } // namespace engine

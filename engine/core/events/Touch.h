@@ -5,6 +5,8 @@
 #include "engine/core/math/Math.h"
 #include "engine/core/memory/Ref.h"
 
+#include <optional>
+
 namespace engine {
 
 class Touch : public Ref {
@@ -17,6 +19,11 @@ public:
     Vec2 getStartLocation() const { return m_startLocation; }
     // Location minus previous location.
     Vec2 getDelta() const { return m_location - m_previousLocation; }
+    // When the touch's latest phase (began, moved, ended or cancelled) happened, in ms on
+    // EventClock's clock; none when the platform did not say (the event is then taken as
+    // happening when it is handled).
+    std::optional<double> getTimeMs() const { return m_timeMs; }
+    void setTimeMs(std::optional<double> timeMs) { m_timeMs = timeMs; }
 
     // Starts the touch at `location` (previous = start = location).
     void setTouchInfo(int id, const Vec2& location);
@@ -28,6 +35,7 @@ private:
     Vec2 m_location;
     Vec2 m_previousLocation;
     Vec2 m_startLocation;
+    std::optional<double> m_timeMs;
 };
 
 } // namespace engine

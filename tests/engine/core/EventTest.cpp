@@ -1,5 +1,6 @@
 // Event delivery: touch claiming and swallowing, priorities, keys, custom events.
 #include "engine/core/director/Director.h"
+#include "engine/core/director/View.h"
 #include "engine/core/events/EventCustom.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerCustom.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +159,44 @@ TEST_F(EventTest, TouchLocationsAndRepeatedBeginCancelsTheLostTouch) {
     EXPECT_EQ(journal, (std::vector<std::string>{"layer cancelled", "layer began"}));
     app.touchEnded(9, {1, 1}); // unknown id: ignored
     EXPECT_EQ(dispatcher().getActiveTouchCount(), 1u);
+}
+
+TEST_F(EventTest, EachPhaseCarriesItsOwnTimeThroughTheViewAndKeysTheirs) {
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    std::vector<std::pair<std::string, std::optional<double>>> heard;
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch* t, Event*) {
+        heard.emplace_back("began", t->getTimeMs());
+        return true;
+    };
+    l->onTouchMoved = [&](Touch* t, Event*) { heard.emplace_back("moved", t->getTimeMs()); };
+    l->onTouchEnded = [&](Touch* t, Event*) { heard.emplace_back("ended", t->getTimeMs()); };
+    l->onTouchCancelled = [&](Touch* t, Event*) {
+        heard.emplace_back("cancelled", t->getTimeMs());
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(l, layer);
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](EventKeyboard::KeyCode, Event* e) {
+        heard.emplace_back("key", static_cast<EventKeyboard*>(e)->getTimeMs());
+    };
+    dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
+
+    // Screen points through the view keep their times; a point without one has none.
+    const TouchPoint down{3, 10, 10, 1000.25};
+    const TouchPoint move{3, 12, 10, 1004.5};
+    const TouchPoint again{3, 20, 20, 1010.0}; // the end of the first one was lost
+    const TouchPoint up{3, 20, 20};
+    app.view().handleTouchesBegan(std::span(&down, 1));
+    app.view().handleTouchesMoved(std::span(&move, 1));
+    app.view().handleTouchesBegan(std::span(&again, 1));
+    app.view().handleTouchesEnded(std::span(&up, 1));
+    dispatcher().handleKey(EventKeyboard::KeyCode::KEY_D, true, 1020.75);
+    dispatcher().handleKey(EventKeyboard::KeyCode::KEY_F, true);
+    const std::vector<std::pair<std::string, std::optional<double>>> expected = {
+        {"began", 1000.25},      {"moved", 1004.5}, {"cancelled", 1010.0}, {"began", 1010.0},
+        {"ended", std::nullopt}, {"key", 1020.75},  {"key", std::nullopt}};
+    EXPECT_EQ(heard, expected);
 }
 
 TEST_F(EventTest, ATouchIsDownFromItsBeginUntilItEndsOrIsCancelled) {

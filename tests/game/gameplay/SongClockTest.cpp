@@ -7,9 +7,11 @@
 #include "Classes/Game/play/PlayRescore.h"
 #include "Classes/Game/play/model/KeyMotion.h"
 #include "Classes/Game/record/PlayHistory.h"
+#include "engine/core/events/EventClock.h"
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 using namespace gameplay_test;
@@ -129,4 +131,50 @@ TEST_F(GameplayTest, KeysAreDrawnAtTheSongTimeAndPressesJudgedAtTheirOwnTimesAtA
         }
         EXPECT_EQ(drawn.hash, firstHash) << "every frame pattern plays the same";
     }
+}
+
+TEST_F(GameplayTest, TouchesAreJudgedWhenTheyHappenedNotWhenTheirHandlerRuns) {
+    // The platform's clock runs with the song; between two frames the song plays on for a frame
+    // (the field's last reading lags it) while the touches wait for the frame loop.
+    const engine::EventClock::Source previous =
+        engine::EventClock::setSource([this] { return 90000.0 + fx.song().position * 1000.0; });
+    Game4KeyLayer* field = startPlay({});
+    untilBegun(field);
+    pastCurtain();
+    constexpr double kFrameMs = 1000.0 / 60.0;
+    const struct {
+        const char* what;
+        std::optional<double> ageMs; // of the touch when its handler runs
+        double songMs;               // after the field's reading of the last frame
+    } cases[] = {
+        {"unstamped: when handled", std::nullopt, kFrameMs},
+        {"just now", 0.0, kFrameMs},
+        {"early in the wait", 13.25, kFrameMs - 13.25},
+        {"as the frame was read", kFrameMs, 0.0},
+        {"before the frame: never before the play's time", 30.0, 0.0},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        fx.app().frames(1);
+        const double frameMs = play::toMs(field->session.now());
+        ASSERT_NEAR(frameMs, fx.song().position * 1000.0, 1e-3);
+        // A key 20 ms before its moment at the frame; then a frame of song goes by unread.
+        keyAtOffset(field, 3, -20.0);
+        const int key = static_cast<int>(field->session.keys().size()) - 1;
+        fx.song().position += kFrameMs / 1000.0;
+        std::optional<double> stamp;
+        if (c.ageMs) {
+            stamp = engine::EventClock::nowMs() - *c.ageMs;
+        }
+        fx.app().touchesBegan({{id, 770, 100, stamp}});
+        fx.app().touchesEnded({{id, 770, 100, stamp}});
+        ++id;
+        const auto& inputs = field->session.inputs();
+        ASSERT_GE(inputs.size(), 2u) << c.what;
+        EXPECT_NEAR(play::toMs(inputs[inputs.size() - 2].at), frameMs + c.songMs, 0.0015) << c.what;
+        const auto& state = field->session.keys()[static_cast<std::size_t>(key)];
+        ASSERT_EQ(state.status, play::PlaySession::KeyState::Status::Judged) << c.what;
+        EXPECT_NEAR(state.offsetMs, c.songMs - 20.0, 0.001) << c.what;
+    }
+    engine::EventClock::setSource(previous);
 }

@@ -4,6 +4,7 @@
 #include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Game/settings/OffsetCalibration.h"
 #include "Classes/Game/settings/SettingsScene.h"
+#include "engine/core/events/EventClock.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/HostValue.h"
 #include "engine/storage/UserDefault.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -254,6 +257,45 @@ TEST_F(CalibrationOverlayTest, ATrackThatEndsWithTooFewTapsOffersNothingAndCanSt
     EXPECT_TRUE(playing);
     EXPECT_TRUE(layer->calibration().errors().empty());
     EXPECT_FALSE(shown(overlayChild("again")));
+}
+
+TEST_F(CalibrationOverlayTest, TapsStampedBetweenFramesAreMeasuredWhenTheyHappened) {
+    // The track plays in real time at 60 frames a second; the taps (+40 ms, seeded jitter of
+    // ±10 ms) wait for the next frame's input and carry the times they happened at.
+    const EventClock::Source previous =
+        EventClock::setSource([this] { return 70000.0 + position * 1000.0; });
+    CalibrationLayer* layer = open(0.0);
+    ASSERT_NE(layer, nullptr);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
+    std::vector<double> taps; // song seconds
+    std::vector<double> offsets;
+    for (int click = 0; click < Cal::kTapsNeeded; ++click) {
+        offsets.push_back(40.0 + jitter(random));
+        taps.push_back(Cal::clickTime(click) + offsets.back() / 1000.0);
+    }
+    std::size_t next = 0;
+    int id = 101;
+    while (playing && position < Cal::trackSeconds()) {
+        app.frames(1);
+        const double last = position;
+        position += 1.0 / 60.0;
+        for (; next < taps.size() && taps[next] <= position; ++next) {
+            const double stamp = 70000.0 + taps[next] * 1000.0;
+            ASSERT_GT(taps[next], last);
+            app.touchesBegan({{id, 300, 100, stamp}});
+            app.touchesEnded({{id, 300, 100, stamp}});
+            ++id;
+        }
+    }
+    EventClock::setSource(previous);
+    ASSERT_TRUE(layer->offeredMs().has_value());
+    std::nth_element(offsets.begin(), offsets.begin() + 8, offsets.end());
+    const double upper = offsets[8];
+    const double lower = *std::max_element(offsets.begin(), offsets.begin() + 8);
+    const double median = (lower + upper) / 2.0;
+    EXPECT_NEAR(*layer->calibration().medianErrorMs(), median, 0.01);
+    EXPECT_NEAR(*layer->offeredMs(), median, 1.0);
 }
 
 } // namespace
