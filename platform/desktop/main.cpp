@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
                    "headless frame times in ms, used in turn (default 16.667)")
         ->delimiter(',')
         ->check(CLI::Range(0.1, 1000.0));
+    app.add_option("--fps", options.fpsCap,
+                   "at most N frames a second in the window (default: the display's rate)")
+        ->check(CLI::Range(desktop::DesktopOptions::kFpsMin, desktop::DesktopOptions::kFpsMax));
 
     std::string song;
     CLI::App* play = app.add_subcommand("play", "one play of a song, then print its results");

@@ -46,6 +46,7 @@
 #include "media/mixer/MixerAudioBackend.h"
 #include "media/mixer/SongStream.h"
 #include "platform/desktop/app/DesktopPlayHistory.h"
+#include "platform/desktop/app/LoopClock.h"
 #include "platform/desktop/app/QuitQuestion.h"
 #include "platform/desktop/app/Replay.h"
 #include "platform/desktop/app/SdlWindowView.h"
@@ -53,6 +54,7 @@
 #include "platform/desktop/audio/NullAudioDevice.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/host/DesktopHost.h"
+#include "platform/desktop/input/EventStamper.h"
 #include "platform/desktop/render/FrameTarget.h"
 #include "platform/desktop/render/PngWriter.h"
 
@@ -154,6 +156,14 @@ bool DesktopGame::setUp() {
                     "ms wheel X Y STEPS, ms text TEXT\n";
     }
 
+    m_clock = m_options.clock ? m_options.clock : LoopClock::steady();
+    // The clock input is stamped on: headless, the virtual clock of the frame being fed; in the
+    // window, the loop's clock.
+    m_previousEventClock = engine::EventClock::setSource(
+        m_options.headless
+            ? engine::EventClock::Source([this] { return m_inputNowMs; })
+            : engine::EventClock::Source([clock = m_clock] { return clock->nowMs(); }));
+    m_eventClockSet = true;
     if (!m_options.headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr,
@@ -163,9 +173,17 @@ bool DesktopGame::setUp() {
             return false;
         }
         m_sdlVideo = true;
+        m_stamper = std::make_unique<EventStamper>([clock = m_clock] { return clock->nowMs(); });
         engine::View::setFactory(
             [this](const std::string& title, const engine::Rect& rect, float zoom) {
                 m_window = SdlWindowView::create(title, rect, zoom, true, m_options.renderer);
+                if (m_window != nullptr) {
+                    m_stamper->watchWindow(m_window->window());
+                    engine::log("desktop: input times %s",
+                                m_stamper->mapsWindowTimes()
+                                    ? "from the X server's event times"
+                                    : "from when SDL queued each event (no X11 event times)");
+                }
                 return static_cast<engine::View*>(m_window);
             });
     }
@@ -173,7 +191,7 @@ bool DesktopGame::setUp() {
 
     // Sound: the mixer on a device (virtual clock headless), the engine's players on the mixer.
     m_mixer = std::make_unique<media::Mixer>(kMixerRate);
-    if (m_options.headless) {
+    if (m_options.headless || !m_clock->isSteady()) {
         m_device = std::make_unique<NullAudioDevice>(*m_mixer, NullAudioDevice::Pace::Virtual);
     } else {
         m_device = AudioDevice::openBest(*m_mixer);
@@ -228,7 +246,7 @@ bool DesktopGame::setUp() {
     }
     m_device->start();
     m_ready = true;
-    m_lastFrame = Clock::now();
+    m_lastFrameMs = m_clock->nowMs();
     return true;
 }
 
@@ -243,6 +261,11 @@ void DesktopGame::tearDown() {
     // text service (it needs SDL) go.
     engine::shutdown();
     m_window = nullptr;
+    m_stamper.reset();
+    if (m_eventClockSet) {
+        engine::EventClock::setSource(std::move(m_previousEventClock));
+        m_eventClockSet = false;
+    }
     PlayHistory::install(nullptr);
     m_history.reset();
     m_host.reset();
@@ -281,20 +304,20 @@ void DesktopGame::dispatch(const InputAction& action) {
         }
         if (m_record.is_open()) {
             ScriptEvent e;
-            e.ms = m_clockMs;
+            e.ms = scriptMsOf(action.timeMs);
             e.kind = ScriptEvent::Kind::Wheel;
             e.x = at.x;
             e.y = at.y;
             e.steps = action.wheel;
             record(e);
         }
-        events.handleMouseScroll(at, action.wheel);
+        events.handleMouseScroll(at, action.wheel, action.timeMs);
         return;
     }
     if (action.kind == Kind::Text) {
         if (m_record.is_open()) {
             ScriptEvent e;
-            e.ms = m_clockMs;
+            e.ms = scriptMsOf(action.timeMs);
             e.kind = ScriptEvent::Kind::Text;
             e.text = action.text;
             record(e);
@@ -303,10 +326,11 @@ void DesktopGame::dispatch(const InputAction& action) {
         return;
     }
     if (action.kind == Kind::KeyPressed || action.kind == Kind::KeyReleased) {
-        events.handleKey(action.key, action.kind == Kind::KeyPressed);
+        events.handleKey(action.key, action.kind == Kind::KeyPressed, action.timeMs);
         return;
     }
     engine::TouchPoint p = action.touch;
+    p.timeMs = action.timeMs;
     if (!action.design && m_window != nullptr) {
         p.x *= m_window->pixelRatioX();
         p.y *= m_window->pixelRatioY();
@@ -315,7 +339,7 @@ void DesktopGame::dispatch(const InputAction& action) {
         // Mouse and fingers are written at design points; lane keys are written as their keys.
         const engine::Vec2 at = director->getView()->convertScreenToDesign({p.x, p.y});
         ScriptEvent e;
-        e.ms = m_clockMs;
+        e.ms = scriptMsOf(action.timeMs);
         e.kind = action.kind == Kind::TouchBegan   ? ScriptEvent::Kind::TouchDown
                  : action.kind == Kind::TouchMoved ? ScriptEvent::Kind::TouchMove
                                                    : ScriptEvent::Kind::TouchUp;
@@ -371,7 +395,7 @@ void DesktopGame::background(bool on) {
         engine::Application::getInstance().enterBackground();
     } else {
         engine::Application::getInstance().enterForeground();
-        m_lastFrame = Clock::now();
+        m_lastFrameMs = m_clock->nowMs();
     }
 }
 
@@ -381,6 +405,8 @@ void DesktopGame::pollEvents() {
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // Every event is passed by the stamper, in order, so it keeps its pairing.
+        const EventStamper::Stamp stamp = m_stamper->stampOf(event);
         if (event.type == SDL_QUIT) {
             m_quit = true;
             continue;
@@ -414,7 +440,7 @@ void DesktopGame::pollEvents() {
         }
         if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0) {
             ScriptEvent e;
-            e.ms = m_clockMs;
+            e.ms = scriptMsOf(stamp.ms);
             e.kind =
                 event.type == SDL_KEYDOWN ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.key = event.key.keysym.sym;
@@ -422,11 +448,30 @@ void DesktopGame::pollEvents() {
                 record(e);
             }
         }
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ||
+            event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+            event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP) {
+            const bool down = event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN ||
+                              event.type == SDL_FINGERDOWN;
+            const char* what = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ? "key"
+                               : event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP
+                                   ? "finger"
+                                   : "mouse button";
+            const char* source = stamp.source == EventStamper::Source::Window   ? "window time"
+                                 : stamp.source == EventStamper::Source::Queued ? "queued"
+                                                                                : "polled";
+            engine::log("desktop: %s %s %s at %.3f ms (%s), taken %.3f ms later", what,
+                        event.type == SDL_KEYDOWN || event.type == SDL_KEYUP
+                            ? SDL_GetKeyName(event.key.keysym.sym)
+                            : "",
+                        down ? "down" : "up", stamp.ms, source, m_inputNowMs - stamp.ms);
+        }
         int w = 0;
         int h = 0;
         SDL_GetWindowSize(m_window->window(), &w, &h);
         m_input.setLettersAsKeys(typesLetters());
-        for (const InputAction& a : m_input.translate(event, w, h)) {
+        for (InputAction a : m_input.translate(event, w, h)) {
+            a.timeMs = stamp.ms;
             dispatch(a);
         }
     }
@@ -615,26 +660,47 @@ std::string DesktopGame::screenName() {
 
 void DesktopGame::record(const ScriptEvent& event) {
     if (m_record.is_open()) {
-        m_record << InputScript::format(event) << '\n';
+        // A script's times never go back: events taken later but stamped earlier (another
+        // source's rounding) keep the order they were handled in.
+        ScriptEvent e = event;
+        e.ms = std::max(e.ms, m_lastRecordedMs);
+        m_lastRecordedMs = e.ms;
+        m_record << InputScript::format(e) << '\n';
         m_record.flush();
     }
 }
 
+double DesktopGame::scriptMsOf(std::optional<double> timeMs) const {
+    double ms = m_inputGameMs;
+    if (timeMs) {
+        ms -= std::max(0.0, m_inputNowMs - *timeMs);
+    }
+    return std::max(0.0, ms);
+}
+
+double DesktopGame::loopMsOf(double gameMs) const {
+    return m_inputNowMs - (m_inputGameMs - gameMs);
+}
+
 void DesktopGame::feedScript() {
-    while (m_scriptNext < m_script.size() && m_script[m_scriptNext].ms <= m_clockMs) {
+    while (m_scriptNext < m_script.size() && m_script[m_scriptNext].ms <= m_inputGameMs) {
         const ScriptEvent& e = m_script[m_scriptNext++];
+        // At its own time, as a window event's stamp.
+        const double at = loopMsOf(e.ms);
         using SK = ScriptEvent::Kind;
         if (e.kind == SK::KeyDown || e.kind == SK::KeyUp) {
             SDL_Event event{};
             event.type = e.kind == SK::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
             event.key.keysym.sym = e.key;
             m_input.setLettersAsKeys(typesLetters());
-            for (const InputAction& a : m_input.translate(event, 0, 0)) {
+            for (InputAction a : m_input.translate(event, 0, 0)) {
+                a.timeMs = at;
                 dispatch(a);
             }
             continue;
         }
         InputAction a;
+        a.timeMs = at;
         if (e.kind == SK::Text) {
             a.kind = InputAction::Kind::Text;
             a.text = e.text;
@@ -658,12 +724,23 @@ void DesktopGame::feedScript() {
     }
 }
 
+void DesktopGame::input(double nowMs, double gameMs) {
+    m_inputNowMs = nowMs;
+    m_inputGameMs = gameMs;
+    // The song clock then reads the time of the frame about to be drawn (a virtual device pulls
+    // its frames; a sound card's clock follows the loop's by itself), and every input that
+    // happened by then goes in before it, each at its own time.
+    m_device->advance((gameMs - m_clockMs) / 1000.0);
+    if (m_window != nullptr) {
+        m_stamper->maintain();
+        pollEvents();
+    }
+    feedScript();
+}
+
 void DesktopGame::frame(double dt) {
     engine::Director* director = engine::Director::getInstance();
-    // Input due by now goes in before the frame that starts at its time, as the window's does.
-    feedScript();
     m_clockMs += dt * 1000.0;
-    m_device->advance(dt);
     if (m_window != nullptr) {
         director->setRenderer(&m_window->renderer());
     }
@@ -729,22 +806,56 @@ void DesktopGame::loop(const std::function<bool()>& done) {
             break;
         }
         if (m_options.headless) {
-            frame(nextFrameTime());
+            // The virtual clock: the frame's end is its time, and its input goes in first.
+            const double dt = nextFrameTime();
+            const double gameMs = m_clockMs + dt * 1000.0;
+            input(gameMs, gameMs);
+            frame(dt);
             continue;
         }
-        pollEvents();
-        const Clock::time_point now = Clock::now();
-        const double dt =
-            std::clamp(std::chrono::duration<double>(now - m_lastFrame).count(), 0.0, 0.25);
-        m_lastFrame = now;
-        frame(dt);
-        // Vsync paces a 60 Hz display; without it, on a faster display or while minimised the
-        // loop keeps to the 1/60 s interval itself.
-        if (m_window == nullptr || !m_window->pacedByVsync() || m_inBackground) {
-            const auto next = now + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(kFrame));
-            std::this_thread::sleep_until(next);
+        const double now = m_clock->nowMs();
+        const double interval = now - m_lastFrameMs;
+        const double dt = std::clamp(interval / 1000.0, 0.0, 0.25);
+        m_lastFrameMs = now;
+        if (m_pacing.byVsync && !m_pacing.deadline && m_frames > 0) {
+            m_vsyncWatch.add(interval, m_pacing.intervalMs);
         }
+        input(now, m_clockMs + dt * 1000.0);
+        frame(dt);
+        pace(now);
+    }
+}
+
+void DesktopGame::pace(double startMs) {
+    PacingInput in;
+    in.displayHz = m_window != nullptr ? m_window->refreshHz() : 0.0;
+    in.vsync = m_window != nullptr && m_window->hasVsync();
+    if (in.displayHz != m_pacedHz) {
+        m_pacedHz = in.displayHz; // another display, or its mode changed
+        m_vsyncWatch.reset();
+    }
+    in.vsyncBlocks = m_vsyncWatch.blocks();
+    in.fpsCap = m_options.fpsCap;
+    in.background = m_inBackground;
+    const Pacing pacing = decidePacing(in);
+    if (!(pacing == m_pacing)) {
+        m_pacing = pacing;
+        m_deadline.reset();
+        const double hz = 1000.0 / pacing.intervalMs;
+        if (pacing.byVsync && !pacing.deadline) {
+            engine::log("desktop: frames paced by vsync at %.0f Hz%s", hz,
+                        in.displayHz > 0 ? "" : " (the display's rate is not known)");
+        } else {
+            engine::log("desktop: frames paced by a %.1f Hz deadline%s", hz,
+                        pacing.byVsync    ? " under vsync"
+                        : in.background   ? " (in the background)"
+                        : !in.vsync       ? " (no vsync)"
+                        : !in.vsyncBlocks ? " (vsync does not wait)"
+                                          : "");
+        }
+    }
+    if (pacing.deadline) {
+        m_clock->sleepUntilMs(m_deadline.next(startMs, pacing.intervalMs));
     }
 }
 

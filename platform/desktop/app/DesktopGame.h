@@ -3,7 +3,9 @@
 #pragma once
 
 #include "Classes/Game/app/AppDelegate.h"
+#include "engine/core/events/EventClock.h"
 #include "platform/desktop/app/DesktopOptions.h"
+#include "platform/desktop/app/FramePacing.h"
 #include "platform/desktop/input/InputMapper.h"
 #include "platform/desktop/input/InputScript.h"
 
@@ -31,6 +33,8 @@ struct Replay;
 class AudioDevice;
 class DesktopHost;
 class DesktopPlayHistory;
+class EventStamper;
+class LoopClock;
 class SdlWindowView;
 
 // One per process (it drives the engine's singletons). Main thread only. Set-up order: data
@@ -65,12 +69,22 @@ private:
     void tearDown();
     // Runs frames until `done` holds, the game quits or the frame limit is reached.
     void loop(const std::function<bool()>& done);
+    // The input of the frame about to be drawn for game clock `gameMs`, which is `nowMs` on the
+    // loop's clock: the device brought up to now first, so that the song clock reads now.
+    void input(double nowMs, double gameMs);
     void frame(double dt);
+    // Waits as the pacing says for the frame after one that started at `startMs`.
+    void pace(double startMs);
     void pollEvents();
     void dispatch(const InputAction& action);
-    // The script's events due before this frame (time <= the clock), through the same keyboard
-    // mapping as the window's keys.
+    // The script's events due by the frame about to be drawn (time <= its game clock), through
+    // the same keyboard mapping as the window's keys, each at its own time.
     void feedScript();
+    // The game clock's time of something that happened at `timeMs` on the loop's clock (none:
+    // now), for --record.
+    double scriptMsOf(std::optional<double> timeMs) const;
+    // The loop clock's time of game clock `ms` (a script's event).
+    double loopMsOf(double gameMs) const;
     void record(const ScriptEvent& event);
     // Writes the replay of a play whose results have just come up (once per play).
     void saveReplayOfPlay();
@@ -121,9 +135,22 @@ private:
     const engine::Scene* m_steadyScene = nullptr; // compared only, never dereferenced
     double m_steadyFor = 0.0;
     int m_frames = 0;
-    Clock::time_point m_lastFrame;
+    // The loop's clock (the system's or a test's), the input stamps on it, the pacing.
+    std::shared_ptr<LoopClock> m_clock;
+    std::unique_ptr<EventStamper> m_stamper;
+    engine::EventClock::Source m_previousEventClock;
+    bool m_eventClockSet = false;
+    double m_lastFrameMs = 0.0; // loop clock at the start of the last frame
+    Pacing m_pacing;
+    double m_pacedHz = -1.0; // the display's rate the vsync watch was judging at
+    FrameDeadline m_deadline;
+    VsyncWatch m_vsyncWatch;
     // The game's clock in ms: the frame times given to the engine so far.
     double m_clockMs = 0.0;
+    // The input phase of the frame about to be drawn: its game clock and the loop clock then.
+    double m_inputGameMs = 0.0;
+    double m_inputNowMs = 0.0;
+    double m_lastRecordedMs = 0.0; // --record's times never go back
     std::vector<ScriptEvent> m_script;
     std::size_t m_scriptNext = 0;
     std::ofstream m_record;

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace desktop {
+
+class LoopClock;
 
 struct DesktopOptions {
     // No window and no sound device; a virtual clock of 1/60 s frames, as fast as the CPU goes.
@@ -41,6 +44,13 @@ struct DesktopOptions {
     // Headless frame times in ms, used in turn (uneven frames as a display would give); empty:
     // 1/60 s.
     std::vector<double> frameMs;
+    // The window's frames at most this many a second (`--fps N`); 0: as the display goes.
+    double fpsCap = 0.0;
+    static constexpr double kFpsMin = 1.0;
+    static constexpr double kFpsMax = 1000.0;
+    // The window's loop clock (null: the system's). A loop on another clock (a test's fake)
+    // plays sound on the virtual device, pulled frame by frame as headless.
+    std::shared_ptr<LoopClock> clock;
     // Print results as one JSON object (play); the engine log goes to stderr anyway.
     bool json = false;
     // The difficulty of a play (`--difficulty`): 0 easy, 1 normal, 2 hard (kLevel* of the game).

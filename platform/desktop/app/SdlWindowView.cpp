@@ -173,16 +173,13 @@ float SdlWindowView::pixelRatioY() const {
     return h > 0 ? getFrameSize().height / float(h) : 1.0f;
 }
 
-bool SdlWindowView::pacedByVsync() const {
-    if (!m_vsync) {
-        return false;
-    }
+double SdlWindowView::refreshHz() const {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
-        return true;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) {
+        return 0.0;
     }
-    return mode.refresh_rate <= 61;
+    return double(mode.refresh_rate);
 }
 
 void SdlWindowView::toggleFullscreen() {

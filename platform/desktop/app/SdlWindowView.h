@@ -41,10 +41,11 @@ public:
     engine::Renderer& renderer() const;
     // The renderer that draws the window (Gles, or Software after a fallback).
     RendererKind rendererKind() const { return m_kind; }
+    // Presenting was asked to wait for the display and the driver agreed (it may still not
+    // wait: the frame loop watches for that).
     bool hasVsync() const { return m_vsync; }
-    // True when presenting waits for a display of at most 60 Hz (or of unknown rate), so the
-    // vsync wait alone keeps frames at the game's 1/60 s interval.
-    bool pacedByVsync() const;
+    // The refresh rate of the display the window is on, Hz; 0 when SDL does not know it.
+    double refreshHz() const;
 
     // Follows the window's drawable size (after a resize or a fullscreen change).
     void syncFrameSize();

@@ -31,6 +31,12 @@ void NullAudioDevice::start() {
     if (m_pace != Pace::RealTime || m_running.exchange(true)) {
         return;
     }
+    // It consumes each pull over real time, as a card would: the song clock moves between its
+    // pulls instead of in steps of 10 ms.
+    m_mixer.setSmoothingClock([] {
+        using Clock = std::chrono::steady_clock;
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    });
     m_thread = std::thread([this] {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point begin = Clock::now();
@@ -50,6 +56,7 @@ void NullAudioDevice::start() {
 void NullAudioDevice::stop() {
     if (m_running.exchange(false) && m_thread.joinable()) {
         m_thread.join();
+        m_mixer.setSmoothingClock(nullptr);
     }
 }
 

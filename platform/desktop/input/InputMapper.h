@@ -39,11 +39,14 @@ struct InputAction {
     engine::EventKeyboard::KeyCode key = engine::EventKeyboard::KeyCode::KEY_NONE;
     float wheel = 0.0f;
     std::string text;
+    // When the event behind it happened, ms on our monotonic clock (none: when it is handled);
+    // the frame loop sets it from the event's stamp.
+    std::optional<double> timeMs;
 
     bool operator==(const InputAction& other) const {
         return kind == other.kind && touch.id == other.touch.id && touch.x == other.touch.x &&
                touch.y == other.touch.y && design == other.design && key == other.key &&
-               wheel == other.wheel && text == other.text;
+               wheel == other.wheel && text == other.text && timeMs == other.timeMs;
     }
 };
 
