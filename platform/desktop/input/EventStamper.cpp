@@ -5,6 +5,7 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -89,14 +90,14 @@ int EventStamper::watch(void* self, SDL_Event* event) {
     return 1;
 }
 
-double EventStamper::windowTime(std::uint32_t serverMs, double queuedMs) {
+EventStamper::Stamp EventStamper::windowTime(std::uint32_t serverMs, double queuedMs) {
     const double ms = m_map.toLocalMs(serverMs, queuedMs);
     if (ms > queuedMs + 1.0) {
         // An event cannot have happened after SDL queued it: the server's clock moved.
         m_resync = true;
-        return queuedMs;
+        return {queuedMs, Source::Queued};
     }
-    return ms;
+    return {std::min(ms, queuedMs), Source::Window};
 }
 
 void EventStamper::queued(const SDL_Event& event) {
@@ -104,9 +105,8 @@ void EventStamper::queued(const SDL_Event& event) {
         if (event.syswm.msg == nullptr) {
             return;
         }
-        const X11Time::Input in =
-            X11Time::inputOf(*event.syswm.msg, m_x11 ? m_x11->xinputOpcode() : 0);
         std::lock_guard lock(m_mutex);
+        const X11Time::Input in = X11Time::inputOf(*event.syswm.msg, m_xinputOpcode);
         if (in.kind == X11Time::Input::Kind::Core && m_map.known()) {
             m_serverMs = in.serverMs;
             return;
@@ -118,7 +118,7 @@ void EventStamper::queued(const SDL_Event& event) {
                 if (it->type == SDL_FINGERDOWN || it->type == SDL_FINGERUP ||
                     it->type == SDL_FINGERMOTION) {
                     if (!it->fromWindow) {
-                        it->stamp = {windowTime(in.serverMs, it->stamp.ms), Source::Window};
+                        it->stamp = windowTime(in.serverMs, it->stamp.ms);
                         it->fromWindow = true;
                     }
                     break;
@@ -137,7 +137,7 @@ void EventStamper::queued(const SDL_Event& event) {
     entry.identity = identityOf(event);
     std::lock_guard lock(m_mutex);
     if (m_serverMs) {
-        entry.stamp = {windowTime(*m_serverMs, now), Source::Window};
+        entry.stamp = windowTime(*m_serverMs, now);
         entry.fromWindow = true;
     } else {
         entry.stamp = {now, Source::Queued};
@@ -173,6 +173,7 @@ void EventStamper::watchWindow(SDL_Window* window) {
     std::unique_ptr<X11Time> x11 = X11Time::open(window);
     {
         std::lock_guard lock(m_mutex);
+        m_xinputOpcode = x11 ? x11->xinputOpcode() : 0;
         m_x11 = std::move(x11);
         m_map.clear();
         m_serverMs.reset();
@@ -188,8 +189,7 @@ void EventStamper::roundTrips(int count) {
         double back = 0;
         std::uint32_t server = 0;
         if (m_x11->roundTrip(m_clock, sent, back, server)) {
-            std::lock_guard lock(m_mutex);
-            m_map.addRoundTrip(sent, back, server);
+            addServerRoundTrip(sent, back, server);
         }
         if (i + 1 < count) {
             // Spread over sub-millisecond phases of the server's clock.
@@ -199,9 +199,19 @@ void EventStamper::roundTrips(int count) {
     m_lastTripMs = m_clock();
 }
 
+void EventStamper::addServerRoundTrip(double sentMs, double backMs, std::uint32_t serverMs) {
+    std::lock_guard lock(m_mutex);
+    m_map.addRoundTrip(sentMs, backMs, serverMs);
+}
+
+void EventStamper::setXInputOpcode(int opcode) {
+    std::lock_guard lock(m_mutex);
+    m_xinputOpcode = opcode;
+}
+
 bool EventStamper::mapsWindowTimes() const {
     std::lock_guard lock(m_mutex);
-    return m_x11 != nullptr && m_map.known();
+    return m_map.known();
 }
 
 std::optional<double> EventStamper::offsetLowMs() const {

@@ -53,6 +53,11 @@ public:
     void watchWindow(SDL_Window* window);
     // Keeps the server's clock map fresh; once a frame.
     void maintain();
+    // A round trip to the window system's server measured by other means (watchWindow makes
+    // its own), and the X Input extension's opcode on that server (0: none), whose touch events
+    // carry their own times.
+    void addServerRoundTrip(double sentMs, double backMs, std::uint32_t serverMs);
+    void setXInputOpcode(int opcode);
     bool mapsWindowTimes() const;
     // The map's bounds of the offset (our time - the server's), none before a round trip.
     std::optional<double> offsetLowMs() const;
@@ -76,8 +81,9 @@ private:
     static int watch(void* self, SDL_Event* event);
     void queued(const SDL_Event& event);
     static std::uint64_t identityOf(const SDL_Event& event);
-    // Our time of an X server time for an event queued at `queuedMs`.
-    double windowTime(std::uint32_t serverMs, double queuedMs);
+    // The stamp of an X server time for an event queued at `queuedMs` (that time itself when
+    // the server's would come after it).
+    Stamp windowTime(std::uint32_t serverMs, double queuedMs);
     void roundTrips(int count);
 
     Clock m_clock;
@@ -85,6 +91,7 @@ private:
     ServerClockMap m_map;
     double m_lastTripMs = 0.0;
     bool m_resync = false;
+    int m_xinputOpcode = 0;
     mutable std::mutex m_mutex; // guards the map and what follows (the watch's side)
     std::deque<Entry> m_queue;
     std::optional<std::uint32_t> m_serverMs; // of the X event SDL is turning into events
