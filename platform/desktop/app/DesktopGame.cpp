@@ -246,7 +246,9 @@ bool DesktopGame::setUp() {
     }
     m_device->start();
     m_ready = true;
-    m_lastFrameMs = m_clock->nowMs();
+    // The first frame counts one frame interval, as every later one does.
+    updatePacing();
+    m_lastFrameMs = m_clock->nowMs() - (m_options.headless ? 0.0 : m_pacing.intervalMs);
     return true;
 }
 
@@ -827,6 +829,16 @@ void DesktopGame::loop(const std::function<bool()>& done) {
 }
 
 void DesktopGame::pace(double startMs) {
+    updatePacing();
+    if (m_pacing.deadline) {
+        m_clock->sleepUntilMs(m_deadline.next(startMs, m_pacing.intervalMs));
+    }
+}
+
+void DesktopGame::updatePacing() {
+    if (m_options.headless) {
+        return;
+    }
     PacingInput in;
     in.displayHz = m_window != nullptr ? m_window->refreshHz() : 0.0;
     in.vsync = m_window != nullptr && m_window->hasVsync();
@@ -853,9 +865,6 @@ void DesktopGame::pace(double startMs) {
                         : !in.vsyncBlocks ? " (vsync does not wait)"
                                           : "");
         }
-    }
-    if (pacing.deadline) {
-        m_clock->sleepUntilMs(m_deadline.next(startMs, pacing.intervalMs));
     }
 }
 

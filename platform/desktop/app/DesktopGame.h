@@ -75,6 +75,8 @@ private:
     void frame(double dt);
     // Waits as the pacing says for the frame after one that started at `startMs`.
     void pace(double startMs);
+    // Decides the pacing from the window's display, vsync and the cap (logged when it changes).
+    void updatePacing();
     void pollEvents();
     void dispatch(const InputAction& action);
     // The script's events due by the frame about to be drawn (time <= its game clock), through
