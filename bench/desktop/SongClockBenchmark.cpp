@@ -165,8 +165,19 @@ int main(int argc, char** argv) {
         readings.push_back({clock, song, played, clock});
         std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
+    // Back to back, for the finest step the clock can show.
+    double finest = 0.0;
+    double last = mixer.songPosition() * 1000.0;
+    for (int i = 0; i < 200000; ++i) {
+        const double song = mixer.songPosition() * 1000.0;
+        if (song > last && (finest == 0.0 || song - last < finest)) {
+            finest = song - last;
+        }
+        last = song;
+    }
     device->stop();
     const std::string name = mode == "null" ? "null device (real time)" : device->name();
     report(name.c_str(), device->latency() * 1000.0, readings);
+    std::printf("  finest step, readings back to back: %.6f ms\n", finest);
     return 0;
 }
