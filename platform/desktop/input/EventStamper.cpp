@@ -85,6 +85,27 @@ std::uint64_t EventStamper::identityOf(const SDL_Event& e) {
     }
 }
 
+bool EventStamper::pairs(X11Time::Input::Kind x, Uint32 type, bool taken) {
+    // What SDL makes of each X event: one key, button or motion event, and after a key press
+    // the text it typed. Anything else (a key an input method sent later, an event SDL made up)
+    // is not this message's.
+    using Kind = X11Time::Input::Kind;
+    switch (x) {
+    case Kind::KeyDown:
+        return type == SDL_TEXTINPUT || (type == SDL_KEYDOWN && !taken);
+    case Kind::KeyUp:
+        return type == SDL_KEYUP && !taken;
+    case Kind::ButtonDown:
+        return (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEWHEEL) && !taken;
+    case Kind::ButtonUp:
+        return type == SDL_MOUSEBUTTONUP && !taken;
+    case Kind::Motion:
+        return type == SDL_MOUSEMOTION && !taken;
+    default:
+        return false;
+    }
+}
+
 int EventStamper::watch(void* self, SDL_Event* event) {
     static_cast<EventStamper*>(self)->queued(*event);
     return 1;
@@ -107,11 +128,12 @@ void EventStamper::queued(const SDL_Event& event) {
         }
         std::lock_guard lock(m_mutex);
         const X11Time::Input in = X11Time::inputOf(*event.syswm.msg, m_xinputOpcode);
-        if (in.kind == X11Time::Input::Kind::Core && m_map.known()) {
-            m_serverMs = in.serverMs;
+        using Kind = X11Time::Input::Kind;
+        if (in.kind != Kind::NotInput && in.kind != Kind::Touch && m_map.known()) {
+            m_pending = Pending{in.serverMs, int(in.kind), false};
             return;
         }
-        m_serverMs.reset();
+        m_pending.reset();
         if (in.kind == X11Time::Input::Kind::Touch && m_map.known()) {
             // The finger event SDL made of it was queued just before the message.
             for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
@@ -136,9 +158,10 @@ void EventStamper::queued(const SDL_Event& event) {
     entry.timestamp = event.common.timestamp;
     entry.identity = identityOf(event);
     std::lock_guard lock(m_mutex);
-    if (m_serverMs) {
-        entry.stamp = windowTime(*m_serverMs, now);
+    if (m_pending && pairs(X11Time::Input::Kind(m_pending->kind), event.type, m_pending->taken)) {
+        entry.stamp = windowTime(m_pending->serverMs, now);
         entry.fromWindow = true;
+        m_pending->taken = m_pending->taken || event.type != SDL_TEXTINPUT;
     } else {
         entry.stamp = {now, Source::Queued};
     }
@@ -176,7 +199,7 @@ void EventStamper::watchWindow(SDL_Window* window) {
         m_xinputOpcode = x11 ? x11->xinputOpcode() : 0;
         m_x11 = std::move(x11);
         m_map.clear();
-        m_serverMs.reset();
+        m_pending.reset();
     }
     if (m_x11) {
         roundTrips(kBurst);

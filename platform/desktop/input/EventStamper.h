@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/desktop/input/ServerClockMap.h"
+#include "platform/desktop/input/X11Time.h"
 
 #include <SDL.h>
 
@@ -17,8 +18,6 @@
 #include <optional>
 
 namespace desktop {
-
-class X11Time;
 
 // Watches SDL's queue (an event watch sees every event as it is queued, in order, and a window
 // system message while its data is still there) and pairs each input event with its time; the
@@ -79,6 +78,9 @@ private:
         bool fromWindow = false;
     };
     static int watch(void* self, SDL_Event* event);
+    // True when SDL's event of `type` is one SDL makes of an X event of kind `x`; `taken` once
+    // the X event's key, button or motion event has been paired.
+    static bool pairs(X11Time::Input::Kind x, Uint32 type, bool taken);
     void queued(const SDL_Event& event);
     static std::uint64_t identityOf(const SDL_Event& event);
     // The stamp of an X server time for an event queued at `queuedMs` (that time itself when
@@ -94,7 +96,14 @@ private:
     int m_xinputOpcode = 0;
     mutable std::mutex m_mutex; // guards the map and what follows (the watch's side)
     std::deque<Entry> m_queue;
-    std::optional<std::uint32_t> m_serverMs; // of the X event SDL is turning into events
+    // The X event SDL is turning into events: its time and kind, and whether its one key,
+    // button or motion event has been queued (the text a key types may follow).
+    struct Pending {
+        std::uint32_t serverMs = 0;
+        int kind = 0; // X11Time::Input::Kind
+        bool taken = false;
+    };
+    std::optional<Pending> m_pending;
 };
 
 } // namespace desktop

@@ -69,19 +69,23 @@ X11Time::Input X11Time::inputOf(const SDL_SysWMmsg& msg, int xinputOpcode) {
     const XEvent& e = msg.msg.x11.event;
     switch (e.type) {
     case KeyPress:
+        in = {Input::Kind::KeyDown, std::uint32_t(e.xkey.time)};
+        break;
     case KeyRelease:
-        in = {Input::Kind::Core, std::uint32_t(e.xkey.time)};
+        in = {Input::Kind::KeyUp, std::uint32_t(e.xkey.time)};
         break;
     case ButtonPress:
+        in = {Input::Kind::ButtonDown, std::uint32_t(e.xbutton.time)};
+        break;
     case ButtonRelease:
-        in = {Input::Kind::Core, std::uint32_t(e.xbutton.time)};
+        in = {Input::Kind::ButtonUp, std::uint32_t(e.xbutton.time)};
         break;
     case MotionNotify:
-        in = {Input::Kind::Core, std::uint32_t(e.xmotion.time)};
+        in = {Input::Kind::Motion, std::uint32_t(e.xmotion.time)};
         break;
     case EnterNotify:
     case LeaveNotify:
-        in = {Input::Kind::Core, std::uint32_t(e.xcrossing.time)};
+        in = {Input::Kind::Motion, std::uint32_t(e.xcrossing.time)};
         break;
 #if defined(SDL_VIDEO_DRIVER_X11_XINPUT2)
     case GenericEvent: {

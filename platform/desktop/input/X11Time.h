@@ -17,12 +17,10 @@ class X11Time {
 public:
     // What an X event means for the SDL events around it.
     struct Input {
-        enum class Kind {
-            None,  // not an input event
-            Core,  // keys, buttons, motion, crossing: SDL's events from it follow the message
-            Touch, // XInput 2 touch: SDL's finger event from it came just before the message
-        };
-        Kind kind = Kind::None;
+        // Keys, buttons (the wheel too), motion and crossing: SDL's events from it follow the
+        // message. XInput 2 touch: SDL's finger event from it came just before the message.
+        enum class Kind { NotInput, KeyDown, KeyUp, ButtonDown, ButtonUp, Motion, Touch };
+        Kind kind = Kind::NotInput;
         std::uint32_t serverMs = 0;
     };
 
@@ -33,7 +31,7 @@ public:
     X11Time& operator=(const X11Time&) = delete;
 
     // The server time of an X event in `msg`, with what it stands for; `xinputOpcode` is the X
-    // Input extension's major opcode (0: not known). An event that is not X11's is None.
+    // Input extension's major opcode (0: not known). An event that is not X11's is NotInput.
     static Input inputOf(const SDL_SysWMmsg& msg, int xinputOpcode);
     int xinputOpcode() const { return m_xinputOpcode; }
 

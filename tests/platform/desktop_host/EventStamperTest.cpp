@@ -198,15 +198,18 @@ TEST_F(EventStamperTest, XEventTimesStampTheEventsSdlMakesOfThem) {
     push(click);
     pushX(late);
     push(key(SDL_KEYUP, SDLK_d));
+    // A key an input method sends later, without a message of its own: not the press's.
+    pushX(press);
+    push(key(SDL_KEYDOWN, SDLK_f));
+    push(key(SDL_KEYDOWN, SDLK_j));
     const auto polled = pollAll(stamper);
-    ASSERT_EQ(polled.size(), 5u);
+    ASSERT_EQ(polled.size(), 7u);
     const struct {
         double ms;
         Source source;
-    } expected[] = {{8011.5 - kAhead, Source::Window},
-                    {8011.5 - kAhead, Source::Window},
-                    {7030.0, Source::Queued},
-                    {8020.5 - kAhead, Source::Window},
+    } expected[] = {{8011.5 - kAhead, Source::Window}, {8011.5 - kAhead, Source::Window},
+                    {7030.0, Source::Queued},          {8020.5 - kAhead, Source::Window},
+                    {7030.0, Source::Queued},          {8011.5 - kAhead, Source::Window},
                     {7030.0, Source::Queued}};
     for (std::size_t i = 0; i < polled.size(); ++i) {
         EXPECT_NEAR(polled[i].second.ms, expected[i].ms, 0.1) << i;
