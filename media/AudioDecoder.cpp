@@ -225,7 +225,8 @@ std::string AudioDecoder::decodeInto(const std::string& path, const DecodeOption
                         source->reducedBy());
     Reducer reducer(source->channels(), options.mono && !source->mixedToMono(), factor);
     sink.begin(rate / factor, reducer.outChannels(),
-               declared > 0 ? std::uint64_t(declared / factor) : 0);
+               declared > 0 ? std::uint64_t(declared / factor) : 0,
+               source->startMs() + boxDelayMs(rate, factor));
     constexpr std::size_t kBlockFrames = 1 << 14;
     std::vector<float> block(kBlockFrames * std::size_t(source->channels()));
     std::vector<float> reduced;
@@ -250,9 +251,11 @@ DecodeResult AudioDecoder::decodeFile(const std::string& path, const DecodeOptio
     struct BufferSink final : PcmSink {
         PcmBuffer& pcm;
         explicit BufferSink(PcmBuffer& out) : pcm(out) {}
-        void begin(int sampleRate, int channels, std::uint64_t declaredFrames) override {
+        void begin(int sampleRate, int channels, std::uint64_t declaredFrames,
+                   double startMs) override {
             pcm.sampleRate = sampleRate;
             pcm.channels = channels;
+            pcm.startMs = startMs;
             pcm.samples.reserve(std::size_t(declaredFrames + 1) * std::size_t(channels));
         }
         void add(const float* samples, std::size_t frames) override {

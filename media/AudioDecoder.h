@@ -34,9 +34,10 @@ struct DecodeResult {
 class PcmSink {
 public:
     virtual ~PcmSink() = default;
-    // Once, before the first block: the format of what follows and the frames the file
-    // declares (0 when it does not say).
-    virtual void begin(int sampleRate, int channels, std::uint64_t declaredFrames) = 0;
+    // Once, before the first block: the format of what follows, the frames the file declares
+    // (0 when it does not say) and the song time of the first frame (`PcmBuffer::startMs`).
+    virtual void begin(int sampleRate, int channels, std::uint64_t declaredFrames,
+                       double startMs) = 0;
     virtual void add(const float* samples, std::size_t frames) = 0;
 };
 

@@ -25,6 +25,10 @@ public:
     // What the decoder already did natively: mixed to one channel, rate divided by this.
     bool mixedToMono() const { return m_mono; }
     int reducedBy() const { return m_reducedBy; }
+    // The song time of the first frame read, ms: the part of a codec's delay (or of the shift of
+    // a reduced-rate synthesis) that is less than a frame at sampleRate(), after the decoder has
+    // dropped the whole frames of it. 0 for an exact decode.
+    double startMs() const { return m_startMs; }
 
     // Reads up to `frames` interleaved frames into `out`. Returns 0 at the end of the stream,
     // or when it could not go on: then damage() says why.
@@ -40,6 +44,7 @@ protected:
     long long m_slack = 0;
     bool m_mono = false;
     int m_reducedBy = 1;
+    double m_startMs = 0.0;
     std::string m_damage;
 };
 

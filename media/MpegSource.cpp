@@ -1,9 +1,11 @@
 // MP3 (MPEG-1, 2 and 2.5 layer III, and layers I and II) through libmpg123: gapless, so the
-// encoder's delay and padding are removed and sample 0 is the song's first sample.
+// encoder's delay and padding are removed and sample 0 is the song's first sample. A file
+// without the encoder's Info tag says nothing of its delay: the usual one is removed.
 #include "media/AudioSource.h"
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace media {
@@ -19,6 +21,13 @@ using MpgHandle = std::unique_ptr<mpg123_handle, MpgDeleter>;
 
 // MPEG frames carry at most 1152 samples; two of them cover rounding in a length tag.
 constexpr long long kFrameSamples = 1152;
+// What an MP3 without an Info tag holds before the song's first sample, in samples at its own
+// rate: LAME's encoder delay (576, at every rate and bitrate; ffmpeg's libmp3lame is LAME) and the
+// decoder's delay (529). The tag, which a gapless decoder reads, is missing where the first
+// frame has no room for it (LAME leaves it out at low bitrates: 32 kbps at 44.1 kHz, 40 kbps at
+// 22.05 kHz and below) and where an encoder was told not to write it (`lame -t`).
+constexpr long kLameEncoderDelay = 576;
+constexpr long kDecoderDelay = 529;
 
 class MpegSource final : public AudioSource {
 public:
@@ -65,19 +74,44 @@ public:
         const off_t declared = mpg123_length(mh);
         m_declared = declared > 0 ? (long long)declared : 0;
         m_slack = 2 * kFrameSamples;
-        // Without an encoder's Info tag (which low-bitrate MPEG-2 frames have no room for) the
-        // length is estimated from the file size and may be off by a frame in two hundred; a
-        // cut-off copy of such a file cannot be told from a whole one.
+        // Without an encoder's Info tag the length is estimated from the file size and may be
+        // off by a frame in two hundred (a cut-off copy of such a file cannot be told from a
+        // whole one), and the codec's delay is still in the decoded stream.
         long encoderDelay = -1;
         double unused = 0.0;
-        if (mpg123_getstate(mh, MPG123_ENC_DELAY, &encoderDelay, &unused) != MPG123_OK ||
-            encoderDelay < 0) {
+        const bool tagged =
+            mpg123_getstate(mh, MPG123_ENC_DELAY, &encoderDelay, &unused) == MPG123_OK &&
+            encoderDelay >= 0;
+        if (!tagged) {
             m_slack += m_declared / 50;
+        }
+        // The delay in full-rate samples. The decoder drops the whole output samples of a tagged
+        // delay itself; of an untagged one they are dropped here. What is left, under one output
+        // sample at a reduced rate, is the first sample's time.
+        const long delay = (tagged ? encoderDelay : kLameEncoderDelay) + kDecoderDelay;
+        m_skip = tagged ? 0 : delay / m_reducedBy;
+        const long rest = delay % m_reducedBy;
+        m_startMs = -1000.0 * double(rest) / double(m_rate * m_reducedBy);
+        if (!tagged) {
+            m_declared = std::max(0LL, m_declared - m_skip);
         }
         return true;
     }
 
     std::size_t read(float* out, std::size_t frames) override {
+        while (m_skip > 0 && !m_ended) {
+            const std::size_t dropped =
+                readFrames(out, std::min<std::size_t>(frames, std::size_t(m_skip)));
+            if (dropped == 0) {
+                return 0;
+            }
+            m_skip -= long(dropped);
+        }
+        return readFrames(out, frames);
+    }
+
+private:
+    std::size_t readFrames(float* out, std::size_t frames) {
         if (m_ended) {
             return 0;
         }
@@ -115,8 +149,8 @@ public:
         return got;
     }
 
-private:
     MpgHandle m_handle;
+    long m_skip = 0; // output samples still to drop at the start
     long long m_decoded = 0;
     bool m_ended = false;
 };

@@ -3,6 +3,10 @@
 
 namespace media {
 
+double boxDelayMs(int rate, int factor) {
+    return rate > 0 ? 500.0 * double(factor - 1) / rate : 0.0;
+}
+
 PcmBuffer toMono(const PcmBuffer& in) {
     if (in.channels <= 1) {
         return in;
@@ -10,6 +14,7 @@ PcmBuffer toMono(const PcmBuffer& in) {
     PcmBuffer out;
     out.sampleRate = in.sampleRate;
     out.channels = 1;
+    out.startMs = in.startMs;
     const std::size_t n = in.frames();
     const std::size_t ch = std::size_t(in.channels);
     out.samples.resize(n);
@@ -31,6 +36,7 @@ PcmBuffer decimate(const PcmBuffer& in, int factor) {
     PcmBuffer out;
     out.sampleRate = in.sampleRate / factor;
     out.channels = in.channels;
+    out.startMs = in.startMs + boxDelayMs(in.sampleRate, factor);
     const std::size_t ch = std::size_t(in.channels);
     const std::size_t f = std::size_t(factor);
     const std::size_t n = in.frames() / f;

@@ -12,6 +12,9 @@ struct PcmBuffer {
     int sampleRate = 0;         // frames per second
     int channels = 0;           // interleaved channels per frame
     std::vector<float> samples; // frames() * channels values
+    // The time in the song of the first frame, ms: what a decoder's delay or a reduction of the
+    // rate leaves over, a fraction of a sample (0 for an exact decode).
+    double startMs = 0.0;
 
     std::size_t frames() const { return channels > 0 ? samples.size() / std::size_t(channels) : 0; }
     // Duration in milliseconds (exact, not rounded).
@@ -25,7 +28,11 @@ struct PcmBuffer {
 PcmBuffer toMono(const PcmBuffer& in);
 
 // Every `factor` frames averaged into one (a box low-pass, then keep one in `factor`): a cheap
-// reduced-rate view for analysis, not for listening. factor 1 returns the input unchanged.
+// reduced-rate view for analysis, not for listening. Each frame out stands for the middle of the
+// frames it averages (`startMs` moves by half of factor - 1 frames). factor 1 returns the input
+// unchanged.
 PcmBuffer decimate(const PcmBuffer& in, int factor);
+// How much later than the first of them the middle of `factor` frames at `rate` lies, ms.
+double boxDelayMs(int rate, int factor);
 
 } // namespace media

@@ -1,6 +1,7 @@
 // Onset detection on a short-time Fourier transform (FFTW) and the frames built from it.
 #include "media/SongAnalyzer.h"
 
+#include "media/OnsetStart.h"
 #include "media/Timing.h"
 
 #include <fftw3.h>
@@ -242,15 +243,27 @@ double detectorLeadMs(OnsetMeasure measure) {
     return 0.0;
 }
 
+// Where the peak of the onset function at value i lies between values (a parabola through it and
+// its neighbours), in values.
+double peakPosition(const std::vector<float>& v, std::size_t i) {
+    const float a = v[i - 1];
+    const float b = v[i];
+    const float c = v[i + 1];
+    const float den = a - 2.0f * b + c;
+    const double frac = den < 0.0f ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+    return double(i) + frac;
+}
+
 // The onset function of a mono stream, fed block by block: only a window's worth of audio is
 // kept. Frame k is centred on sample k * hop, Hann-windowed, the audio zero outside the song;
 // a frame is analysed as soon as its last sample has come (the last ones when the song ends).
 class OnsetFunctionBuilder {
 public:
-    OnsetFunctionBuilder(int rate, const AnalysisOptions& options)
-        : m_measure(options.measure),
-          // About 46 ms windows and 11.6 ms hops at any rate.
-          m_n(nextPow2(int(std::lround(0.0464 * rate)))), m_hop(std::max(1, m_n / 4)),
+    // `startMs`: the song time of the first sample to come (PcmBuffer::startMs).
+    OnsetFunctionBuilder(int rate, double startMs, const AnalysisOptions& options)
+        : m_measure(options.measure), m_rate(rate), m_startMs(startMs),
+          // About 46 ms windows and 11.6 ms hops at 11.025 kHz, 43 and 10.7 ms at 12 kHz.
+          m_n(nextPow2(int(std::lround(0.0422 * rate)))), m_hop(std::max(1, m_n / 4)),
           m_window(std::size_t(m_n)), m_fft(m_n), m_flux(options.measure, m_n, rate, options) {
         for (int i = 0; i < m_n; ++i) {
             m_window[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * kPi * (i + 0.5) / m_n));
@@ -259,6 +272,17 @@ public:
             m_windowPower += double(w) * w;
         }
         m_result.hopMs = 1000.0 * m_hop / rate;
+        // Value k compares frame k with frame k - lag: the change lies between their centres.
+        // Log compression lets an attack register as soon as it enters the window, before its
+        // centre: the measured lead on a click track (2 ms attacks) is added back.
+        const int lag = m_measure == OnsetMeasure::Energy ? 1 : m_flux.lag();
+        m_result.firstMs = startMs - 0.5 * (lag - 1) * m_result.hopMs + detectorLeadMs(m_measure) -
+                           SongAnalyzer::kAttackAllowanceMs;
+        m_maxW = std::max(1, int(std::lround(options.maxWindowMs / m_result.hopMs)));
+        // The audio a peak's start is looked for in reaches back this far before its estimate.
+        m_keepBack = std::int64_t(std::ceil((kOnsetSearchBeforeMs + kOnsetEnvelopeWarmUpMs) * rate /
+                                            1000.0)) +
+                     2 * m_hop;
     }
 
     void add(const float* samples, std::size_t count) {
@@ -267,10 +291,15 @@ public:
         // Frames whose window lies wholly within the audio so far.
         while (start(m_next) + m_n <= std::int64_t(m_total)) {
             analyse(m_next++);
+            // A value is a peak once the values within the peak window after it are known.
+            if (m_next > std::size_t(m_maxW)) {
+                confirmPeaks(m_next - 1 - std::size_t(m_maxW), m_next - 1);
+            }
         }
-        // Drop the audio no later frame reads (in large steps, so the copy is rare).
-        const std::int64_t keepFrom =
-            std::max<std::int64_t>(0, start(m_next)) - std::int64_t(m_base);
+        // Drop the audio no later frame or peak reads (in large steps, so the copy is rare).
+        const std::int64_t needed =
+            std::min(start(m_next), std::int64_t(m_nextPeak) * m_hop - m_keepBack);
+        const std::int64_t keepFrom = std::max<std::int64_t>(0, needed) - std::int64_t(m_base);
         if (keepFrom >= std::int64_t(1) << 16) {
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(keepFrom));
             m_base += std::size_t(keepFrom);
@@ -285,17 +314,44 @@ public:
         while (m_next < frames) {
             analyse(m_next++);
         }
-        // Value k compares frame k with frame k - lag: the change lies between their centres.
-        // Log compression lets an attack register as soon as it enters the window, before its
-        // centre: the measured lead on a click track (2 ms attacks) is added back.
-        const int lag = m_measure == OnsetMeasure::Energy ? 1 : m_flux.lag();
-        m_result.firstMs = -0.5 * (lag - 1) * m_result.hopMs + detectorLeadMs(m_measure) -
-                           SongAnalyzer::kAttackAllowanceMs;
+        // The last values have fewer after them; the last one is never a peak.
+        if (frames >= 2) {
+            confirmPeaks(frames - 2, frames - 1);
+        }
         return std::move(m_result);
     }
 
 private:
     std::int64_t start(std::size_t k) const { return std::int64_t(k) * m_hop - m_n / 2; }
+
+    // Checks the values from m_nextPeak up to `upTo` for peaks (the largest within the peak
+    // window, ties to the earliest), knowing the values up to `known`, and times each peak's
+    // sound in the audio.
+    void confirmPeaks(std::size_t upTo, std::size_t known) {
+        const std::vector<float>& v = m_result.values;
+        for (; m_nextPeak <= upTo; ++m_nextPeak) {
+            const std::size_t i = m_nextPeak;
+            if (i == 0) {
+                continue;
+            }
+            const float value = v[i];
+            const std::size_t lo = i >= std::size_t(m_maxW) ? i - std::size_t(m_maxW) : 0;
+            const std::size_t hi = std::min(known, i + std::size_t(m_maxW));
+            bool isMax = value > 0.0f;
+            for (std::size_t j = lo; j <= hi && isMax; ++j) {
+                isMax = !(v[j] > value || (v[j] == value && j < i));
+            }
+            if (!isMax) {
+                continue;
+            }
+            const double estimateMs = m_result.firstMs + peakPosition(v, i) * m_result.hopMs;
+            const double startSample =
+                findOnsetStart(m_buffer.data(), std::int64_t(m_base), std::int64_t(m_buffer.size()),
+                               (estimateMs - m_startMs) * m_rate / 1000.0, m_rate);
+            m_result.peaks.push_back({std::int32_t(i), m_startMs + startSample * 1000.0 / m_rate +
+                                                           SongAnalyzer::kStartBiasMs});
+        }
+    }
 
     void analyse(std::size_t k) {
         float* in = m_fft.input();
@@ -350,6 +406,8 @@ private:
     }
 
     OnsetMeasure m_measure;
+    int m_rate;
+    double m_startMs;
     int m_n;
     int m_hop;
     std::vector<float> m_window;
@@ -358,8 +416,11 @@ private:
     SpectralFlux m_flux;
     std::vector<float> m_buffer; // audio from sample m_base on
     std::size_t m_base = 0;
-    std::size_t m_total = 0; // samples added
-    std::size_t m_next = 0;  // the next frame to analyse
+    std::size_t m_total = 0;    // samples added
+    std::size_t m_next = 0;     // the next frame to analyse
+    std::size_t m_nextPeak = 0; // the next value to check for a peak
+    int m_maxW = 1;             // the peak window, in values either side
+    std::int64_t m_keepBack = 0;
     double m_prevEnergy = 0.0;
     OnsetFunction m_result;
 };
@@ -506,15 +567,22 @@ bool parseOnsetMeasure(const std::string& text, OnsetMeasure& out) {
     return false;
 }
 
-int SongAnalyzer::stepForDuration(double durationMs) {
-    // Whole milliseconds, the smallest step that fits: every extra millisecond of step is up to
-    // half a millisecond more between a key and its onset.
-    int step =
-        std::max(timing::kBaseStepMs, int(std::floor(durationMs / (timing::kMaxFrames + 0.5))));
-    while (std::lround(durationMs / step) > timing::kMaxFrames) {
-        ++step;
+std::vector<std::int32_t> AnalysisFrames::heights() const {
+    std::vector<std::int32_t> dense(std::size_t(std::max(0, frameCount)), 0);
+    for (const Spike& s : spikes) {
+        if (s.frame >= 0 && s.frame < frameCount) {
+            dense[std::size_t(s.frame)] = s.height;
+        }
     }
-    return step;
+    return dense;
+}
+
+std::vector<std::int32_t> AnalysisFrames::times() const {
+    std::vector<std::int32_t> dense(std::size_t(std::max(0, frameCount)));
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+        dense[i] = std::int32_t(i + 1) * stepMs;
+    }
+    return dense;
 }
 
 const char* levelName(Level level) {
@@ -567,7 +635,7 @@ OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisO
     if (mono.sampleRate <= 0 || mono.channels != 1 || mono.empty()) {
         return {};
     }
-    OnsetFunctionBuilder builder(mono.sampleRate, options);
+    OnsetFunctionBuilder builder(mono.sampleRate, mono.startMs, options);
     builder.add(mono.samples.data(), mono.samples.size());
     return builder.finish();
 }
@@ -603,6 +671,7 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
     for (std::size_t i = 0; i < n; ++i) {
         prefix[i + 1] = prefix[i] + odf[i];
     }
+    auto peak = function.peaks.begin();
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const float v = odf[i];
         const std::size_t lo = i >= std::size_t(maxW) ? i - std::size_t(maxW) : 0;
@@ -624,13 +693,19 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
         if (strength < options.delta) {
             continue;
         }
-        // Parabolic refinement of the peak between hops.
-        const float a = odf[i - 1];
-        const float c = odf[i + 1];
-        const float den = a - 2.0f * v + c;
-        const double frac = den < 0.0f ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
-        onsets.push_back({firstMs + (double(i) + frac) * hopMs, strength});
+        // When its sound begins, read from the audio where it shows the rise; else the peak of
+        // the function, refined between hops.
+        while (peak != function.peaks.end() && std::size_t(peak->index) < i) {
+            ++peak;
+        }
+        const bool timed = peak != function.peaks.end() && std::size_t(peak->index) == i &&
+                           std::isfinite(peak->startMs);
+        onsets.push_back(
+            {timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength});
     }
+    // A start read from the audio may move an onset past a neighbour's.
+    std::stable_sort(onsets.begin(), onsets.end(),
+                     [](const Onset& a, const Onset& b) { return a.timeMs < b.timeMs; });
     dropInaudible(onsets, function, options);
     // Thin out onsets closer than the minimum gap, keeping the stronger.
     std::vector<Onset> kept;
@@ -649,62 +724,73 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
 AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, double durationMs,
                                               const AnalysisOptions& options) {
     AnalysisFrames frames;
-    const int step = options.stepMs > 0 ? options.stepMs : stepForDuration(durationMs);
+    const int step = options.stepMs > 0 ? options.stepMs : timing::kDeviceStepMs;
     const int count =
         options.frameCount > 0 ? options.frameCount : int(std::lround(durationMs / step));
     frames.stepMs = step;
-    if (count <= 0) {
-        return frames;
-    }
-    frames.heights.assign(std::size_t(count), 0);
-    frames.times.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        frames.times[std::size_t(i)] = (i + 1) * step;
-    }
-    if (onsets.empty()) {
+    frames.frameCount = std::max(0, count);
+    if (count <= 0 || onsets.empty()) {
         return frames;
     }
     // Strong onsets reach the ceiling: the 75th percentile of strengths maps to 713.
     std::vector<float> strengths;
+    strengths.reserve(onsets.size());
     for (const Onset& o : onsets) {
         strengths.push_back(o.strength);
     }
     const float ref = std::max(1e-6f, percentile(strengths, 0.75));
     // The generator keys a rise at frame i at time (i - 1) * step, which is centred in the
     // band kHitLeadMs earlier: an onset at t belongs to the frame i nearest (t + lead) / step + 1.
-    std::vector<float> best(std::size_t(count), 0.0f);
-    std::vector<char> offGrid(std::size_t(count), 0); // the frame's key is too far from its onset
+    // One slot per frame that an onset lands on (the strongest onset of the frame), ascending.
+    struct Slot {
+        int frame = 0;
+        float strength = 0.0f;
+        bool offGrid = false; // the frame's key is too far from its onset
+    };
+    std::vector<Slot> slots;
     for (const Onset& o : onsets) {
-        const long i = std::lround((o.timeMs + timing::kHitLeadMs) / step) + 1;
-        if (i < 1 || i >= count || double((i - 1) * step) <= timing::kFirstKeyTimeMs) {
+        const double at = std::round((o.timeMs + timing::kHitLeadMs) / step) + 1.0;
+        if (!(at >= 1.0 && at < double(count)) || (at - 1.0) * step <= timing::kFirstKeyTimeMs) {
             continue; // no frame, or a key the play field would pass over
         }
-        if (o.strength > best[std::size_t(i)]) {
-            const double snapError = timing::hitTimeMs(double((i - 1) * step)) - o.timeMs;
-            best[std::size_t(i)] = o.strength;
-            offGrid[std::size_t(i)] =
-                options.maxSnapErrorMs > 0.0f && std::abs(snapError) > options.maxSnapErrorMs;
+        const int i = int(at);
+        const double snapError = timing::hitTimeMs(double((i - 1) * step)) - o.timeMs;
+        slots.push_back(
+            {i, o.strength,
+             options.maxSnapErrorMs > 0.0f && std::abs(snapError) > options.maxSnapErrorMs});
+    }
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.frame < b.frame; });
+    std::size_t merged = 0;
+    for (const Slot& slot : slots) {
+        if (merged > 0 && slots[merged - 1].frame == slot.frame) {
+            if (slot.strength > slots[merged - 1].strength) {
+                slots[merged - 1] = slot;
+            }
+        } else {
+            slots[merged++] = slot;
         }
     }
+    slots.resize(merged);
     // Neighbouring spikes would read as one longer rise: keep the stronger of the two.
-    for (int i = 1; i + 1 < count; ++i) {
-        float& a = best[std::size_t(i)];
-        float& b = best[std::size_t(i + 1)];
-        if (a > 0.0f && b > 0.0f) {
-            (a >= b ? b : a) = 0.0f;
+    for (std::size_t k = 0; k + 1 < slots.size(); ++k) {
+        Slot& a = slots[k];
+        Slot& b = slots[k + 1];
+        if (b.frame == a.frame + 1 && a.strength > 0.0f && b.strength > 0.0f) {
+            (a.strength >= b.strength ? b : a).strength = 0.0f;
         }
     }
     // Mirror the generator's grouping (keys at (i - 1) * step; a hold where five keys follow one
     // another within 399 ms): a run that is not a roll loses its fifth onset, and keys that would
     // sit too far from their onsets are left out unless a hold body covers them.
-    std::vector<int> keys;
+    std::vector<Slot> kept;
     std::vector<Candidate> candidates;
-    for (int i = 1; i < count; ++i) {
-        if (best[std::size_t(i)] > 0.0f) {
-            keys.push_back(i);
+    for (const Slot& slot : slots) {
+        if (slot.strength > 0.0f) {
+            kept.push_back(slot);
             // Stronger onsets are worth more, up to a point: a run keeps its strongest keys.
-            const float weight = 1.0f + std::min(best[std::size_t(i)] / ref, 3.0f);
-            candidates.push_back({(i - 1) * step, weight, offGrid[std::size_t(i)] != 0});
+            const float weight = 1.0f + std::min(slot.strength / ref, 3.0f);
+            candidates.push_back({(slot.frame - 1) * step, weight, slot.offGrid});
         }
     }
     // Two keys are at least two steps apart (neighbouring spikes merge): at a long step a run
@@ -713,17 +799,12 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     const float rollGapMs =
         options.rollGapMs > 0.0f ? std::max(options.rollGapMs, 2.3f * float(step)) : 0.0f;
     const std::vector<KeyRole> roles = selectKeys(candidates, rollGapMs, options.holdBodyWorth);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (roles[k] == KeyRole::Left) {
-            best[std::size_t(keys[k])] = 0.0f;
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        const float s = best[std::size_t(i)];
-        if (s > 0.0f) {
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (roles[k] != KeyRole::Left) {
             // At least 51 so that every kept onset clears the generator's jump threshold (50).
-            const long h = std::lround(double(kCeiling) * s / ref);
-            frames.heights[std::size_t(i)] = std::int32_t(std::clamp<long>(h, 51, kCeiling));
+            const long h = std::lround(double(kCeiling) * kept[k].strength / ref);
+            frames.spikes.push_back(
+                {std::int32_t(kept[k].frame), std::int32_t(std::clamp<long>(h, 51, kCeiling))});
         }
     }
     return frames;
@@ -866,9 +947,10 @@ int SongAnalyzer::chartKeys(const AnalysisFrames& frames) {
     // one hold key, and the last four keys are never appended. A rise at the last frame is
     // still going when the frames end: no key.
     std::vector<int> times;
-    for (int i = 1; i + 1 < frames.count(); ++i) {
-        if (frames.heights[std::size_t(i)] > 0) {
-            times.push_back((i - 1) * frames.stepMs);
+    times.reserve(frames.spikes.size());
+    for (const Spike& s : frames.spikes) {
+        if (s.frame >= 1 && s.frame + 1 < frames.count() && s.height > 0) {
+            times.push_back((s.frame - 1) * frames.stepMs);
         }
     }
     int keys = 0;
@@ -1021,9 +1103,9 @@ FileAnalysis SongAnalyzer::analyzeFile(const std::string& path, const AnalysisOp
         int rate = 0;
         std::uint64_t frames = 0;
         explicit AnalysisSink(const AnalysisOptions& o) : options(o) {}
-        void begin(int sampleRate, int, std::uint64_t) override {
+        void begin(int sampleRate, int, std::uint64_t, double startMs) override {
             rate = sampleRate;
-            builder = std::make_unique<OnsetFunctionBuilder>(sampleRate, options);
+            builder = std::make_unique<OnsetFunctionBuilder>(sampleRate, startMs, options);
         }
         void add(const float* samples, std::size_t count) override {
             builder->add(samples, count);

@@ -42,7 +42,8 @@ struct AnalysisOptions {
     Level level = Level::Normal;
 
     OnsetMeasure measure = OnsetMeasure::SuperFlux;
-    // Frame step in ms; 0 applies the rule of `stepForDuration`.
+    // Frame step in ms; 0 is the step of every device song, `timing::kDeviceStepMs` (the built-in
+    // tables keep their own fixed steps).
     int stepMs = 0;
     // Number of frames; 0 derives it from the duration (rounded to whole steps).
     int frameCount = 0;
@@ -108,16 +109,37 @@ struct OnsetFunction {
     std::vector<float> values;
     // The mean square of the audio in each hop's window (1 for a full-scale square wave).
     std::vector<float> levels;
+    // Every value that is the largest within +-maxWindowMs (the peaks an onset can come from), with
+    // the time its sound begins, found in the audio itself while it was at hand (`findOnsetStart`);
+    // NaN where the audio shows no clear rise. Ascending in index.
+    struct Peak {
+        std::int32_t index = 0;
+        double startMs = 0.0;
+    };
+    std::vector<Peak> peaks;
     double hopMs = 0.0;
     double firstMs = 0.0;
 };
 
-// Analysis frames: heights and times (times[i] = (i + 1) * stepMs), equal lengths.
+// One frame of the analysis that is not zero: a sudden rise of one frame (the frames on both
+// sides of it are 0), which the chart generator keys at (frame - 1) * step.
+struct Spike {
+    std::int32_t frame = 0;
+    std::int32_t height = 0;
+    bool operator==(const Spike&) const = default;
+};
+
+// Analysis frames in their compact form: `count` frames of `stepMs` (times[i] = (i + 1) *
+// stepMs), all 0 but the spikes. What the host hands over is the dense form (`heights()`,
+// `times()`: 8 bytes a frame); the analysis and the stores keep only the spikes.
 struct AnalysisFrames {
     int stepMs = 0;
-    std::vector<std::int32_t> heights;
-    std::vector<std::int32_t> times;
-    int count() const { return int(heights.size()); }
+    int frameCount = 0;
+    std::vector<Spike> spikes; // ascending frames, each within 0..frameCount - 1
+    int count() const { return frameCount; }
+    // The dense arrays of the host interface ("getPixHeight", "getPixHeightMillTimes").
+    std::vector<std::int32_t> heights() const;
+    std::vector<std::int32_t> times() const;
 };
 
 struct FileAnalysis {
@@ -133,22 +155,22 @@ public:
     static constexpr std::int32_t kCeiling = 713;
     // Changes whenever the analysis gives other frames for the same audio, so that analyses
     // stored by a host under another version are made again (the built-in tables' checksum in
-    // tests/media is the reminder). Each level has its own: Normal's frames have not changed
-    // since version 7, so its stored analyses and recorded replays stay good when only Easy's or
-    // Hard's choice changes.
-    static constexpr int kVersion = 10;
-    static constexpr int kNormalVersion = 7;
+    // tests/media is the reminder). Each level has its own, so that a change of one level's
+    // choice leaves the others' stored analyses good. Version 11: 2 ms frames, onsets timed in
+    // the signal, the codec delay of untagged MP3s removed (every level).
+    static constexpr int kVersion = 11;
+    static constexpr int kNormalVersion = 11;
     static constexpr int versionOf(Level level) {
         return level == Level::Normal ? kNormalVersion : kVersion;
     }
     // Instruments take a few ms longer than a click to build up the change the measures see:
-    // onsets are reported this much earlier than a click-calibrated detector would (calibrated
-    // on the synthesised songs' note onsets; bench/media/quality.py).
+    // where the audio shows no clear rise to time an onset by, the onset function's peak is
+    // reported this much earlier than a click-calibrated detector would.
     static constexpr double kAttackAllowanceMs = 7.0;
-
-    // 52 ms, or for a longer song the smallest whole step in ms that keeps the frame count
-    // within 4096 (the built-in tables keep their own fixed steps).
-    static int stepForDuration(double durationMs);
+    // Where the audio shows the rise, an onset is the start of the rise (`findOnsetStart`) plus
+    // this, so that the sounds of a click, a drum hit and a plucked note come out right on
+    // average (bench/media/timing.py).
+    static constexpr double kStartBiasMs = -0.12;
 
     // The onset function of a mono buffer (empty for anything else).
     static OnsetFunction onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options);

@@ -40,9 +40,8 @@ inline constexpr double hitTimeMs(double timeMs) {
     return timeMs - kHitLeadMs;
 }
 
-// Analysis frame steps: 52 ms, or the smallest whole step that fits where a song would need
-// more frames than the built-in layout holds (the built-in tables have their own fixed steps).
-inline constexpr int kBaseStepMs = 52;
-inline constexpr int kMaxFrames = 4096;
+// The analysis frame step of every device song, whatever its length: a key lands within a
+// millisecond of its onset (the built-in tables keep their own fixed steps, 52 and 104 ms).
+inline constexpr int kDeviceStepMs = 2;
 
 } // namespace media::timing

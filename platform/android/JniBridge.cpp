@@ -160,7 +160,8 @@ jintArray JNICALL nativePlayStatus(JNIEnv* env, jclass) {
 
 // --- Analysis ---------------------------------------------------------------------------------
 
-// {heights, times} as a new int[][], or null (logged) when there are no frames.
+// {heights, times} as a new int[][] (the dense frames of the host interface), or null (logged)
+// when there are no frames.
 jobjectArray framesToJava(JNIEnv* env, const media::AnalysisFrames& frames) {
     if (frames.count() <= 0) {
         return nullptr;
@@ -176,9 +177,10 @@ jobjectArray framesToJava(JNIEnv* env, const media::AnalysisFrames& frames) {
         jvm::takePendingException(env);
         return nullptr;
     }
-    const std::vector<jint>* parts[2] = {&frames.heights, &frames.times};
+    // One dense array at a time (8 bytes a frame in all: 7.2 MB for a 30-minute song at 2 ms),
+    // each freed once the VM has its copy.
     for (jsize i = 0; i < 2; ++i) {
-        jintArray part = newIntArray(env, *parts[i]);
+        jintArray part = newIntArray(env, i == 0 ? frames.heights() : frames.times());
         if (part == nullptr) {
             env->DeleteLocalRef(result);
             return nullptr;

@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto parsed = desktop::AnalysisCache::parseEntry(text, "/m/a.wav|10|20");
     if (parsed.frames) {
         const media::AnalysisFrames& f = *parsed.frames;
-        (void)DataGrouped::parse(f.heights.data(), f.times.data(), int32_t(f.heights.size()), 0.0f);
+        const std::vector<int32_t> heights = f.heights();
+        const std::vector<int32_t> times = f.times();
+        (void)DataGrouped::parse(heights.data(), times.data(), f.count(), 0.0f);
     }
     return 0;
 }

@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const media::FileAnalysis analysis = media::SongAnalyzer::analyzeFile(file);
     if (analysis.ok()) {
         const media::AnalysisFrames& f = analysis.frames;
-        (void)DataGrouped::parse(f.heights.data(), f.times.data(), int32_t(f.heights.size()), 0.0f);
+        const std::vector<int32_t> heights = f.heights();
+        const std::vector<int32_t> times = f.times();
+        (void)DataGrouped::parse(heights.data(), times.data(), f.count(), 0.0f);
     }
     return 0;
 }

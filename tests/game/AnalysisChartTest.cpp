@@ -15,7 +15,7 @@ namespace {
 
 TEST(AnalysisChart, KeysAreTheAnalysedOnsetsAndHoldsComeOnlyFromRolls) {
     std::mt19937 random(7);
-    for (const int step : {52, 71, 104}) {
+    for (const int step : {media::timing::kDeviceStepMs, 52, 104}) {
         for (const double meanGapMs : {110.0, 180.0, 300.0}) {
             SCOPED_TRACE(testing::Message() << step << " ms step, gaps about " << meanGapMs);
             std::exponential_distribution<double> gap(1.0 / (meanGapMs - 60.0));
@@ -28,13 +28,13 @@ TEST(AnalysisChart, KeysAreTheAnalysedOnsetsAndHoldsComeOnlyFromRolls) {
             options.stepMs = step;
             const media::AnalysisFrames f =
                 media::SongAnalyzer::framesFromOnsets(onsets, 180000.0, options);
+            const std::vector<int32_t> heights = f.heights();
+            const std::vector<int32_t> times = f.times();
             const MusicKeyVec chart =
-                DataGrouped::parse(f.heights.data(), f.times.data(), f.count(), 0.0f);
+                DataGrouped::parse(heights.data(), times.data(), f.count(), 0.0f);
             std::vector<int> spikes; // key times the frames give
-            for (int i = 1; i < f.count(); ++i) {
-                if (f.heights[std::size_t(i)] > 0) {
-                    spikes.push_back((i - 1) * step);
-                }
+            for (const media::Spike& s : f.spikes) {
+                spikes.push_back((s.frame - 1) * step);
             }
             int holds = 0;
             for (const MusicTimeKey& k : chart) {
@@ -49,7 +49,11 @@ TEST(AnalysisChart, KeysAreTheAnalysedOnsetsAndHoldsComeOnlyFromRolls) {
                                      [hit](const media::Onset& a, const media::Onset& b) {
                                          return std::abs(a.timeMs - hit) < std::abs(b.timeMs - hit);
                                      });
-                EXPECT_LE(std::abs(near->timeMs - hit), options.maxSnapErrorMs + 0.5) << k.time;
+                // Within half a step of it, and at longer steps no further than the snap bound.
+                const double bound = step == media::timing::kDeviceStepMs
+                                         ? 0.5 * step + 1e-9
+                                         : options.maxSnapErrorMs + 0.5;
+                EXPECT_LE(std::abs(near->timeMs - hit), bound) << k.time;
                 if (k.keyType == 4) {
                     // A hold only from a roll: its five keys span less than four roll gaps.
                     ++holds;

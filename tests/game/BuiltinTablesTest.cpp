@@ -122,8 +122,12 @@ TEST(BuiltinTables, TheAnalysisCountsKeysAsTheGeneratorMakesThem) {
              {builtinEasyHeights, builtinHeights, builtinHardHeights}) {
             media::AnalysisFrames frames;
             frames.stepMs = kSteps[s];
-            frames.heights.assign(rows[s], rows[s] + kCounts[s]);
-            frames.times.assign(builtinTimes[s], builtinTimes[s] + kCounts[s]);
+            frames.frameCount = kCounts[s];
+            for (int i = 0; i < kCounts[s]; ++i) {
+                if (rows[s][i] > 0) {
+                    frames.spikes.push_back({i, rows[s][i]});
+                }
+            }
             EXPECT_EQ(media::SongAnalyzer::chartKeys(frames),
                       int(DataGrouped::parse(rows[s], builtinTimes[s], kCounts[s], 0.0f).size()))
                 << "song " << s;

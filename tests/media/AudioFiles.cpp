@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace media::test {
@@ -34,7 +35,8 @@ std::vector<float> sine(int rate, int channels, double seconds, double hz) {
     return out;
 }
 
-std::vector<float> clicks(int rate, double seconds, const std::vector<double>& timesMs) {
+std::vector<float> clicks(int rate, double seconds, const std::vector<double>& timesMs,
+                          double attackMs) {
     const std::size_t n = std::size_t(seconds * rate);
     std::vector<float> out(n, 0.0f);
     std::mt19937 rng(7);
@@ -47,7 +49,7 @@ std::vector<float> clicks(int rate, double seconds, const std::vector<double>& t
         const std::size_t len = std::size_t(0.08 * rate);
         for (std::size_t k = 0; k < len && start + k < n; ++k) {
             const double ms = 1000.0 * double(k) / rate;
-            const double env = ms < 2.0 ? ms / 2.0 : std::exp(-(ms - 2.0) / 30.0);
+            const double env = ms < attackMs ? ms / attackMs : std::exp(-(ms - attackMs) / 30.0);
             out[start + k] += float(0.6 * env * noise(rng));
         }
     }
@@ -96,6 +98,51 @@ bool writeAudio(const std::string& path, const std::vector<float>& samples, int 
     sf_close(sf);
     EXPECT_EQ(written, frames) << path;
     return written == frames;
+}
+
+bool removeMp3InfoFrame(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    in.close();
+    std::size_t at = 0;
+    if (bytes.size() > 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
+        at = 10 + ((std::size_t(bytes[6]) << 21) | (std::size_t(bytes[7]) << 14) |
+                   (std::size_t(bytes[8]) << 7) | std::size_t(bytes[9]));
+    }
+    while (at + 4 < bytes.size() && !(bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0)) {
+        ++at;
+    }
+    if (at + 4 >= bytes.size() || ((bytes[at + 1] >> 1) & 3) != 1) {
+        ADD_FAILURE() << path << ": no MPEG layer III frame";
+        return false;
+    }
+    static const int kRates[4][3] = {
+        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static const int kMpeg1Kbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                       112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kMpeg2Kbps[16] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                       64, 80, 96, 112, 128, 144, 160, 0};
+    const int version = (bytes[at + 1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int kbpsIndex = bytes[at + 2] >> 4;
+    const int kbps = version == 3 ? kMpeg1Kbps[kbpsIndex] : kMpeg2Kbps[kbpsIndex];
+    const int rate = kRates[version][(bytes[at + 2] >> 2) & 3];
+    if (kbps == 0 || rate == 0) {
+        ADD_FAILURE() << path << ": not a valid MPEG frame header";
+        return false;
+    }
+    const std::size_t length =
+        std::size_t((version == 3 ? 144 : 72) * kbps * 1000 / rate + ((bytes[at + 2] >> 1) & 1));
+    const std::string frame(bytes.begin() + std::ptrdiff_t(at),
+                            bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), at + length)));
+    if (frame.find("Info") == std::string::npos && frame.find("Xing") == std::string::npos) {
+        ADD_FAILURE() << path << ": the first frame holds no Info tag";
+        return false;
+    }
+    bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + length));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return true;
 }
 
 void truncateFile(const std::string& path, double share) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace media {
 namespace {
@@ -31,10 +32,12 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
             SongAnalyzer::analyzeFile(std::string(root) + "/" + row.file, options);
         ASSERT_TRUE(a.ok()) << a.error;
         ASSERT_EQ(a.frames.count(), builtinFrameCounts[row.index]);
+        const std::vector<std::int32_t> heights = a.frames.heights();
+        const std::vector<std::int32_t> times = a.frames.times();
         int differing = 0;
         for (int i = 0; i < a.frames.count(); ++i) {
-            differing += a.frames.heights[std::size_t(i)] != builtinHeights[row.index][i] ? 1 : 0;
-            EXPECT_EQ(a.frames.times[std::size_t(i)], builtinTimes[row.index][i]);
+            differing += heights[std::size_t(i)] != builtinHeights[row.index][i] ? 1 : 0;
+            EXPECT_EQ(times[std::size_t(i)], builtinTimes[row.index][i]);
         }
         EXPECT_EQ(differing, 0) << "heights differ from the table; run tools/tables/regenerate.sh";
     }
@@ -57,9 +60,10 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
         const int32_t* table = row.level == Level::Easy ? builtinEasyHeights[row.index]
                                                         : builtinHardHeights[row.index];
         ASSERT_EQ(a.frames.count(), builtinFrameCounts[row.index]);
+        const std::vector<std::int32_t> heights = a.frames.heights();
         int differing = 0;
         for (int i = 0; i < a.frames.count(); ++i) {
-            differing += a.frames.heights[std::size_t(i)] != table[i] ? 1 : 0;
+            differing += heights[std::size_t(i)] != table[i] ? 1 : 0;
         }
         EXPECT_EQ(differing, 0) << levelName(row.level)
                                 << " heights differ from the table; run tools/tables/regenerate.sh";
@@ -87,8 +91,8 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
         std::uint64_t easy;
         std::uint64_t hard;
     };
-    const Recorded recorded{10, 7, 0xed131705d04603d8ull, 0x81d741769ce34635ull,
-                            0x03297bf51de2a7abull};
+    const Recorded recorded{11, 11, 0x1e5cceb41b0f8c16ull, 0x7b21269d8bc1515cull,
+                            0xc6e71a731072e1d5ull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
     EXPECT_EQ(SongAnalyzer::kNormalVersion, recorded.normalVersion);
     const std::uint64_t sums[3] = {checksum(builtinHeights), checksum(builtinEasyHeights),

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 std::vector<int32_t> h(tables::kRowLength, 0);
-                std::copy(la.frames.heights.begin(), la.frames.heights.end(), h.begin());
+                const std::vector<int32_t> dense = la.frames.heights();
+                std::copy(dense.begin(), dense.end(), h.begin());
                 if (*std::max_element(h.begin(), h.end()) != media::SongAnalyzer::kCeiling) {
                     std::fprintf(stderr, "fallbeat-tables: %s (%s) never reaches the ceiling\n",
                                  path.c_str(), media::levelName(levels[l]));
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
         }
         std::vector<int32_t> h(tables::kRowLength, 0);
         std::vector<int32_t> t(tables::kRowLength, 0);
-        std::copy(a.frames.heights.begin(), a.frames.heights.end(), h.begin());
+        const std::vector<int32_t> dense = a.frames.heights();
+        std::copy(dense.begin(), dense.end(), h.begin());
         const int timed = song.frameCount + (s == 0 ? tables::kSong0ExtraTimes : 0);
         for (int i = 0; i < timed; ++i) {
             t[std::size_t(i)] = (i + 1) * song.stepMs;

@@ -121,7 +121,7 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option("--low-hz", o.tuning.lowHz, "lowest frequency of the compared bands (Hz)");
     app.add_option("--high-hz", o.tuning.highHz, "highest frequency of the compared bands (Hz)");
     app.add_option("--step", o.stepMs,
-                   "frame step in ms for audio files (default: 52, longer only where needed)");
+                   "frame step in ms for audio files (default: 2, the step of every device song)");
     app.add_option("--measure", o.measureName,
                    "onset measure for audio files: energy, flux, logflux, superflux");
     app.add_flag("--onsets", o.onsetsOnly,
@@ -204,8 +204,8 @@ int ChartCommand::run(const Options& o, const std::string& name) {
             }
             media::AnalysisFrames f =
                 media::SongAnalyzer::framesFromOnsets(given, decoded.pcm.durationMs(), options);
-            frames.heights = std::move(f.heights);
-            frames.times = std::move(f.times);
+            frames.heights = f.heights();
+            frames.times = f.times();
             frames.step = f.stepMs;
             frames.source = song + " (onsets from " + o.onsetFile + ")";
         } else {
@@ -214,8 +214,8 @@ int ChartCommand::run(const Options& o, const std::string& name) {
                 std::fprintf(stderr, "%s: %s\n", program, a.error.c_str());
                 return 1;
             }
-            frames.heights = std::move(a.frames.heights);
-            frames.times = std::move(a.frames.times);
+            frames.heights = a.frames.heights();
+            frames.times = a.frames.times();
             frames.step = a.frames.stepMs;
             frames.decodeMs = a.decodeMs;
             frames.analysisMs = a.analysisMs;

@@ -56,6 +56,9 @@ std::string AnalysisCache::entryFile(const std::string& key) const {
 namespace {
 
 constexpr std::int64_t kMaxStepMs = 10000;
+// The longest song an entry may describe: the decoder's limit, with a minute to spare.
+constexpr std::int64_t kMaxSongMs =
+    std::int64_t(media::DecodeOptions{}.maxSeconds * 1000.0) + 60000;
 
 // A JSON whole number within [lo, hi], without any lossy conversion on the way.
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& v, std::int64_t lo, std::int64_t hi) {
@@ -77,21 +80,30 @@ std::optional<std::int64_t> wholeNumber(const nlohmann::json& v, std::int64_t lo
     return n;
 }
 
-// An array field of whole numbers within [lo, hi]; "" or the problem.
-std::string readInts(const nlohmann::json& j, const char* name, std::int64_t lo, std::int64_t hi,
-                     std::vector<std::int32_t>& out) {
-    const auto it = j.find(name);
+// The spikes field: [frame, height] pairs, frames rising within 0..frames - 1, heights within
+// 1..713; "" or the problem.
+std::string readSpikes(const nlohmann::json& j, std::int64_t frames,
+                       std::vector<media::Spike>& out) {
+    const auto it = j.find("spikes");
     if (it == j.end() || !it->is_array()) {
-        return std::string("\"") + name + "\" is not a list";
+        return "\"spikes\" is not a list";
     }
     out.reserve(it->size());
-    for (const nlohmann::json& v : *it) {
-        const std::optional<std::int64_t> n = wholeNumber(v, lo, hi);
-        if (!n) {
-            return std::string("\"") + name + "\" holds a value that is not a whole number from " +
-                   std::to_string(lo) + " to " + std::to_string(hi);
+    for (const nlohmann::json& pair : *it) {
+        if (!pair.is_array() || pair.size() != 2) {
+            return "\"spikes\" holds an entry that is not a [frame, height] pair";
         }
-        out.push_back(std::int32_t(*n));
+        const std::optional<std::int64_t> frame = wholeNumber(pair[0], 0, frames - 1);
+        const std::optional<std::int64_t> height =
+            wholeNumber(pair[1], 1, media::SongAnalyzer::kCeiling);
+        if (!frame || !height) {
+            return "\"spikes\" holds a frame outside the song or a height outside 1.." +
+                   std::to_string(media::SongAnalyzer::kCeiling);
+        }
+        if (!out.empty() && *frame <= out.back().frame) {
+            return "\"spikes\" do not rise at frame " + std::to_string(*frame);
+        }
+        out.push_back({std::int32_t(*frame), std::int32_t(*height)});
     }
     return {};
 }
@@ -135,24 +147,21 @@ AnalysisCache::Parsed AnalysisCache::parseEntry(std::string_view text, const std
         p.problem = "\"stepMs\" is not a whole number from 1 to " + std::to_string(kMaxStepMs);
         return p;
     }
+    // No longer than the longest song the decoder takes (and the frame times fit in 32 bits).
+    const std::int64_t maxFrames = kMaxSongMs / *stepMs;
+    const auto count = j.find("frames");
+    const std::optional<std::int64_t> frameCount =
+        count == j.end() ? std::nullopt : wholeNumber(*count, 1, maxFrames);
+    if (!frameCount) {
+        p.problem = "\"frames\" is not a whole number from 1 to " + std::to_string(maxFrames);
+        return p;
+    }
     media::AnalysisFrames frames;
     frames.stepMs = int(*stepMs);
-    p.problem = readInts(j, "heights", 0, media::SongAnalyzer::kCeiling, frames.heights);
-    if (p.problem.empty()) {
-        p.problem = readInts(j, "times", 0, INT32_MAX, frames.times);
-    }
+    frames.frameCount = int(*frameCount);
+    p.problem = readSpikes(j, *frameCount, frames.spikes);
     if (!p.problem.empty()) {
         return p;
-    }
-    if (frames.heights.empty() || frames.heights.size() != frames.times.size()) {
-        p.problem = "\"heights\" and \"times\" are empty or of different lengths";
-        return p;
-    }
-    for (std::size_t i = 1; i < frames.times.size(); ++i) {
-        if (frames.times[i] <= frames.times[i - 1]) {
-            p.problem = "\"times\" do not rise at frame " + std::to_string(i);
-            return p;
-        }
     }
     p.frames = std::move(frames);
     return p;
@@ -198,11 +207,15 @@ bool AnalysisCache::store(const std::string& path, const media::AnalysisFrames& 
     if (key.empty() || !DataPaths::ensureDir(folder())) {
         return false;
     }
+    nlohmann::json spikes = nlohmann::json::array();
+    for (const media::Spike& spike : frames.spikes) {
+        spikes.push_back({spike.frame, spike.height});
+    }
     const nlohmann::json j = {{"key", key},
                               {"analysis", media::SongAnalyzer::versionOf(level)},
                               {"stepMs", frames.stepMs},
-                              {"heights", frames.heights},
-                              {"times", frames.times}};
+                              {"frames", frames.frameCount},
+                              {"spikes", std::move(spikes)}};
     const std::string file = entryFile(key);
     std::string error;
     const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

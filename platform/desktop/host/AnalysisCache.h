@@ -11,9 +11,12 @@ namespace desktop {
 
 // One JSON file per song in `<dataDir>/analysis/`, named by a hash of the song's path, size and
 // modification time and holding that key too (a changed file or a hash collision is a miss),
-// and the analysis version (an entry made by another version of the analysis is a miss).
-// An entry that does not validate (not JSON, a field of the wrong type, a number out of range,
-// times that do not rise, heights outside 0..713) is logged, removed and a miss, so the song is
+// and the analysis version (an entry made by another version of the analysis is a miss). An
+// entry keeps the frames in their compact form, which rebuilds them exactly: the step, the
+// frame count and the spikes as [frame, height] pairs (a few kB for any length of song, where
+// the dense frames take 8 bytes a step). An entry that does not validate (not JSON, a field of
+// the wrong type, a number out of range, a song longer than the decoder takes, spikes outside
+// the song or not rising, heights outside 1..713) is logged, removed and a miss, so the song is
 // analysed and stored again.
 class AnalysisCache {
 public:

@@ -72,8 +72,9 @@ public:
     // The level of the next analyses: 0 easy, 1 normal (the default), 2 hard; others read as 1.
     void setAnalysisLevel(int level);
     void processMusicFile(const std::string& path);
-    const std::vector<std::int32_t>& pixHeight() const { return m_frames.heights; }
-    const std::vector<std::int32_t>& pixHeightMillTimes() const { return m_frames.times; }
+    // The dense frames, made from the compact ones when asked (8 bytes a frame).
+    std::vector<std::int32_t> pixHeight() const { return m_frames.heights(); }
+    std::vector<std::int32_t> pixHeightMillTimes() const { return m_frames.times(); }
     int pixNumFrames() const { return m_frames.count(); }
     // Rebuilds the song list: takes the result of the scan beginMusicScan started (waiting for
     // it when it still runs), else scans the music folder now, through the index. The getters'

@@ -320,7 +320,7 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
     using namespace media::test;
     const std::vector<double> clicksMs = {1000, 1600, 2300, 3000, 3700, 4400};
     const std::string song = music.file("clicks.wav");
-    ASSERT_TRUE(writeAudio(song, clicks(44100, 6.0, clicksMs), 44100, 1));
+    ASSERT_TRUE(writeAudio(song, clicks(44100, 6.0, clicksMs, 0.25), 44100, 1));
 
     process(song);
     const std::vector<int32_t> heights = ints("getPixHeight");
@@ -332,7 +332,8 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
     ASSERT_EQ(times.size(), heights.size());
     EXPECT_EQ(host->analysesRun(), 1);
 
-    // One rise per click, at the frame whose key is centred in the band as the click sounds.
+    // One rise per click, at the frame whose key is centred in the band as the click sounds
+    // (within half a 2 ms step and a fraction of a millisecond of the click's attack).
     const int step = times[0];
     std::vector<double> riseKeyTimes;
     for (size_t i = 1; i < heights.size(); ++i) {
@@ -342,8 +343,12 @@ TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) 
     }
     ASSERT_EQ(riseKeyTimes.size(), clicksMs.size());
     for (size_t k = 0; k < clicksMs.size(); ++k) {
-        EXPECT_NEAR(riseKeyTimes[k], clicksMs[k] + media::timing::kHitLeadMs, step)
-            << "click " << k;
+        EXPECT_NEAR(riseKeyTimes[k], clicksMs[k] + media::timing::kHitLeadMs, 1.5) << "click " << k;
+    }
+    // The store keeps the compact frames (step, count, spikes), not 8 bytes a frame.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(host->config().dataDir + "/analysis")) {
+        EXPECT_LT(std::filesystem::file_size(entry.path()), 400u) << entry.path();
     }
 
     // The second call is a cache hit with the same frames; a fresh host reads the cache file.
@@ -453,12 +458,13 @@ TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
     const std::string key = "/m/a.wav|10|20";
     const std::string head = R"({"key":"/m/a.wav|10|20","analysis":)" +
                              std::to_string(media::SongAnalyzer::kNormalVersion);
+    const std::string frames = R"(,"stepMs":2,"frames":)";
     const struct {
         std::string text;
         const char* problem;
         bool stale;
     } cases[] = {
-        {head + R"(,"stepMs":50,"heights":[0,713,5],"times":[50,100,150]})", "", false},
+        {head + frames + R"(3,"spikes":[[1,713],[2,5]]})", "", false},
         {"{ not json", "not a JSON object", false},
         {"[1,2]", "not a JSON object", false},
         {R"({"key":5})", "\"key\" is not a text", false},
@@ -466,19 +472,24 @@ TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
         {R"({"key":"/m/a.wav|10|20","analysis":"5"})", "\"analysis\" is not a whole number", false},
         {R"({"key":"/m/b.wav|10|20","analysis":5})", "made for another file", true},
         {R"({"key":"/m/a.wav|10|20","analysis":1})", "made by another version", true},
-        {head + R"(,"stepMs":1e300,"heights":[1],"times":[1]})", "\"stepMs\" is not", false},
-        {head + R"(,"stepMs":99999999999999999999,"heights":[1],"times":[1]})", "\"stepMs\" is not",
+        {head + R"(,"stepMs":1e300,"frames":1,"spikes":[]})", "\"stepMs\" is not", false},
+        {head + R"(,"stepMs":99999999999999999999,"frames":1,"spikes":[]})", "\"stepMs\" is not",
          false},
-        {head + R"(,"stepMs":"50","heights":[1],"times":[1]})", "\"stepMs\" is not", false},
-        {head + R"(,"stepMs":50,"heights":[1e30],"times":[1]})", "\"heights\" holds", false},
-        {head + R"(,"stepMs":50,"heights":[714],"times":[1]})", "\"heights\" holds", false},
-        {head + R"(,"stepMs":50,"heights":[-1],"times":[1]})", "\"heights\" holds", false},
-        {head + R"(,"stepMs":50,"heights":[1],"times":[4294967296]})", "\"times\" holds", false},
-        {head + R"(,"stepMs":50,"heights":{},"times":[1]})", "\"heights\" is not a list", false},
-        {head + R"(,"stepMs":50,"heights":[1,2],"times":[50]})", "different lengths", false},
-        {head + R"(,"stepMs":50,"heights":[],"times":[]})", "empty", false},
-        {head + R"(,"stepMs":50,"heights":[1,2,3],"times":[50,100,100]})",
-         "\"times\" do not rise at frame 2", false},
+        {head + R"(,"stepMs":"50","frames":1,"spikes":[]})", "\"stepMs\" is not", false},
+        {head + frames + R"(0,"spikes":[]})", "\"frames\" is not", false},
+        // A song of two billion frames would take 16 GB as the host's arrays.
+        {head + frames + R"(2000000000,"spikes":[]})", "\"frames\" is not", false},
+        {head + frames + R"("3","spikes":[]})", "\"frames\" is not", false},
+        {head + frames + R"(3,"spikes":{}})", "\"spikes\" is not a list", false},
+        {head + frames + R"(3,"spikes":[[1]]})", "not a [frame, height] pair", false},
+        {head + frames + R"(3,"spikes":[5]})", "not a [frame, height] pair", false},
+        {head + frames + R"(3,"spikes":[[3,10]]})", "a frame outside the song", false},
+        {head + frames + R"(3,"spikes":[[-1,10]]})", "a frame outside the song", false},
+        {head + frames + R"(3,"spikes":[[1,714]]})", "a height outside 1..713", false},
+        {head + frames + R"(3,"spikes":[[1,0]]})", "a height outside 1..713", false},
+        {head + frames + R"(3,"spikes":[[1,1e30]]})", "a height outside 1..713", false},
+        {head + frames + R"(3,"spikes":[[2,5],[1,5]]})", "\"spikes\" do not rise at frame 1",
+         false},
     };
     for (const auto& c : cases) {
         const desktop::AnalysisCache::Parsed p = desktop::AnalysisCache::parseEntry(c.text, key);
@@ -488,19 +499,19 @@ TEST(AnalysisStoreEntry, DamagedEntriesAreRefusedWithTheirCause) {
     }
     const auto good = desktop::AnalysisCache::parseEntry(cases[0].text, key);
     ASSERT_TRUE(good.frames);
-    EXPECT_EQ(good.frames->stepMs, 50);
-    EXPECT_EQ(good.frames->heights, (std::vector<int32_t>{0, 713, 5}));
+    EXPECT_EQ(good.frames->stepMs, 2);
+    EXPECT_EQ(good.frames->heights(), (std::vector<int32_t>{0, 713, 5}));
+    EXPECT_EQ(good.frames->times(), (std::vector<int32_t>{2, 4, 6}));
 }
 
-// Each level's entries carry that level's analysis version: a change of Easy's or Hard's choice
-// makes their entries again and keeps Normal's.
+// Each level's entries carry that level's analysis version, and those of the versions before
+// (Normal's 7, Easy's and Hard's 10: frames of another step and timing) are made again.
 TEST(AnalysisStoreEntry, EachLevelKeepsItsOwnVersion) {
     using media::Level;
     using media::SongAnalyzer;
-    static_assert(SongAnalyzer::versionOf(Level::Easy) != SongAnalyzer::kNormalVersion);
     const auto entry = [](const std::string& key, int version) {
         return R"({"key":")" + key + R"(","analysis":)" + std::to_string(version) +
-               R"(,"stepMs":50,"heights":[1],"times":[50]})";
+               R"(,"stepMs":2,"frames":3,"spikes":[[1,60]]})";
     };
     const std::string normal = "/m/a.wav|10|20";
     const std::string easy = normal + "|easy";
@@ -510,11 +521,12 @@ TEST(AnalysisStoreEntry, EachLevelKeepsItsOwnVersion) {
         int version;
         bool good;
     } cases[] = {
-        {normal, Level::Normal, SongAnalyzer::kNormalVersion, true},
-        {normal, Level::Normal, SongAnalyzer::kVersion, false},
+        {normal, Level::Normal, SongAnalyzer::versionOf(Level::Normal), true},
+        {normal, Level::Normal, 7, false},
         {easy, Level::Easy, SongAnalyzer::versionOf(Level::Easy), true},
-        {easy, Level::Easy, SongAnalyzer::kNormalVersion, false},
+        {easy, Level::Easy, 10, false},
         {normal + "|hard", Level::Hard, SongAnalyzer::versionOf(Level::Hard), true},
+        {normal + "|hard", Level::Hard, 10, false},
     };
     for (const auto& c : cases) {
         const auto p = desktop::AnalysisCache::parseEntry(entry(c.key, c.version), c.key, c.level);
