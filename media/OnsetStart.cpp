@@ -78,6 +78,9 @@ double findOnsetStart(const float* x, std::int64_t first, std::int64_t count, do
     while (n > lo && held[std::size_t(n - 1 - lo)] >= threshold) {
         --n;
     }
+    if (n == lo) {
+        return nan; // what rang on before stayed above the threshold: no start to read
+    }
     const float before = std::min(change(n - 1), threshold);
     const float after = change(n);
     const float frac = after > before ? (threshold - before) / (after - before) : 1.0f;

@@ -21,8 +21,9 @@ inline constexpr double kOnsetEnvelopeWarmUpMs = 20.0;
 // `approx` to `kOnsetSearchAfterMs` after it is the attack's peak, the lowest point of its
 // peak-hold envelope between `kOnsetSearchBeforeMs` before `approx` and the peak is what rang on
 // before it, and the sound begins where the envelope, going back from the peak, first falls below
-// a fifth of the way from that valley to the peak. NaN when the rise is under 6 dB (the sound
-// does not stand out of what rings on, so its start cannot be read from the level).
+// a fifth of the way from that valley to the peak. NaN when the rise is under 6 dB or the
+// envelope does not fall below that level within the search (the sound does not stand out of
+// what rings on, so its start cannot be read from the level).
 double findOnsetStart(const float* x, std::int64_t first, std::int64_t count, double approx,
                       int rate);
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -348,8 +349,13 @@ private:
             const double startSample =
                 findOnsetStart(m_buffer.data(), std::int64_t(m_base), std::int64_t(m_buffer.size()),
                                (estimateMs - m_startMs) * m_rate / 1000.0, m_rate);
-            m_result.peaks.push_back({std::int32_t(i), m_startMs + startSample * 1000.0 / m_rate +
-                                                           SongAnalyzer::kStartBiasMs});
+            // The start refines the function's estimate within its own precision, a hop: further
+            // away, the rise read from the signal is another sound's (or none).
+            double startMs = m_startMs + startSample * 1000.0 / m_rate + SongAnalyzer::kStartBiasMs;
+            if (!(std::abs(startMs - estimateMs) <= m_result.hopMs)) {
+                startMs = std::numeric_limits<double>::quiet_NaN();
+            }
+            m_result.peaks.push_back({std::int32_t(i), startMs});
         }
     }
 
@@ -631,6 +637,15 @@ AnalysisOptions AnalysisOptions::forLevel(Level level) {
     return options;
 }
 
+AnalysisOptions AnalysisOptions::forTable(Level level, int stepMs, int frameCount) {
+    AnalysisOptions options = forLevel(level);
+    options.stepMs = stepMs;
+    options.frameCount = frameCount;
+    options.maxSnapErrorMs = kTableSnapMs;
+    options.untimedOnsets = false;
+    return options;
+}
+
 OnsetFunction SongAnalyzer::onsetFunction(const PcmBuffer& mono, const AnalysisOptions& options) {
     if (mono.sampleRate <= 0 || mono.channels != 1 || mono.empty()) {
         return {};
@@ -700,6 +715,9 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
         }
         const bool timed = peak != function.peaks.end() && std::size_t(peak->index) == i &&
                            std::isfinite(peak->startMs);
+        if (!timed && !options.untimedOnsets) {
+            continue;
+        }
         onsets.push_back(
             {timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength});
     }

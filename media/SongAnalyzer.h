@@ -37,6 +37,13 @@ struct AnalysisOptions {
     // picking (threshold and smallest gap), Hard also what a hold's body is worth, and both
     // choose among their onsets by the song's beat grid (`SongAnalyzer::chooseOnsets`).
     static AnalysisOptions forLevel(Level level);
+    // The options of a built-in table's row: the level's, at the table's fixed step and frame
+    // count, a snap bound of `kTableSnapMs` and only onsets timed in the signal. The built-in
+    // songs are composed on their tables' grid (every beat on the moment a key of the row is
+    // centred in the band): an onset further than that from such a moment is a note between the
+    // grid's points (an off-beat the step cannot show), not one to make a key of.
+    static AnalysisOptions forTable(Level level, int stepMs, int frameCount);
+    static constexpr float kTableSnapMs = 6.0f;
 
     // Which choice of onsets the frames are made from; Normal keeps every picked onset.
     Level level = Level::Normal;
@@ -74,6 +81,10 @@ struct AnalysisOptions {
     // (about +-40 ms) with room for the player's own spread. At a 52 ms step no key is more than
     // 26 ms off, so only the longer steps of long songs lose onsets. 0 keeps every onset.
     float maxSnapErrorMs = 30.0f;
+    // Whether an onset whose start the audio does not show (its time is then the onset function's
+    // peak, within a hop) may make a key. The built-in tables keep only onsets timed in the
+    // signal: on their grid, a time a hop off may land on a point where no note sounds.
+    bool untimedOnsets = true;
     // Nothing audible makes no key: an onset counts only where the sound around it (the RMS
     // level of its analysis windows) is within this many dB of the song's loud level (the 95th
     // percentile of the windows' levels) and above an absolute floor in dB of full scale. A

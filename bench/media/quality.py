@@ -2,8 +2,10 @@
 """Chart quality of the song analysis, in one run.
 
 Built-in songs (res/music, ground truth tools/synth/onsets/NN_*.tsv): the share of chart keys
-whose band-centre hit time lies within +-20 / +-50 ms of a true note onset, the mean and spread
-of that error, and the share of strong onsets (drum hits) that get a key within +-50 ms.
+whose band-centre hit time lies within +-2 / +-20 / +-26 / +-50 ms of a true note onset, the
+mean, spread and largest magnitude of that error, and the share of strong onsets (drum hits)
+that get a key within +-50 ms. The songs are composed on their tables' grid, so every key
+should sit within 2 ms of a note.
 
 Development songs (DEVDIR/dev/*/mix.*, see the shared data README): precision, recall and F1
 at +-50 / +-100 ms of the chart's hit times against the hand-made charts (chart_eval.py), for
@@ -66,7 +68,8 @@ def nearest_error(sorted_times, t):
 BUILTIN_STEPS = [52, 52, 52, 52, 52, 104, 104, 52, 52, 104, 104, 104, 104, 104, 104]
 
 
-def builtin_quality(chart_tool, extra, use_tables):
+def builtin_quality(chart_tool, extra, use_tables, level_args=()):
+    level_args = list(level_args)
     rows = []
     all_err = []
     strong_hit = strong_total = 0
@@ -79,9 +82,11 @@ def builtin_quality(chart_tool, extra, use_tables):
         index = int(os.path.basename(tsv)[:2])
         chart = None
         if use_tables:
-            chart = chart_of(chart_tool, str(index))
+            chart = chart_of(chart_tool, str(index), level_args)
         else:
-            chart = chart_of(chart_tool, mp3, list(extra) + ["--step", str(BUILTIN_STEPS[index])])
+            # As the table generator analyses a row (AnalysisOptions::forTable).
+            chart = chart_of(chart_tool, mp3, ["--step", str(BUILTIN_STEPS[index]), "--max-snap", "6", "--timed-only"]
+                             + level_args + list(extra))
         hits = sorted(k["hitTime"] for k in chart["keys"])
         # Keys that are never spawned (time <= 1100 ms) are left out.
         hits = [h for k, h in zip(sorted(chart["keys"], key=lambda k: k["hitTime"]), hits) if k["time"] > 1100]
@@ -93,11 +98,13 @@ def builtin_quality(chart_tool, extra, use_tables):
         a = [abs(e) for e in err]
         rows.append({
             "song": name, "step": chart["step"], "keys": len(hits), "holdKeys": chart["holdKeys"],
+            "within2": sum(x <= 2 for x in a) / max(1, len(a)),
             "within20": sum(x <= 20 for x in a) / max(1, len(a)),
             "within50": sum(x <= 50 for x in a) / max(1, len(a)),
             "within26": sum(x <= 26 for x in a) / max(1, len(a)),
             "meanError": statistics.fmean(err) if err else 0.0,
             "sdError": statistics.pstdev(err) if err else 0.0,
+            "maxError": max(a) if a else 0.0,
             "strongWithKey": sh / max(1, len(strong)),
             "analysisMs": chart["analysisMs"],
         })
@@ -106,7 +113,8 @@ def builtin_quality(chart_tool, extra, use_tables):
         a = [abs(x) for x in e]
         if not e:
             return {}
-        return {"keys": len(e), "within20": sum(x <= 20 for x in a) / len(a),
+        return {"keys": len(e), "within2": sum(x <= 2 for x in a) / len(a), "maxError": max(a),
+                "within20": sum(x <= 20 for x in a) / len(a),
                 "within26": sum(x <= 26 for x in a) / len(a), "within50": sum(x <= 50 for x in a) / len(a),
                 "meanError": statistics.fmean(e), "sdError": statistics.pstdev(e)}
     return {"songs": rows, "all": summary(lambda s: True), "step52": summary(lambda s: s == 52),
@@ -194,25 +202,27 @@ def main():
     ap.add_argument("--tables", action="store_true",
                     help="built-in songs from the built-in tables (fallbeat-chart N) instead of analysing res/music")
     ap.add_argument("--skip-builtin", action="store_true")
+    ap.add_argument("--difficulty", default="normal", help="built-in songs: the chart of this level (easy, normal, hard)")
     args = ap.parse_args()
     extra = ["--measure", args.measure] if args.measure else []
     extra += args.chart_arg
     report = {}
     if not args.skip_builtin:
-        b = builtin_quality(args.chart, extra, args.tables)
+        b = builtin_quality(args.chart, extra, args.tables, ["--difficulty", args.difficulty])
         report["builtin"] = b
         print("Built-in songs: chart keys' hit time against the synthesiser's note onsets")
-        print("%-30s %4s %5s %5s %7s %7s %7s %7s %6s %7s" % ("song", "step", "keys", "holds", "<=20ms", "<=26ms",
-                                                          "<=50ms", "mean", "sd", "strong"))
+        print("%-30s %4s %5s %5s %7s %7s %7s %7s %7s %6s %6s %7s" % (
+            "song", "step", "keys", "holds", "<=2ms", "<=20ms", "<=26ms", "<=50ms", "mean", "sd", "max", "strong"))
         for r in b["songs"]:
-            print("%-30s %4d %5d %5d %7.3f %7.3f %7.3f %7.1f %6.1f %7.3f" % (
-                r["song"][:30], r["step"], r["keys"], r["holdKeys"], r["within20"], r["within26"], r["within50"],
-                r["meanError"], r["sdError"], r["strongWithKey"]))
+            print("%-30s %4d %5d %5d %7.3f %7.3f %7.3f %7.3f %7.2f %6.2f %6.2f %7.3f" % (
+                r["song"][:30], r["step"], r["keys"], r["holdKeys"], r["within2"], r["within20"], r["within26"],
+                r["within50"], r["meanError"], r["sdError"], r["maxError"], r["strongWithKey"]))
         for label in ("all", "step52", "step104"):
             s = b[label]
             if s:
-                print("%-30s      %5d       %7.3f %7.3f %7.3f %7.1f %6.1f" % (
-                    label, s["keys"], s["within20"], s["within26"], s["within50"], s["meanError"], s["sdError"]))
+                print("%-30s      %5d       %7.3f %7.3f %7.3f %7.3f %7.2f %6.2f %6.2f" % (
+                    label, s["keys"], s["within2"], s["within20"], s["within26"], s["within50"], s["meanError"],
+                    s["sdError"], s["maxError"]))
         print("strong onsets (drum hits) with a key within 50 ms: %.3f" % b["strongWithKey"])
     if not args.skip_dev and os.path.isdir(os.path.join(args.devsongs, "dev")):
         d = dev_quality(args.chart, args.devsongs, args.eval, extra, args.format)

@@ -1,9 +1,13 @@
 """Composes one song from its style: section plan, drums, bass, chords, pad, lead and ending.
 
-Every note is kept as (time_ms, dur_ms, channel, pitch, velocity, class) with integer
-milliseconds, so the MIDI file and the onset list come from the same numbers.
+Every note is kept as (time_ms, dur_ms, channel, pitch, velocity, class). A built-in song is
+composed on its table's grid: its beats last a whole number of frame steps and its first beat
+is the moment a key is centred in the band, so every note on the grid sounds exactly when a
+key of the table would be hit; its times are where each note must become audible (the render
+starts it earlier by its instrument's attack). The menu tune (a loop) keeps whole milliseconds.
 """
 
+import math
 import random
 
 from styles import DRUMS, CRASH, KICK, SNARE, TOM_HI, TOM_MID, TOM_LO, HAT, OPEN, RIDE, PEDAL
@@ -17,14 +21,23 @@ DRUM_CLASS = {35: "kick", 36: "kick", 37: "rim", 38: "snare", 39: "clap", 40: "s
               51: "ride", 53: "ride", 54: "tambourine", 56: "cowbell", 57: "crash", 62: "conga", 63: "conga",
               64: "conga", 69: "shaker", 70: "shaker", 75: "claves"}
 
-START_MS = 150  # music starts shortly after the file does
-TAIL_MS = 2200  # after the last bar's downbeat the final chord rings out for a bar plus this
+START_MS = 150  # the loop's music starts shortly after the file does
+TAIL_MS = 2200  # after the last bar's downbeat the final chord rings out for a bar plus at least this
+
+# How much earlier than its chart time a key is centred in the band (media/Timing.h, kHitLeadMs,
+# from the same geometry): keys fall from y 775.82 to -36.36 in 1100 ms and spawn on average half
+# a 60 Hz display frame late; the band's centre is y 110.
+FALL_MS = 1100.0
+HIT_LEAD_MS = FALL_MS - 1000.0 / 120.0 - (775.82 - 110.0) / ((775.82 + 36.36) / (FALL_MS / 1000.0)) * 1000.0
+# A key of table frame i is at (i - 1) * step and is centred in the band HIT_LEAD_MS earlier: the
+# grid of a song starts at the first such moment after this.
+GRID_FROM_MS = 100.0
 
 
 class Song:
     """The composed notes of one piece plus its tempo figures."""
 
-    def __init__(self, style, total_ms, seed, loop_bars=None):
+    def __init__(self, style, total_ms, seed, loop_bars=None, frame_step_ms=None):
         self.style = style
         self.rng = random.Random(seed)
         self.key = Key(*style["key"])
@@ -36,12 +49,16 @@ class Song:
             self.start_ms = 0
             self.bars = loop_bars
             self.bar_ms = total_ms / loop_bars
+            self.tail_ms = TAIL_MS
         else:
-            self.start_ms = START_MS
-            body = total_ms - START_MS - TAIL_MS
-            nominal = 240000.0 / style["bpm"]
-            self.bars = max(8, round(body / nominal))  # includes the final bar
-            self.bar_ms = body / self.bars
+            # On the table's grid: the first key moment after GRID_FROM_MS, whole steps a beat.
+            step = frame_step_ms
+            first = math.ceil((GRID_FROM_MS + HIT_LEAD_MS) / step)
+            self.start_ms = first * step - HIT_LEAD_MS
+            self.bar_ms = 4.0 * style["beat_steps"] * step
+            self.bars = max(8, int((total_ms - self.start_ms - TAIL_MS) // self.bar_ms))  # with the final bar
+            self.tail_ms = total_ms - self.start_ms - self.bars * self.bar_ms
+        self.frame_step_ms = frame_step_ms
         self.bpm = 240000.0 / self.bar_ms
         self.step_ms = self.bar_ms / 16
 
@@ -52,7 +69,11 @@ class Song:
         return self.start_ms + bar * self.bar_ms + step * self.step_ms + sw
 
     def add(self, t, dur, ch, pitch, vel, cls):
-        self.notes.append((int(round(t)), max(20, int(round(dur))), ch, int(pitch), max(1, min(127, int(vel))), cls))
+        if self.loop:
+            t, dur = int(round(t)), max(20, int(round(dur)))
+        else:
+            t, dur = round(t, 3), max(20.0, round(dur, 3))
+        self.notes.append((t, dur, ch, int(pitch), max(1, min(127, int(vel))), cls))
 
     # --- plan ------------------------------------------------------------------------------
     def plan(self):
@@ -84,7 +105,9 @@ class Song:
     def drums(self, bar, sec, bar_in, sec_len, next_sec, first_of_song):
         st = DRUMS[self.style["drums"]]
         acoustic = self.style["drums"] not in ("house", "electro", "hard", "dnb", "chip")
-        jitter = (lambda: self.rng.uniform(-3, 3)) if acoustic else (lambda: 0.0)
+        # A loop's acoustic drums are played by hand; on the grid every hit is on its moment.
+        human = 1.0 if self.loop else 0.0
+        jitter = (lambda: self.rng.uniform(-3, 3) * human) if acoustic else (lambda: 0.0)
         last = bar_in == sec_len - 1
         if sec == "E":
             self.add(self.t(bar, 0), 300, CH_DRUMS, KICK, 120, "kick")
@@ -123,7 +146,16 @@ class Song:
             kind = self.rng.choice(["snare", "toms", "mix"])
             if sec == "B":
                 kind = "snare"
-            steps = list(range(fill_from, 16))
+            if self.loop:
+                times = [self.t(bar, step) for step in range(fill_from, 16)]
+            else:
+                # A roll two frame steps a hit (104 or 208 ms), on the grid and as fast as the
+                # table can show: its keys become a hold.
+                roll = 2 * self.frame_step_ms
+                times = []
+                while self.t(bar, fill_from) + len(times) * roll < self.t(bar, 0) + self.bar_ms - 1:
+                    times.append(self.t(bar, fill_from) + len(times) * roll)
+            steps = list(range(len(times)))
             for i, step in enumerate(steps):
                 if kind == "snare":
                     note = SNARE
@@ -131,10 +163,10 @@ class Song:
                     note = [TOM_HI, TOM_MID, TOM_LO][min(2, i * 3 // len(steps))]
                 else:
                     note = SNARE if i % 2 == 0 else [TOM_HI, TOM_MID, TOM_LO][min(2, i * 3 // len(steps))]
-                if kind != "snare" and i % 4 == 3 and len(steps) > 4:
+                if kind != "snare" and i % 4 == 3 and len(steps) > 4 and self.loop:
                     continue
                 vel = 70 + 45 * (i + 1) / len(steps)
-                self.add(self.t(bar, step) + jitter(), 120, CH_DRUMS, note, vel, DRUM_CLASS[note])
+                self.add(times[i] + jitter(), 120, CH_DRUMS, note, vel, DRUM_CLASS[note])
             self.add(self.t(bar, fill_from), 120, CH_DRUMS, KICK, 100, "kick")
         # Crash on the first beat of a new section (after the first bars of the intro).
         if bar_in == 0 and not first_of_song and sec in ("V", "C", "O", "P", "B"):
@@ -168,7 +200,7 @@ class Song:
         if sec == "E":
             root = self.key.pitch(0, 1) % 12
             p = b["lo"] + (root - b["lo"]) % 12
-            self.add(self.t(bar, 0), self.bar_ms + TAIL_MS * 0.6, CH_BASS, p + tr, 110, "bass")
+            self.add(self.t(bar, 0), self.bar_ms + self.tail_ms * 0.6, CH_BASS, p + tr, 110, "bass")
             return
         if sec == "I" and self.introbar_quiet:
             return
@@ -201,7 +233,7 @@ class Song:
         if sec == "E":
             v = voice(pcs[:3], self.prev_voicing, c["lo"], c["hi"])
             for p in v:
-                self.add(self.t(bar, 0), self.bar_ms + TAIL_MS * 0.6, CH_CHORDS, p, 105, "chord")
+                self.add(self.t(bar, 0), self.bar_ms + self.tail_ms * 0.6, CH_CHORDS, p, 105, "chord")
             return
         if c["kind"] == "power":
             r = c["lo"] + (pcs[0] - c["lo"]) % 12
@@ -244,7 +276,7 @@ class Song:
                 for j, q in enumerate(v):
                     self.add(self.t(bar, step) + 12 * j, self.bar_ms / 2 * 0.9, CH_PAD, q, 70, "pad")
             return
-        dur = self.bar_ms * (1.0 + (0.6 * TAIL_MS / self.bar_ms if sec == "E" else 0)) - 10
+        dur = self.bar_ms * (1.0 + (0.6 * self.tail_ms / self.bar_ms if sec == "E" else 0)) - 10
         for q in v:
             self.add(self.t(bar, 0), dur, CH_PAD, q, 64 if sec != "E" else 80, "pad")
 
@@ -415,7 +447,7 @@ class Song:
                         self.realise(m, bar + b0, degs_of(b0), lo - 12, hi - 12, CH_COUNTER, "lead2", 80, last_pitch - 12, tr, cadence=cad)
             if sec == "E":
                 tones = [p for p in self.key.scale_pitches(lead["lo"], lead["hi"]) if p % 12 == self.key.root]
-                self.add(self.t(bar, 0), self.bar_ms + TAIL_MS * 0.5, CH_LEAD, nearest(tones, last_pitch) + tr, 100, "lead")
+                self.add(self.t(bar, 0), self.bar_ms + self.tail_ms * 0.5, CH_LEAD, nearest(tones, last_pitch) + tr, 100, "lead")
             bar += length
         return self
 

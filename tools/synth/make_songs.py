@@ -53,8 +53,21 @@ def fire_sample(t_ms):
     return -(-t_ms * audio.RATE // (BLOCK * 1000)) * BLOCK
 
 
+def midi_time(target_ms, attack_ms):
+    """The whole millisecond at which to start a note so that it becomes audible (its attack
+    after the block it fires in) as near as the render's 64-sample blocks allow to target_ms:
+    within 0.73 ms."""
+    ideal = target_ms - attack_ms
+    best = None
+    for t in range(max(0, int(math.floor(ideal)) - 3), int(math.ceil(ideal)) + 4):
+        audible = fire_sample(t) * 1000.0 / audio.RATE + attack_ms
+        if best is None or abs(audible - target_ms) < best[1]:
+            best = (t, abs(audible - target_ms))
+    return best[0]
+
+
 def compose(i):
-    return Song(SONGS[i], duration_ms(i), seed=5000 + 17 * i).compose()
+    return Song(SONGS[i], duration_ms(i), seed=5000 + 17 * i, frame_step_ms=STEP_MS[i]).compose()
 
 
 def instrument_key(song, note):
@@ -122,6 +135,9 @@ def build(args):
     song = compose(i)
     total = duration_ms(i)
     n = sample_count(total)
+    # Each note starts early by its instrument's attack, so that it becomes audible on its time.
+    song.notes = [(midi_time(note[0], calib[instrument_key(song, note)]),) + tuple(note[1:])
+                  for note in song.notes]
     volumes, _stems = mix.choose_volumes(song, workdir, "%02d" % i, total + 1500, st.get("balance"))
     track = MidiTrack()
     song.setup(track, volumes)
@@ -191,7 +207,7 @@ def main():
         for note in s.notes:
             keys.add(instrument_key(s, note))
     keys = sorted(keys, key=lambda k: (str(k[0]), k[1]))
-    jobs = max(1, min(8, os.cpu_count() or 1))
+    jobs = int(os.environ.get("SYNTH_JOBS", max(1, min(8, os.cpu_count() or 1))))
     chunks = [(keys[k::jobs], workdir, "c%d" % k) for k in range(jobs)]
     calib = {}
     with multiprocessing.Pool(jobs) as pool:

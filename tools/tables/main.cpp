@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < tables::kRows; ++s) {
         const tables::BuiltinSong& song = tables::kBuiltinSongs[std::size_t(s)];
         const std::string path = root + "/" + song.file;
-        media::AnalysisOptions options;
-        options.stepMs = song.stepMs;
-        options.frameCount = song.frameCount;
+        const media::AnalysisOptions options =
+            media::AnalysisOptions::forTable(media::Level::Normal, song.stepMs, song.frameCount);
         const media::FileAnalysis a = media::SongAnalyzer::analyzeFile(path, options);
         if (!a.ok()) {
             std::fprintf(stderr, "fallbeat-tables: %s\n", a.error.c_str());
@@ -78,9 +77,8 @@ int main(int argc, char** argv) {
             const media::Level levels[2] = {media::Level::Easy, media::Level::Hard};
             levelSummary << "// " << s << ": " << song.file;
             for (int l = 0; l < 2; ++l) {
-                media::AnalysisOptions lo = media::AnalysisOptions::forLevel(levels[l]);
-                lo.stepMs = song.stepMs;
-                lo.frameCount = song.frameCount;
+                const media::AnalysisOptions lo =
+                    media::AnalysisOptions::forTable(levels[l], song.stepMs, song.frameCount);
                 const media::FileAnalysis la = media::SongAnalyzer::analyzeFile(path, lo);
                 if (!la.ok()) {
                     std::fprintf(stderr, "fallbeat-tables: %s\n", la.error.c_str());

@@ -103,6 +103,8 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_option(
         "--max-snap", o.tuning.maxSnapErrorMs,
         "leave out onsets whose key would be further than this from them (ms; 0: keep all)");
+    app.add_flag("--timed-only{false}", o.tuning.untimedOnsets,
+                 "only onsets whose start the audio shows make keys (as the built-in tables)");
     app.add_option("--hold-worth", o.holdBodyWorth,
                    "what a key under a hold body is worth against a tap (share, 0-1)");
     app.add_option("--min-gap", o.minGapMs, "smallest gap between two onsets (ms)");
@@ -128,6 +130,9 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
                  "audio files: print the detected onsets (JSON: time ms, strength) instead");
     app.add_flag("--beats", o.beatsOnly,
                  "audio files: print the beat times (JSON list, ms) the level choice uses");
+    app.add_flag("--frames", o.framesOnly,
+                 "audio files: print the analysis frames in their compact form (JSON: step, frame "
+                 "count, spikes as [frame, height]), as the analysis store keeps them");
     app.add_option("--onset-seconds", o.onsetFile,
                    "audio files: make the frames from these onsets (one time in seconds per line, "
                    "as aubioonset prints them) instead of detecting them");
@@ -213,6 +218,19 @@ int ChartCommand::run(const Options& o, const std::string& name) {
             if (!a.ok()) {
                 std::fprintf(stderr, "%s: %s\n", program, a.error.c_str());
                 return 1;
+            }
+            if (o.framesOnly) {
+                nlohmann::json spikes = nlohmann::json::array();
+                for (const media::Spike& spike : a.frames.spikes) {
+                    spikes.push_back({spike.frame, spike.height});
+                }
+                const nlohmann::json out = {{"step", a.frames.stepMs},
+                                            {"frames", a.frames.count()},
+                                            {"decodeMs", a.decodeMs},
+                                            {"analysisMs", a.analysisMs},
+                                            {"spikes", std::move(spikes)}};
+                std::printf("%s\n", out.dump().c_str());
+                return 0;
             }
             frames.heights = a.frames.heights();
             frames.times = a.frames.times();
