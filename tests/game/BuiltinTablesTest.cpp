@@ -3,10 +3,18 @@
 #include "Classes/Game/charts/BuiltinTables.h"
 #include "Classes/Game/charts/DataGrouped.h"
 #include "media/SongAnalyzer.h"
+#include "media/Timing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +139,49 @@ TEST(BuiltinTables, TheAnalysisCountsKeysAsTheGeneratorMakesThem) {
             EXPECT_EQ(media::SongAnalyzer::chartKeys(frames),
                       int(DataGrouped::parse(rows[s], builtinTimes[s], kCounts[s], 0.0f).size()))
                 << "song " << s;
+        }
+    }
+}
+
+// The built-in songs are composed on their tables' grid: every key of every level is hit within
+// 2 ms of a note of its song (the synthesiser's list of where each note becomes audible).
+TEST(BuiltinTables, EveryKeyIsHitOnANoteOfItsSong) {
+    const char* root = std::getenv("FALLBEAT_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "CTest sets FALLBEAT_SOURCE_DIR to the repository root";
+    const std::filesystem::path folder = std::filesystem::path(root) / "tools/synth/onsets";
+    for (int s = 0; s < 15; ++s) {
+        std::vector<double> notes;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            const bool ours = name.size() > 3 && name[2] == '_' && std::isdigit(name[0]) != 0 &&
+                              std::isdigit(name[1]) != 0 && std::stoi(name.substr(0, 2)) == s;
+            if (ours) {
+                std::ifstream in(entry.path());
+                std::string line;
+                while (std::getline(in, line)) {
+                    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+                        notes.push_back(std::stod(line));
+                    }
+                }
+            }
+        }
+        ASSERT_GT(notes.size(), 100u) << "the onsets of song " << s;
+        std::sort(notes.begin(), notes.end());
+        for (const int32_t(*rows)[4096] :
+             {builtinEasyHeights, builtinHeights, builtinHardHeights}) {
+            for (const MusicTimeKey& k :
+                 DataGrouped::parse(rows[s], builtinTimes[s], kCounts[s], 0.0f)) {
+                const double hit = media::timing::hitTimeMs(k.time);
+                const auto after = std::lower_bound(notes.begin(), notes.end(), hit);
+                double nearest = 1e9;
+                if (after != notes.end()) {
+                    nearest = *after - hit;
+                }
+                if (after != notes.begin()) {
+                    nearest = std::min(nearest, hit - *(after - 1));
+                }
+                EXPECT_LE(nearest, 2.0) << "song " << s << ", key at " << k.time;
+            }
         }
     }
 }

@@ -316,6 +316,14 @@ TEST(SongAnalyzer, OnsetsFarFromTheFrameGridGetNoKey) {
     }
     EXPECT_EQ(rolledFrames, (std::vector<int>{40, 42, 44, 46, 48}));
 
+    // A built-in table's row keys only onsets within 6 ms of its grid.
+    for (const double off : {-5.5, 5.5, -6.5, 6.5, 26.0}) {
+        const double onset = 39 * 52.0 - timing::kHitLeadMs + off;
+        const AnalysisFrames f = SongAnalyzer::framesFromOnsets(
+            {{onset, 1.0f}}, 20000.0, AnalysisOptions::forTable(Level::Normal, 52, 384));
+        EXPECT_EQ(f.spikes.size(), std::abs(off) < 6.0 ? 1u : 0u) << off << " ms off";
+    }
+
     AnalysisOptions keepAll;
     keepAll.stepMs = 104;
     keepAll.maxSnapErrorMs = 0.0f;

@@ -141,6 +141,34 @@ TEST(StreamedSong, TheClockCountsTheSamplesPlayedAcrossAPause) {
     EXPECT_DOUBLE_EQ(mixer.songPosition(), 1000.0 / kRate);
 }
 
+// An MP3 without its encoder's Info tag still holds the codec's delay: the song plays from its
+// first sample all the same, sample for sample as the tagged file, so the song clock agrees
+// with the analysis (which drops the same delay).
+TEST(StreamedSong, AnMp3WithoutItsInfoTagPlaysFromTheSongsFirstSample) {
+    constexpr int kRate = 44100;
+    media::test::TempDir dir;
+    const std::vector<float> clicks = media::test::clicks(kRate, 3.0, {400.0, 1300.0, 2100.0});
+    const std::string tagged = dir.file("tagged.mp3");
+    const std::string untagged = dir.file("untagged.mp3");
+    ASSERT_TRUE(media::test::writeAudio(tagged, clicks, kRate, 1));
+    ASSERT_TRUE(media::test::writeAudio(untagged, clicks, kRate, 1));
+    ASSERT_TRUE(media::test::removeMp3InfoFrame(untagged));
+    std::string error;
+    std::unique_ptr<SongStream> a = SongStream::open(tagged, kRate, error);
+    std::unique_ptr<SongStream> b = SongStream::open(untagged, kRate, error);
+    ASSERT_TRUE(a && b) << error;
+    const std::vector<float> heardTagged = readAll(*a, 4096);
+    const std::vector<float> heardUntagged = readAll(*b, 4096);
+    // The untagged file keeps the encoder's padding at its end (less than two MPEG frames).
+    ASSERT_GE(heardUntagged.size(), heardTagged.size());
+    EXPECT_LT(heardUntagged.size() - heardTagged.size(), 2u * 2304u);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < heardTagged.size(); ++i) {
+        worst = std::max(worst, double(std::abs(heardTagged[i] - heardUntagged[i])));
+    }
+    EXPECT_LT(worst, 1e-6);
+}
+
 TEST(StreamedSong, ADamagedEndStopsTheSongWhereTheAudioStops) {
     media::test::TempDir dir;
     const std::string path = dir.file("cut.mp3");
