@@ -39,10 +39,18 @@ double findOnsetStart(const float* x, std::int64_t first, std::int64_t count, do
     const std::int64_t hi = centre + std::int64_t(std::ceil(kOnsetSearchAfterMs * perMs));
     const std::int64_t peakFrom = centre - std::int64_t(std::ceil(kPeakFromMs * perMs));
     const std::int64_t warm = lo - std::int64_t(std::ceil(kOnsetEnvelopeWarmUpMs * perMs));
-    auto sample = [&](std::int64_t n) { return n >= first && n < end ? x[n - first] : 0.0f; };
-    // The magnitude of the signal's change from one sample to the next: attacks are broadband,
-    // while the bass and the sustained notes that ring on change slowly.
-    auto change = [&](std::int64_t n) { return std::fabs(sample(n) - sample(n - 1)); };
+    // The magnitude of the signal's change from one sample to the next (attacks are broadband,
+    // while the bass and the sustained notes that ring on change slowly), from `warm` to `hi`,
+    // in one pass; kept per thread, so a search allocates nothing.
+    thread_local std::vector<float> changes;
+    changes.resize(std::size_t(hi - warm + 1));
+    float prev = warm - 1 >= first && warm - 1 < end ? x[warm - 1 - first] : 0.0f;
+    for (std::int64_t n = warm; n <= hi; ++n) {
+        const float v = n >= first && n < end ? x[n - first] : 0.0f;
+        changes[std::size_t(n - warm)] = std::fabs(v - prev);
+        prev = v;
+    }
+    auto change = [&](std::int64_t n) { return changes[std::size_t(n - warm)]; };
 
     std::int64_t peak = peakFrom;
     for (std::int64_t n = peakFrom; n <= hi; ++n) {
@@ -55,17 +63,17 @@ double findOnsetStart(const float* x, std::int64_t first, std::int64_t count, do
         return nan;
     }
     // The peak-hold envelope from a little before the search on (warmed up), and its valley
-    // before the peak.
+    // before the peak; the envelope overwrites the changes it has read (each is read once).
     const float decay = float(std::exp(-1.0 / (kHoldMs * perMs)));
     float env = 0.0f;
     for (std::int64_t n = warm; n < lo; ++n) {
         env = std::max(change(n), env * decay);
     }
-    std::vector<float> held(std::size_t(peak - lo + 1));
+    std::vector<float>& held = changes; // held[n - warm] for n in lo..peak once made
     float low = std::numeric_limits<float>::max();
     for (std::int64_t n = lo; n <= peak; ++n) {
         env = std::max(change(n), env * decay);
-        held[std::size_t(n - lo)] = env;
+        held[std::size_t(n - warm)] = env;
         low = std::min(low, env);
     }
     if (top < kMinRise * low) {
@@ -75,15 +83,21 @@ double findOnsetStart(const float* x, std::int64_t first, std::int64_t count, do
     // begins between it and the next one (what rang on earlier does not count).
     const float threshold = low + kRiseShare * (top - low);
     std::int64_t n = peak;
-    while (n > lo && held[std::size_t(n - 1 - lo)] >= threshold) {
+    while (n > lo && held[std::size_t(n - 1 - warm)] >= threshold) {
         --n;
     }
     if (n == lo) {
         return nan; // what rang on before stayed above the threshold: no start to read
     }
-    const float before = std::min(change(n - 1), threshold);
-    const float after = change(n);
-    const float frac = after > before ? (threshold - before) / (after - before) : 1.0f;
+    // The changes at n - 1 and n, read again from the signal (their slots hold the envelope).
+    auto at = [&](std::int64_t k) {
+        const float a = k >= first && k < end ? x[k - first] : 0.0f;
+        const float b = k - 1 >= first && k - 1 < end ? x[k - 1 - first] : 0.0f;
+        return std::fabs(a - b);
+    };
+    const float below = std::min(at(n - 1), threshold);
+    const float above = at(n);
+    const float frac = above > below ? (threshold - below) / (above - below) : 1.0f;
     return double(n - 1) + double(frac);
 }
 
