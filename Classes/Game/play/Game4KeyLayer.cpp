@@ -31,6 +31,7 @@
 #include "engine/storage/UserDefault.h"
 #include "engine/ui/armature/Armature.h"
 #include "engine/ui/armature/ArmatureDataManager.h"
+#include "engine/ui/labels/Label.h"
 #include "engine/ui/nodes/Scale9Sprite.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/scene/SceneFileLoader.h"
@@ -56,6 +57,9 @@ constexpr const char* kFingerName = "finger";
 constexpr int kOverlayZ = 999;
 constexpr int kEffectZ = 100;
 constexpr int kPanelZ = 50; // above the keys (0), below effects and pictures
+constexpr const char* kHudFont = "DejaVuSans-Bold.ttf";
+// Hits this many real ms from their moment or more count as early or late.
+constexpr double kEarlyLateMs = 20.0;
 const Vec2 kReleased(-1.0f, -1.0f);
 // The song clock's readings are kept within this many ms (a broken host clock, NaN).
 constexpr double kClockLimitMs = 1e12;
@@ -209,9 +213,15 @@ bool Game4KeyLayer::init() {
     if (hitKey[1]) {
         hitBand = hitKey[1]->getBoundingBox();
     }
-    if (GameSettings::load().hitErrorBar) {
+    const GameSettings settings = GameSettings::load();
+    if (settings.hitErrorBar) {
         addHitErrorBar();
     }
+    m_showHitOffsets = settings.hitOffsets;
+    addLiveStats();
+    m_scrollSeconds =
+        GameSettings::clampScroll(m_setup.scrollSeconds.value_or(settings.scrollSeconds));
+    m_setup.scrollSeconds = m_scrollSeconds; // as the replay records it
 
     auto child = [](Node* parent, const char* name) {
         return parent ? parent->getChildByName(name) : nullptr;
@@ -274,6 +284,8 @@ bool Game4KeyLayer::init() {
         if (!m_ended && (key == EventKeyboard::KeyCode::KEY_ESCAPE ||
                          key == EventKeyboard::KeyCode::KEY_SPACE)) {
             menuPauseCallBack(nullptr);
+        } else if (key == EventKeyboard::KeyCode::KEY_F3 || key == EventKeyboard::KeyCode::KEY_F4) {
+            changeScroll(key == EventKeyboard::KeyCode::KEY_F4 ? -1 : +1);
         }
     };
     getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, this);
@@ -325,7 +337,8 @@ void Game4KeyLayer::readSongClock(float dt) {
     m_songLengthMs = hostMs(Lumo_MusicManager::getMusicTimes());
     const bool ended = Lumo_MusicManager::isMusicPlayEnd();
     if (m_songEnded) {
-        m_clockMs += std::max(0.0f, dt) * 1000.0;
+        // Song ms run on at the rate after the song has ended.
+        m_clockMs += std::max(0.0f, dt) * 1000.0 * session.options().rate;
         return;
     }
     m_clockMs = std::max(m_clockMs, m_songPositionMs);
@@ -362,6 +375,12 @@ void Game4KeyLayer::update(float dt) {
     showEvents();
     m_inFrame = false;
 
+    // A replay's changes of the scroll speed, at their song times.
+    while (m_nextScrollChange < m_setup.scrollChanges.size() &&
+           m_setup.scrollChanges[m_nextScrollChange].atUs <= play::toMicros(m_clockMs)) {
+        m_scrollSeconds =
+            GameSettings::clampScroll(m_setup.scrollChanges[m_nextScrollChange++].seconds);
+    }
     placeKeys();
     // The entries whose spawn time has passed, as the chart's own position.
     while (nextEntry < chart.size() &&
@@ -372,6 +391,7 @@ void Game4KeyLayer::update(float dt) {
     if (scoreLabel) {
         scoreLabel->setString(changeDigit(std::atoi(scoreLabel->getString().c_str()), score));
     }
+    showLiveStats();
     if (m_songPositionMs > 0) {
         setMusicProgress(
             m_songLengthMs > 0
@@ -388,7 +408,37 @@ void Game4KeyLayer::update(float dt) {
     m_endDue = EndDue::None;
 }
 
+double Game4KeyLayer::drawnFallMs() const {
+    return m_scrollSeconds * 1000.0 * session.options().rate;
+}
+
+void Game4KeyLayer::buildDueKeyNodes() {
+    // A slower scroll draws keys before the rules spawn them: every key whose drawn fall has
+    // begun gets its nodes now (keys in chart order have their moments in order).
+    using Status = play::PlaySession::KeyState::Status;
+    const auto& keys = session.keys();
+    const double fallMs = drawnFallMs();
+    while (m_nextDrawn < keys.size()) {
+        const play::PlaySession::KeyState& state = keys[m_nextDrawn];
+        if (state.status == Status::NoKey) {
+            ++m_nextDrawn;
+            continue;
+        }
+        if (play::KeyMotion::drawnFraction(play::toMs(state.moment), m_clockMs, fallMs) < 0.0 &&
+            state.status == Status::Waiting) {
+            break;
+        }
+        if (state.status == Status::Waiting || state.status == Status::Falling) {
+            buildKeyNodes(static_cast<int>(m_nextDrawn));
+        }
+        ++m_nextDrawn;
+    }
+}
+
 void Game4KeyLayer::placeKeys() {
+    buildDueKeyNodes();
+    const double fallMs = drawnFallMs();
+    const bool ruleFall = fallMs == play::kFallTimeMs; // drawn as the rules fall
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         KeyNodes& nodes = m_nodes[i];
         if (!nodes.key && !nodes.body) {
@@ -396,7 +446,10 @@ void Game4KeyLayer::placeKeys() {
         }
         const play::PlaySession::KeyState& state = session.keys()[i];
         const int lane = state.key.lane;
-        const double fraction = play::KeyMotion::fraction(play::toMs(state.appear), m_clockMs);
+        const double appear = play::toMs(state.appear);
+        const double fraction =
+            ruleFall ? play::KeyMotion::fraction(appear, m_clockMs)
+                     : play::KeyMotion::drawnFraction(play::toMs(state.moment), m_clockMs, fallMs);
         const Vec2 at(static_cast<float>(play::KeyMotion::x(lane, fraction)),
                       static_cast<float>(play::KeyMotion::y(fraction)));
         const float scale = static_cast<float>(play::KeyMotion::scale(fraction));
@@ -410,14 +463,37 @@ void Game4KeyLayer::placeKeys() {
                 nodes.key->setScale(scale);
             }
         }
-        if (nodes.body) {
-            if (play::toMicros(m_clockMs) >= state.bodyGone) {
-                eraseFromList(laneHoldBodies[lane], nodes.body.get());
-                nodes.body->removeFromParent();
-                nodes.body = nullptr;
-            } else {
-                nodes.body->setPosition(at);
-                nodes.body->setScale(scale);
+        if (!nodes.body) {
+            continue;
+        }
+        const double length = state.key.holdLength;
+        double tail = 0.0;
+        if (!ruleFall) {
+            tail = play::KeyMotion::drawnTailY(lane, length, appear, play::toMs(state.holdEnd),
+                                               m_clockMs, fallMs);
+        }
+        const bool gone = ruleFall ? play::toMicros(m_clockMs) >= state.bodyGone
+                                   : tail <= play::kLaneEndY && fraction >= 1.0;
+        if (gone) {
+            eraseFromList(laneHoldBodies[lane], nodes.body.get());
+            nodes.body->removeFromParent();
+            nodes.body = nullptr;
+            continue;
+        }
+        nodes.body->setPosition(at);
+        nodes.body->setScale(scale);
+        // Drawn scaled: the body reaches from its head to the tail's drawn place, so its length
+        // is its time at the drawn speed (the unscaled length at the rules' 1.1 s).
+        float height = static_cast<float>(length);
+        if (!ruleFall) {
+            const double lean = play::KeyMotion::leanCos(lane) * scale;
+            height = lean > 1e-3 ? static_cast<float>(std::max(0.0, (tail - at.y) / lean))
+                                 : static_cast<float>(length * play::kFallTimeMs / fallMs);
+        }
+        if (nodes.body->getContentSize().height != height) {
+            nodes.body->setContentSize(Size(20, height));
+            if (!nodes.body->getChildren().empty()) {
+                nodes.body->getChildren().front()->setPosition(10, height);
             }
         }
     }
@@ -507,6 +583,10 @@ void Game4KeyLayer::buildKeyNodes(int index) {
     const play::PlayKey& entry = session.keys()[static_cast<std::size_t>(index)].key;
     const int lane = entry.lane;
     KeyNodes& nodes = m_nodes[static_cast<std::size_t>(index)];
+    if (nodes.built) {
+        return; // drawn ahead of its spawn (a slow scroll)
+    }
+    nodes.built = true;
     if (entry.isTap()) {
         nodes.key = makeFallingKey(lane, tapTag(lane));
         return;
@@ -642,6 +722,7 @@ void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
             touchesEffect(stormActive ? 3 : 2, m_inputTouch, key->getPosition());
         }
         markHitError(event.offsetMs, event.judgement);
+        countEarlyLate(event.offsetMs);
         removeKey(key.get());
         showJudgement(event.judgement);
         return;
@@ -907,6 +988,87 @@ int Game4KeyLayer::checkScore(Sprite* key, Touch* touch) {
                                                                        : 0;
 }
 
+void Game4KeyLayer::addLiveStats() {
+    // Beside the score: the accuracy so far, and how many hits came early and late.
+    accuracyLabel = Label::create("100.00 %", kHudFont, 26);
+    if (accuracyLabel) {
+        accuracyLabel->setName("liveAccuracy");
+        accuracyLabel->setAnchorPoint(Vec2(1, 0.5f));
+        accuracyLabel->setPosition(1262, 622);
+        accuracyLabel->setColor(Color3B(255, 236, 170));
+        addChild(accuracyLabel, kPanelZ + 1);
+    }
+    earlyLateLabel = Label::create("EARLY 0   LATE 0", kHudFont, 18);
+    if (earlyLateLabel) {
+        earlyLateLabel->setName("earlyLate");
+        earlyLateLabel->setAnchorPoint(Vec2(1, 0.5f));
+        earlyLateLabel->setPosition(1262, 594);
+        earlyLateLabel->setColor(Color3B(200, 220, 255));
+        addChild(earlyLateLabel, kPanelZ + 1);
+    }
+}
+
+void Game4KeyLayer::countEarlyLate(double offsetMs) {
+    if (offsetMs <= -kEarlyLateMs) {
+        ++m_early;
+    } else if (offsetMs >= kEarlyLateMs) {
+        ++m_late;
+    }
+    showHitOffset(offsetMs);
+}
+
+void Game4KeyLayer::showLiveStats() {
+    if (accuracyLabel) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f %%",
+                      PlayRules::accuracy(perfectCount, niceCount, greatCount, missCount));
+        if (accuracyLabel->getString() != text) {
+            accuracyLabel->setString(text);
+        }
+    }
+    if (earlyLateLabel) {
+        char text[48];
+        std::snprintf(text, sizeof text, "EARLY %d   LATE %d", m_early, m_late);
+        if (earlyLateLabel->getString() != text) {
+            earlyLateLabel->setString(text);
+        }
+    }
+}
+
+void Game4KeyLayer::showHitOffset(double offsetMs) {
+    if (!m_showHitOffsets) {
+        return;
+    }
+    if (Node* previous = getChildByName("hitOffset")) {
+        previous->removeFromParent();
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%+.0f ms", offsetMs);
+    if (Label* label = Label::create(text, kHudFont, 24)) {
+        label->setName("hitOffset");
+        label->setPosition(visibleSize.width / 2, visibleSize.height / 1.5f - 150);
+        label->setColor(offsetMs < 0 ? Color3B(120, 200, 255) : Color3B(255, 170, 120));
+        label->runAction(
+            Sequence::create(DelayTime::create(0.4f), FadeOut::create(0.3f), RemoveSelf::create()));
+        addChild(label, kEffectZ);
+    }
+}
+
+void Game4KeyLayer::showScrollSpeed() {
+    if (Node* previous = getChildByName("scrollSpeed")) {
+        previous->removeFromParent();
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "SCROLL %.1f s", m_scrollSeconds);
+    if (Label* label = Label::create(text, kHudFont, 26)) {
+        label->setName("scrollSpeed");
+        label->setPosition(visibleSize.width / 2, visibleSize.height - 120);
+        label->runAction(
+            Sequence::create(DelayTime::create(0.8f), FadeOut::create(0.4f), RemoveSelf::create()));
+        addChild(label, kEffectZ);
+    }
+}
+
 void Game4KeyLayer::addHitErrorBar() {
     // A thin bar under the hit line, one point per ms, ±150 ms, with a tick at "on time".
     hitErrorBar = Node::create();
@@ -1162,6 +1324,8 @@ void Game4KeyLayer::gameBegin() {
     }
     play::PlaySession::Options options;
     options.noFail = m_setup.noFail ? *m_setup.noFail : GameSettings::noFail();
+    options.rate = GameSettings::clampRate(m_setup.rate);
+    m_setup.rate = options.rate;
     m_setup.noFail = options.noFail; // as the replay records it
     session.setSpawnOffset(spawnOffsetMs);
     session.begin(playKeysOf(drawn, false, &m_seed, spawnOffsetMs), options);
@@ -1181,6 +1345,23 @@ void Game4KeyLayer::gameBegin() {
             blinkEffect(marker);
         }
     }
+}
+
+void Game4KeyLayer::changeScroll(int steps) {
+    const double next =
+        GameSettings::clampScroll(m_scrollSeconds + steps * GameSettings::kScrollStep);
+    if (next == m_scrollSeconds) {
+        return;
+    }
+    m_scrollSeconds = next;
+    GameSettings settings = GameSettings::load();
+    settings.scrollSeconds = next;
+    settings.save();
+    if (session.begun() && !m_ended && m_setup.scrollChanges.empty()) {
+        m_scrollChanges.push_back({play::toMicros(m_clockMs), next});
+    }
+    showScrollSpeed();
+    placeKeys();
 }
 
 void Game4KeyLayer::powerUpdate(float) {
@@ -1388,6 +1569,9 @@ void Game4KeyLayer::reportPlay(bool won) {
     }
     detail->keys = session.keys();
     detail->inputs = session.inputs();
+    if (m_setup.scrollChanges.empty()) {
+        detail->setup.scrollChanges = m_scrollChanges;
+    }
     play.detail = std::move(detail);
     PlayHistory::lastPlay() = play;
     if (PlayHistory* history = PlayHistory::installed()) {

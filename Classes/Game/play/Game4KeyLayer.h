@@ -23,6 +23,7 @@ namespace engine {
 class Event;
 class EventCustom;
 class EventListenerTouchAllAtOnce;
+class Label;
 class LoadingBar;
 class Ref;
 class Scale9Sprite;
@@ -84,6 +85,16 @@ public:
     // The lane draw's state at this play's first draw (lrand48's 48 bits).
     std::uint64_t seed() const { return m_seed; }
     const PlaySetup& setup() const { return m_setup; }
+
+    // --- Scroll speed -----------------------------------------------------------------------
+    // How long a key is drawn falling from its lane start to its lane end, real seconds. Only
+    // the pictures follow it: the moments, the lane draw and the holds keep the 1.1 s fall.
+    double scrollSeconds() const { return m_scrollSeconds; }
+    // A change by the player (F3 slower, F4 faster: `steps` of 0.1 s within 0.4..2.0): in force
+    // at once, kept as the player's setting and, during a play, in its replay at this song time.
+    void changeScroll(int steps);
+    // The changes made during this play, at their song times.
+    const std::vector<ScrollChange>& scrollChanges() const { return m_scrollChanges; }
 
     // --- Spawning ---------------------------------------------------------------------------
     // A key of `entry` now: the free test, the lane draw and the lane's creator.
@@ -195,6 +206,12 @@ public:
     engine::Node* hitErrorBar = nullptr; // child
     void addHitErrorBar();
     void markHitError(double offsetMs, Judgement judgement);
+    // Beside the score: the accuracy so far and the hits that came early and late (20 ms or
+    // more off); under the judgement, each hit's offset when "fallbeat.hitOffsets" is on.
+    engine::Label* accuracyLabel = nullptr;  // child
+    engine::Label* earlyLateLabel = nullptr; // child
+    int earlyCount() const { return m_early; }
+    int lateCount() const { return m_late; }
     int spawnOffsetMs = 0; // extra lead of every spawn, ms; set by the resume event
     // The play: its rules and their state; the names below are that state, kept as the field's.
     play::PlaySession session;
@@ -225,6 +242,7 @@ private:
         engine::RefPtr<engine::Sprite> key;        // falling, or missed and falling on
         engine::RefPtr<engine::Scale9Sprite> body; // holds, until the body's move ends
         bool keyMissed = false;
+        bool built = false; // made once, when its drawn fall began or it spawned
     };
 
     // The shared implementation behind each operation's four named per-lane copies.
@@ -236,6 +254,15 @@ private:
     engine::Sprite* makeFallingKey(int lane, int tag);
     // Every key and body where the song time puts them; nodes past their lane end go.
     void placeKeys();
+    // Nodes for the keys whose drawn fall has begun (before their spawn at a slow scroll).
+    void buildDueKeyNodes();
+    // The drawn fall from lane start to lane end, song ms: the scroll time at the rate.
+    double drawnFallMs() const;
+    void addLiveStats();
+    void showLiveStats();
+    void countEarlyLate(double offsetMs);
+    void showHitOffset(double offsetMs);
+    void showScrollSpeed();
     // What the session did since the last call, as pictures.
     void showEvents();
     void showEvent(const play::PlayEvent& event);
@@ -285,4 +312,12 @@ private:
     EndDue m_endDue = EndDue::None;
     // The life ran out with no fail on: the play goes on and is lost at its end.
     bool m_noFailed = false;
+    // The drawn fall time (real seconds) and its changes during the play, at their song times.
+    double m_scrollSeconds = 1.1;
+    std::vector<ScrollChange> m_scrollChanges;
+    std::size_t m_nextScrollChange = 0; // of the setup's (a replay's) changes
+    std::size_t m_nextDrawn = 0;        // the first session key whose nodes may be due
+    int m_early = 0;
+    int m_late = 0;
+    bool m_showHitOffsets = false;
 };

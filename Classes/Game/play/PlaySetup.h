@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+// A change of the drawn scroll speed during a play, at its song time (what a replay keeps).
+struct ScrollChange {
+    std::int64_t atUs = 0; // song time, whole microseconds
+    double seconds = 1.1;  // the new fall time from lane start to lane end, real seconds
+};
+
 struct PlaySetup {
     enum class Source {
         Builtin, // one of the songs that ship with the game
@@ -30,6 +36,12 @@ struct PlaySetup {
     std::optional<std::vector<int>> lanes;
     // No fail as a replay recorded it; none: the player's setting.
     std::optional<bool> noFail;
+    // The playback rate, 0.5..2.0 (the song stretched with its pitch kept).
+    double rate = 1.0;
+    // The drawn fall time at the start, real seconds (0.4..2.0), and its changes during the play
+    // (a replay's); none: the player's setting, changed as the player changes it.
+    std::optional<double> scrollSeconds;
+    std::vector<ScrollChange> scrollChanges;
 
     // The selection globals' song and difficulty (gameMode, builtinIndex, songURL, songLevel).
     static PlaySetup fromSelection();

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +75,8 @@ bool GameSettings::isReservedKey(Key key) {
     case Key::KEY_LEFT_ARROW:
     case Key::KEY_RIGHT_ARROW:
     case Key::KEY_F11:
+    case Key::KEY_F3: // the scroll speed during a play
+    case Key::KEY_F4:
     case Key::KEY_MENU:
         return true;
     default:
@@ -153,7 +156,13 @@ GameSettings GameSettings::load() {
     const double offset = store->getDoubleForKey(kAudioOffsetKey, 0.0);
     s.audioOffsetMs = isOffsetValid(offset) ? offset : 0.0;
     s.fullscreen = store->getBoolForKey(kFullscreenKey, false);
-    s.hitErrorBar = store->getBoolForKey(kHitErrorBarKey, false);
+    s.hitErrorBar = store->getBoolForKey(kHitErrorBarKey, s.hitErrorBar);
+    s.hitOffsets = store->getBoolForKey(kHitOffsetsKey, s.hitOffsets);
+    const double scroll = store->getDoubleForKey(kScrollSecondsKey, kScrollDefault);
+    s.scrollSeconds =
+        std::isfinite(scroll) && scroll >= kScrollMin - 1e-9 && scroll <= kScrollMax + 1e-9
+            ? clampScroll(scroll)
+            : kScrollDefault;
     s.sameLanes = store->getBoolForKey(kSameLanesKey, false);
     // Each stored key must be bindable and differ from the lanes before it; one that is not
     // falls back to its default, and when that default is taken too all four do.
@@ -195,6 +204,8 @@ void GameSettings::save() const {
     store->setDoubleForKey(kAudioOffsetKey, audioOffsetMs);
     store->setBoolForKey(kFullscreenKey, fullscreen);
     store->setBoolForKey(kHitErrorBarKey, hitErrorBar);
+    store->setBoolForKey(kHitOffsetsKey, hitOffsets);
+    store->setDoubleForKey(kScrollSecondsKey, scrollSeconds);
     store->setBoolForKey(kSameLanesKey, sameLanes);
     for (int lane = 0; lane < 4; ++lane) {
         store->setStringForKey(kLaneKeyKeys[lane], laneKeys[lane]);
@@ -213,6 +224,33 @@ void GameSettings::apply() const {
 
 void GameSettings::setPlatformHook(std::function<void(const GameSettings&)> hook) {
     platformHook() = std::move(hook);
+}
+
+double GameSettings::clampScroll(double seconds) {
+    if (!std::isfinite(seconds)) {
+        return kScrollDefault;
+    }
+    return std::round(std::clamp(seconds, kScrollMin, kScrollMax) * 10.0) / 10.0;
+}
+
+double GameSettings::clampRate(double rate) {
+    if (!std::isfinite(rate)) {
+        return 1.0;
+    }
+    return std::round(std::clamp(rate, kRateMin, kRateMax) * 10.0) / 10.0;
+}
+
+double GameSettings::rate() {
+    const double stored = UserDefault::getInstance()->getDoubleForKey(kRateKey, 1.0);
+    return std::isfinite(stored) && stored >= kRateMin - 1e-9 && stored <= kRateMax + 1e-9
+               ? clampRate(stored)
+               : 1.0;
+}
+
+void GameSettings::setRate(double rate) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setDoubleForKey(kRateKey, clampRate(rate));
+    store->flush();
 }
 
 bool GameSettings::freePlay() {

@@ -22,6 +22,20 @@ struct GameSettings {
     static constexpr const char* kSameLanesKey = "fallbeat.sameLanes";
     // "fallbeat.freePlay" (off by default): plays cost no life and need none.
     static constexpr const char* kFreePlayKey = "fallbeat.freePlay";
+    // "fallbeat.scrollSeconds": how long a key is drawn falling from its lane start to its lane
+    // end, real seconds (0.4..2.0, 1.1 by default); only the pictures follow it.
+    static constexpr const char* kScrollSecondsKey = "fallbeat.scrollSeconds";
+    static constexpr double kScrollDefault = 1.1;
+    static constexpr double kScrollMin = 0.4;
+    static constexpr double kScrollMax = 2.0;
+    static constexpr double kScrollStep = 0.1;
+    // "fallbeat.hitOffsets": each judged press shows its offset in ms under the judgement.
+    static constexpr const char* kHitOffsetsKey = "fallbeat.hitOffsets";
+    // "fallbeat.rate": the playback rate chosen on the song list (0.5..2.0, steps of 0.1).
+    static constexpr const char* kRateKey = "fallbeat.rate";
+    static constexpr double kRateMin = 0.5;
+    static constexpr double kRateMax = 2.0;
+    static constexpr double kRateStep = 0.1;
     static constexpr int kVolumeStep = 10;
     static constexpr double kOffsetStepMs = 5.0;
     static constexpr double kOffsetLimitMs = 500.0;
@@ -40,7 +54,9 @@ struct GameSettings {
     int effectsVolume = 100;    // 0..100
     double audioOffsetMs = 0.0; // extra output delay, -500..500
     bool fullscreen = false;
-    bool hitErrorBar = false;
+    bool hitErrorBar = true; // on by default: a player wants to see early and late
+    bool hitOffsets = false;
+    double scrollSeconds = kScrollDefault;
     bool sameLanes = false;
     std::array<std::string, 4> laneKeys = {"D", "F", "J", "K"}; // four distinct bindable names
 
@@ -52,6 +68,12 @@ struct GameSettings {
     void apply() const;
 
     static bool isOffsetValid(double ms);
+    // A scroll time or rate within its range, on the 0.1 grid (1.1 and 1.0 are on it).
+    static double clampScroll(double seconds);
+    static double clampRate(double rate);
+    // The rate of the next play (the song list's choice), read from the store on every call.
+    static double rate();
+    static void setRate(double rate);
     // The name a lane key is stored and shown by ("D", "Tab", "Right Ctrl"); "" for a key that
     // cannot play a lane: one the game uses elsewhere (Escape, Space, Return, Backspace, the
     // arrows, F11) or one without a name.

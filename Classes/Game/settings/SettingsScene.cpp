@@ -47,6 +47,9 @@ std::string refusalOf(EventKeyboard::KeyCode key) {
         return "The arrow keys are used by the game";
     case Key::KEY_F11:
         return "F11 is used by the game";
+    case Key::KEY_F3:
+    case Key::KEY_F4:
+        return "F3 and F4 change the scroll speed";
     case Key::KEY_MENU:
         return "Menu is used by the game";
     default:

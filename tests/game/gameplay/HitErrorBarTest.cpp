@@ -1,4 +1,4 @@
-// The hit-error bar: off by default; with the setting on, each judged touch marks its error
+// The hit-error bar: on by default, gone when switched off; each judged touch marks its error
 // under the hit line, early left of the centre tick and late right of it.
 #include "Classes/Game/settings/GameSettings.h"
 #include "engine/storage/UserDefault.h"
@@ -10,11 +10,12 @@ using namespace gameplay_test;
 
 namespace {
 
-TEST_F(GameplayTest, TheHitErrorBarMarksEarlyLeftAndLateRightOnlyWhenSwitchedOn) {
+TEST_F(GameplayTest, TheHitErrorBarMarksEarlyLeftAndLateRightUnlessSwitchedOff) {
+    engine::UserDefault::getInstance()->setBoolForKey(GameSettings::kHitErrorBarKey, false);
     Game4KeyLayer* off = startPlay({});
     EXPECT_EQ(off->getChildByName("hitErrorBar"), nullptr);
 
-    engine::UserDefault::getInstance()->setBoolForKey(GameSettings::kHitErrorBarKey, true);
+    engine::UserDefault::getInstance()->deleteValueForKey(GameSettings::kHitErrorBarKey);
     Game4KeyLayer* field = startPlay({});
     pastCurtain();
     engine::Node* bar = field->getChildByName("hitErrorBar");

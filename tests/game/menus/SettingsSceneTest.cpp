@@ -149,8 +149,8 @@ TEST_F(SettingsSceneTest, KeysAndMouseReachEveryControl) {
     app.tap(centreOf(settings->getChildByName("minus_4")));
     EXPECT_DOUBLE_EQ(settings->settings().audioOffsetMs, -5.0);
     app.tap(centreOf(settings->rowButton(SettingsScene::HitErrorBar)));
-    EXPECT_TRUE(settings->settings().hitErrorBar);
-    EXPECT_TRUE(GameSettings::load().hitErrorBar);
+    EXPECT_FALSE(settings->settings().hitErrorBar) << "on by default, a tap switches it off";
+    EXPECT_FALSE(GameSettings::load().hitErrorBar);
 }
 
 TEST_F(SettingsSceneTest, DamagedStoredValuesReadAsTheirDefaults) {
@@ -164,7 +164,7 @@ TEST_F(SettingsSceneTest, DamagedStoredValuesReadAsTheirDefaults) {
         EXPECT_EQ(s.effectsVolume, 100);
         EXPECT_DOUBLE_EQ(s.audioOffsetMs, 0.0) << bad;
         EXPECT_FALSE(s.fullscreen);
-        EXPECT_FALSE(s.hitErrorBar);
+        EXPECT_TRUE(s.hitErrorBar);
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(SettingsSceneTest, LaneKeysAreAskedInTurnRefusedWhenTakenOrReservedAndKep
         EXPECT_EQ(settings->message(), p.message);
     }
     EXPECT_NE(running<SettingsScene>(), nullptr) << "no key acted on the screen meanwhile";
-    EXPECT_FALSE(settings->settings().hitErrorBar);
+    EXPECT_TRUE(settings->settings().hitErrorBar) << "as it was";
     ASSERT_EQ(applied.size(), 1u) << "put in force once, at the fourth key";
     const std::array<std::string, 4> bound = {"J", "K", "D", "Left Shift"};
     EXPECT_EQ(applied[0].laneKeys, bound);

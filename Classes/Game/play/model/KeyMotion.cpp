@@ -12,17 +12,32 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29578;
 
-// cos of the body's lean: the lane from its start, 60 points down, to its end.
-double leanCos(int lane) {
+// Points of y per ms of the fall.
+constexpr double kSpeed = kFallPoints / kFallTimeMs;
+
+// The fraction of the fall at which a key's centre is on the band's middle.
+constexpr double kMomentFraction = kAppearToMomentMs / kFallTimeMs;
+
+} // namespace
+
+double KeyMotion::leanCos(int lane) {
+    // The lane from its start, 60 points down, to its end.
     const double dx = kLaneStartX[lane] - kLaneEndX[lane];
     const double dy = kLaneStartY - 60 - kLaneEndY;
     return std::cos(std::atan2(dx, dy));
 }
 
-// Points of y per ms of the fall.
-constexpr double kSpeed = kFallPoints / kFallTimeMs;
+double KeyMotion::drawnFraction(double momentMs, double ms, double fallMs) {
+    return kMomentFraction + (ms - momentMs) / fallMs;
+}
 
-} // namespace
+double KeyMotion::drawnTailY(int lane, double length, double appearMs, double holdEndMs, double ms,
+                             double fallMs) {
+    // The rules' tail, sampled on a clock that runs kFallTimeMs / fallMs as fast around the
+    // instant it reaches the band's top.
+    const double warped = holdEndMs + (ms - holdEndMs) * (kFallTimeMs / fallMs);
+    return drawnTopY(lane, length, fraction(appearMs, warped));
+}
 
 double KeyMotion::fraction(double appearMs, double ms) {
     return (ms - appearMs) / kFallTimeMs;

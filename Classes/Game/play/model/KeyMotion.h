@@ -27,6 +27,20 @@ struct KeyMotion {
     static double bodyEndMs(int lane, double length, double appearMs);
     // Where the body's lower end stops, on the lane line extended below the lane end.
     static double bodyTargetY(int lane, double length);
+    // cos of a body's lean along lane 1..4: its drawn y per point of its length and scale.
+    static double leanCos(int lane);
+
+    // --- The drawn fall at another scroll speed ---------------------------------------------
+    // The rules keep the 1.1 s fall; only the pictures fall in `fallMs` song ms from the lane
+    // start to the lane end (the player's scroll time times the playback rate), each key on the
+    // middle of the band at its moment as before. The fraction of that drawn fall at song time
+    // `ms` for a key of moment `momentMs`; at kFallTimeMs it is fraction(appear, ms).
+    static double drawnFraction(double momentMs, double ms, double fallMs);
+    // The y of a hold body's drawn upper end: it reaches the band's top at `holdEndMs`, as the
+    // rules' tail does, and moves at the drawn speed, so the body is drawn scaled by the speed.
+    // `appearMs` is the key's appearance on the rules' 1.1 s fall.
+    static double drawnTailY(int lane, double length, double appearMs, double holdEndMs, double ms,
+                             double fallMs);
 };
 
 } // namespace play

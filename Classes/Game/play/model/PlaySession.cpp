@@ -13,8 +13,14 @@ namespace {
 
 constexpr Micros kNever = std::numeric_limits<Micros>::max();
 
-// The first microsecond past the last window: a press that late is past every window.
-const Micros kMissAfterUs = static_cast<Micros>(std::floor(kNiceWindowMs * 1000.0)) + 1;
+// The first microsecond past the last window at `rate`: a press that late is past every window.
+Micros missAfterUs(double rate) {
+    return static_cast<Micros>(std::floor(kNiceWindowMs * rate * 1000.0)) + 1;
+}
+
+double clampRate(double rate) {
+    return std::isfinite(rate) ? std::clamp(rate, 0.5, 2.0) : 1.0;
+}
 const Micros kAppearToMomentUs = toMicros(kAppearToMomentMs);
 
 } // namespace
@@ -23,7 +29,7 @@ void PlaySession::prepare(KeyState& state, double appearMs, double spawnMs) {
     state.appear = toMicros(appearMs);
     state.spawn = std::min(toMicros(spawnMs), state.appear);
     state.moment = state.appear + kAppearToMomentUs;
-    state.miss = state.moment + kMissAfterUs;
+    state.miss = state.moment + (m_missAfterUs > 0 ? m_missAfterUs : missAfterUs(1.0));
     if (state.key.isHold()) {
         const int lane = state.key.lane;
         const double length = state.key.holdLength;
@@ -37,6 +43,8 @@ void PlaySession::prepare(KeyState& state, double appearMs, double spawnMs) {
 void PlaySession::begin(std::vector<PlayKey> chart, Options options) {
     m_begun = true;
     m_options = options;
+    m_options.rate = clampRate(options.rate);
+    m_missAfterUs = missAfterUs(m_options.rate);
     for (const PlayKey& key : chart) {
         KeyState state;
         state.key = key;
@@ -387,7 +395,8 @@ void PlaySession::input(const LaneInput& given) {
     m_fingerIn[lane] = true;
     const int index = m_falling[lane].front();
     KeyState& state = m_keys[index];
-    const double offset = toMs(in.at - state.moment);
+    // The windows in the player's real ms: at a rate, song ms run `rate` times as fast.
+    const double offset = toMs(in.at - state.moment) / m_options.rate;
     const Judgement judgement = PlayRules::judge(offset);
     PlayEvent event;
     event.at = in.at;

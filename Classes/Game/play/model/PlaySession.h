@@ -50,11 +50,15 @@ struct PlayEvent {
     int key = -1; // index into keys()
     int lane = 0;
     Judgement judgement = Judgement::None;
-    double offsetMs = 0; // press minus moment, late positive (KeyJudged)
+    double offsetMs = 0; // press minus moment in real ms, late positive (KeyJudged)
 };
 
 struct SessionOptions {
     bool noFail = false; // a life that runs out loses the play at its end, not at once
+    // The playback rate (0.5..2.0): song ms pass `rate` times as fast as the player's. The
+    // windows are the player's real ms, so in song ms they are `rate` times as wide; a key's
+    // moment, the lane draw, the holds and the power steps stay on song time.
+    double rate = 1.0;
 };
 
 class PlaySession {
@@ -80,7 +84,7 @@ public:
         };
         Status status = Status::Waiting;
         Judgement judgement = Judgement::None;
-        double offsetMs = 0;
+        double offsetMs = 0; // press minus moment in the player's real ms, late positive
         bool held = false;   // its body was held
         bool broken = false; // let go too early
         bool holdDone = true;
@@ -93,6 +97,7 @@ public:
     // caller may set it first; the play's clock starts at 0.
     void begin(std::vector<PlayKey> chart, Options options = {});
     bool begun() const { return m_begun; }
+    const Options& options() const { return m_options; }
 
     // --- Song time and inputs ---------------------------------------------------------------
     // Runs everything due up to and including `songMs`: keys appearing, keys passing their last
@@ -168,6 +173,8 @@ private:
 
     bool m_begun = false;
     Options m_options;
+    // The first microsecond of song past a key's last window, from its moment (at the rate).
+    Micros m_missAfterUs = 0;
     PlayRules m_rules;
     std::vector<KeyState> m_keys;
     // Keys by spawn time: m_order[m_nextSpawn...] are still waiting.
