@@ -179,6 +179,10 @@ void Mixer::loadSong(std::unique_ptr<SongStream> song) {
     std::lock_guard lock(m_mutex);
     std::swap(m_song, song); // the old song is freed after the lock
     m_songPlayed = 0;
+    m_songStart = 0.0;
+    if (m_stretch) {
+        m_stretch->clear();
+    }
     m_songPlaying = false;
     m_songEnded = false;
     m_lastPosition = 0.0;
@@ -204,6 +208,89 @@ void Mixer::rewindSongLocked() {
     m_songPlayed = 0;
     m_songEnded = false;
     m_lastPosition = 0.0;
+    m_songStart = 0.0;
+    if (m_stretch) {
+        m_stretch->clear();
+    }
+}
+
+void Mixer::setSongRate(double rate) {
+    rate = std::isfinite(rate) ? std::clamp(rate, TimeStretch::kMinTempo, TimeStretch::kMaxTempo)
+                               : 1.0;
+    // Made (and its delay measured) outside the lock; the old one is freed outside it too.
+    std::unique_ptr<TimeStretch> stretch =
+        rate == 1.0 ? nullptr : TimeStretch::create(m_sampleRate, rate);
+    if (rate != 1.0 && !stretch) {
+        rate = 1.0; // no stretch to be had: the song plays as recorded
+    }
+    std::lock_guard lock(m_mutex);
+    if (rate == m_songRate) {
+        return;
+    }
+    if (m_song && m_songPlayed > 0) {
+        // Mid-song: the clock goes on from where it is.
+        const double heard = heardLocked();
+        m_songPlayed = uint64_t(std::max(0.0, (m_latency + m_userOffset) * m_sampleRate));
+        m_songStart = heard + (stretch ? stretch->delaySeconds() : 0.0);
+    }
+    std::swap(m_stretch, stretch);
+    m_songRate = rate;
+}
+
+double Mixer::songRate() const {
+    std::lock_guard lock(m_mutex);
+    return m_songRate;
+}
+
+void Mixer::seekSong(std::unique_ptr<SongStream> stream, double startSeconds) {
+    if (!stream) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    std::swap(m_song, stream); // the old one is freed after the lock
+    m_songStart = std::isfinite(startSeconds) ? std::max(0.0, startSeconds) : 0.0;
+    m_songPlayed = 0;
+    m_songEnded = false;
+    m_lastPosition = 0.0;
+    if (m_stretch) {
+        m_stretch->clear();
+    }
+}
+
+void Mixer::playPreview(std::shared_ptr<const PcmBuffer> clip, double fadeInSeconds) {
+    Voice next;
+    next.sound = std::move(clip);
+    next.loop = true;
+    next.done = !next.sound || next.sound->empty();
+    std::lock_guard lock(m_mutex);
+    std::swap(m_preview, next); // the old clip is freed when `next` goes, after the lock
+    m_hasPreview = !m_preview.done;
+    const double fade = std::isfinite(fadeInSeconds) ? std::max(0.0, fadeInSeconds) : 0.0;
+    m_previewGain = fade > 0 ? 0.0f : 1.0f;
+    m_previewTarget = 1.0f;
+    m_previewStep = fade > 0 ? float(1.0 / (fade * m_sampleRate)) : 1.0f;
+}
+
+void Mixer::stopPreview(double fadeOutSeconds) {
+    Voice old;
+    std::lock_guard lock(m_mutex);
+    const double fade = std::isfinite(fadeOutSeconds) ? std::max(0.0, fadeOutSeconds) : 0.0;
+    if (!m_hasPreview) {
+        std::swap(m_preview, old);
+        return;
+    }
+    if (fade <= 0) {
+        m_hasPreview = false;
+        std::swap(m_preview, old);
+        return;
+    }
+    m_previewTarget = 0.0f;
+    m_previewStep = float(1.0 / (fade * m_sampleRate));
+}
+
+bool Mixer::isPreviewPlaying() const {
+    std::lock_guard lock(m_mutex);
+    return m_hasPreview;
 }
 
 void Mixer::playSong() {
@@ -252,18 +339,26 @@ double Mixer::heardLocked() const {
         return 0.0;
     }
     const double duration = songLengthLocked() / m_sampleRate;
-    double heard = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
+    // Real seconds heard since the song (re)started, then song seconds at the rate.
+    double real = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
     if (m_clock && m_songPlaying && m_lastPullFrames > 0) {
         // The device is playing the last buffer out: count the part of it heard since.
         const double buffer = double(m_lastPullFrames) / m_sampleRate;
-        heard += std::clamp(m_clock() - m_lastPullTime, 0.0, buffer);
+        real += std::clamp(m_clock() - m_lastPullTime, 0.0, buffer);
     }
+    if (!m_stretch) {
+        return std::clamp(m_songStart + real, 0.0, duration);
+    }
+    const double heard = m_songStart + real * m_songRate - m_stretch->delaySeconds();
     return std::clamp(heard, 0.0, duration);
 }
 
 double Mixer::endFramesLocked() const {
     // Frames to pull until the heard position reaches the duration.
-    const double frames = songLengthLocked() + (m_latency + m_userOffset) * m_sampleRate;
+    const double rest = songLengthLocked() - m_songStart * m_sampleRate +
+                        (m_stretch ? m_stretch->delaySeconds() * m_sampleRate : 0.0);
+    const double frames =
+        (m_stretch ? rest / m_songRate : rest) + (m_latency + m_userOffset) * m_sampleRate;
     return std::max(0.0, std::ceil(frames - 1e-9));
 }
 
@@ -312,17 +407,34 @@ void Mixer::setSmoothingClock(std::function<double()> nowSeconds) {
 void Mixer::pull(float* out, std::size_t frames) {
     std::fill(out, out + frames * kChannels, 0.0f);
     std::lock_guard lock(m_mutex);
-    if (m_hasMusic) {
+    if (m_hasMusic && !m_hasPreview) { // a preview holds the music where it is
         m_music.mixInto(out, frames, m_musicVolume);
+    }
+    if (m_hasPreview) {
+        m_previewBlock.assign(frames * kChannels, 0.0f);
+        m_preview.mixInto(m_previewBlock.data(), frames, m_musicVolume);
+        for (std::size_t i = 0; i < frames; ++i) {
+            if (m_previewGain < m_previewTarget) {
+                m_previewGain = std::min(m_previewTarget, m_previewGain + m_previewStep);
+            } else if (m_previewGain > m_previewTarget) {
+                m_previewGain = std::max(m_previewTarget, m_previewGain - m_previewStep);
+            }
+            out[i * 2] += m_previewBlock[i * 2] * m_previewGain;
+            out[i * 2 + 1] += m_previewBlock[i * 2 + 1] * m_previewGain;
+        }
+        if (m_previewTarget == 0.0f && m_previewGain == 0.0f) {
+            m_hasPreview = false; // faded out: the clip is freed on the main thread
+        }
     }
     for (Voice& v : m_effects) {
         v.mixInto(out, frames, m_effectsVolume);
     }
     if (m_song && m_songPlaying) {
-        if (!m_song->ended()) {
+        if (!m_song->ended() || m_stretch) {
             // Decoded here, as it plays: a block of a few ms of work per pull.
             m_songBlock.resize(frames * kChannels);
-            const std::size_t n = m_song->read(m_songBlock.data(), frames);
+            const std::size_t n = m_stretch ? m_stretch->read(*m_song, m_songBlock.data(), frames)
+                                            : m_song->read(m_songBlock.data(), frames);
             const float* src = m_songBlock.data();
             // The song is music: it follows the music volume as the menu tune does.
             for (std::size_t k = 0; k < n * kChannels; ++k) {

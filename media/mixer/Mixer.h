@@ -4,6 +4,7 @@
 
 #include "media/PcmBuffer.h"
 #include "media/mixer/SongStream.h"
+#include "media/mixer/TimeStretch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,25 @@ public:
     // Frames of the song itself mixed so far (the pulled frames minus the silence after its end).
     uint64_t songFramesMixed() const;
 
+    // The song's playback rate, 0.5..2.0 (1: as recorded): the song is time-stretched with its
+    // pitch kept, and its clock runs `rate` song seconds per second heard, the stretch's own
+    // delay taken out. Kept for the songs loaded after it; a change restarts the stretch where
+    // the song is.
+    void setSongRate(double rate);
+    double songRate() const;
+    // Goes on from `startSeconds` of the song with `stream`, already moved there (a seek): the
+    // clock reads `startSeconds` from now, monotonic from there; playing or paused as before.
+    void seekSong(std::unique_ptr<SongStream> stream, double startSeconds);
+
+    // A preview of a song (the song list's): `clip` loops with a fade in over `fadeInSeconds`,
+    // the background music held meanwhile (it goes on where it was once the preview has gone).
+    // A new preview replaces the old one at once.
+    void playPreview(std::shared_ptr<const PcmBuffer> clip, double fadeInSeconds);
+    // Fades the preview out over `fadeOutSeconds` (0: at once); then the music goes on.
+    void stopPreview(double fadeOutSeconds);
+    // True from playPreview until the preview has faded out.
+    bool isPreviewPlaying() const;
+
     // Time from a frame leaving pull() until it is heard, seconds (>= 0).
     void setOutputLatency(double seconds);
     double outputLatency() const;
@@ -129,6 +149,17 @@ private:
     float m_effectsVolume = 1.0f;
 
     std::unique_ptr<SongStream> m_song;
+    double m_songRate = 1.0;
+    std::unique_ptr<TimeStretch> m_stretch; // at m_songRate; null at 1
+    double m_songStart = 0.0;               // song seconds where the last seek put the song
+    // The preview: its voice, its gain (ramping to its target by a step a frame), and whether it
+    // holds the music.
+    Voice m_preview;
+    bool m_hasPreview = false;
+    float m_previewGain = 0.0f;
+    float m_previewTarget = 0.0f;
+    float m_previewStep = 0.0f;
+    std::vector<float> m_previewBlock;
     std::vector<float> m_songBlock; // what the song gives for one pull
     uint64_t m_songPlayed = 0;      // frames pulled while playing, tail silence included
     bool m_songPlaying = false;

@@ -203,6 +203,20 @@ void SongStream::lookAhead() {
     m_ended = got == 0;
 }
 
+uint64_t SongStream::skip(uint64_t frames) {
+    std::vector<float> block(4096 * kChannels);
+    uint64_t done = 0;
+    while (done < frames && !m_ended) {
+        const auto want = static_cast<std::size_t>(std::min<uint64_t>(4096, frames - done));
+        const std::size_t n = read(block.data(), want);
+        done += n;
+        if (n < want) {
+            break;
+        }
+    }
+    return done;
+}
+
 bool SongStream::rewind() {
     m_position = 0;
     m_ahead.clear();

@@ -40,6 +40,9 @@ public:
     std::size_t read(float* out, std::size_t frames);
     // Back to the start. False when the file can no longer be read: the song is then empty.
     bool rewind();
+    // Reads and drops up to `frames` frames (a seek: decoders here read forward only); the
+    // frames dropped.
+    uint64_t skip(uint64_t frames);
 
 protected:
     SongStream() = default;
