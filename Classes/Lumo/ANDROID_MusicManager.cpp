@@ -80,3 +80,27 @@ double ANDROID_MusicManager::getMusicCurTimes() {
     return Lumo_JniManage::sharedManage()->getStaticMethodWithDouble_R(kLumoHostActivityClassPath,
                                                                        "getMusicCurTimes");
 }
+
+void ANDROID_MusicManager::setMusicRate(int percent) {
+    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
+                                                             "setMusicRate", percent);
+}
+
+int ANDROID_MusicManager::getMusicRate() {
+    return Lumo_JniManage::sharedManage()->getStaticMethodWithInt_R(kLumoHostActivityClassPath,
+                                                                    "getMusicRate");
+}
+
+void ANDROID_MusicManager::seekMusic(int ms) {
+    Lumo_JniManage::sharedManage()->getStaticMethodWithInt_P(kLumoHostActivityClassPath,
+                                                             "seekMusic", ms);
+}
+
+void ANDROID_MusicManager::playPreview(const std::string& url) {
+    Lumo_JniManage::sharedManage()->getStaticMethodWithString_P(kLumoHostActivityClassPath,
+                                                                "playPreview", url);
+}
+
+void ANDROID_MusicManager::stopPreview() {
+    Lumo_JniManage::sharedManage()->getStaticMethod(kLumoHostActivityClassPath, "stopPreview");
+}

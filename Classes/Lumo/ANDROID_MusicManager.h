@@ -45,4 +45,12 @@ public:
     static double getMusicTimes();
     // "getMusicCurTimes" "()D": playback position, seconds.
     static double getMusicCurTimes();
+    // "setMusicRate" "(I)V", "getMusicRate" "()I" (0: the host cannot), in percent.
+    static void setMusicRate(int percent);
+    static int getMusicRate();
+    // "seekMusic" "(I)V": the open song goes on from `ms`.
+    static void seekMusic(int ms);
+    // "playPreview" "(Ljava/lang/String;)V", "stopPreview" "()V".
+    static void playPreview(const std::string& url);
+    static void stopPreview();
 };

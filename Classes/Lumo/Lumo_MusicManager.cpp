@@ -3,6 +3,9 @@
 
 #include "Classes/Lumo/ANDROID_MusicManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 void Lumo_MusicManager::resetMusicData() {
     ANDROID_MusicManager::resetMusicData();
 }
@@ -65,4 +68,26 @@ double Lumo_MusicManager::getMusicTimes() {
 
 double Lumo_MusicManager::getMusicCurTimes() {
     return ANDROID_MusicManager::getMusicCurTimes();
+}
+
+void Lumo_MusicManager::setMusicRate(double rate) {
+    const double r = std::isfinite(rate) ? std::clamp(rate, 0.5, 2.0) : 1.0;
+    ANDROID_MusicManager::setMusicRate(static_cast<int>(std::lround(r * 100.0)));
+}
+
+double Lumo_MusicManager::getMusicRate() {
+    return ANDROID_MusicManager::getMusicRate() / 100.0;
+}
+
+void Lumo_MusicManager::seekMusic(double seconds) {
+    const double ms = std::isfinite(seconds) ? std::clamp(seconds * 1000.0, 0.0, 2.0e9) : 0.0;
+    ANDROID_MusicManager::seekMusic(static_cast<int>(ms));
+}
+
+void Lumo_MusicManager::playPreview(const std::string& url) {
+    ANDROID_MusicManager::playPreview(url);
+}
+
+void Lumo_MusicManager::stopPreview() {
+    ANDROID_MusicManager::stopPreview();
 }

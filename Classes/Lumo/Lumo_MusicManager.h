@@ -45,4 +45,14 @@ public:
     static double getMusicTimes();
     // Playback position, seconds; polled every frame of a play.
     static double getMusicCurTimes();
+    // The playback rate of the songs opened from now on (0.5..2.0, the pitch kept); the rate
+    // in force, or 0 when the host cannot change it (it then plays every song at 1).
+    static void setMusicRate(double rate);
+    static double getMusicRate();
+    // The open song goes on from `seconds`, playing or paused as it was.
+    static void seekMusic(double seconds);
+    // The loudest part of the song at `url`, looping with fades while the menu tune is held;
+    // stopPreview fades it out and lets the tune go on.
+    static void playPreview(const std::string& url);
+    static void stopPreview();
 };

@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
         play->add_option("--seed", seed,
                          "the lane draw's state (lrand48's 48 bits) at the play's first draw")
             ->check(CLI::Range(std::uint64_t(0), (std::uint64_t(1) << 48) - 1));
+    double rate = 1.0;
+    play->add_option("--rate", rate,
+                     "the playback rate, 0.5 to 2.0 (the song stretched with its pitch kept; the "
+                     "windows stay in real ms)")
+        ->check(CLI::Range(0.5, 2.0));
     std::string levelName = "normal";
     play->add_option("--difficulty", levelName, "easy, normal (the default) or hard");
     play->fallthrough();
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
         if (seedOption->count() > 0) {
             options.seed = seed;
         }
+        options.rate = rate;
     }
 
     desktop::DesktopGame game(options, started);

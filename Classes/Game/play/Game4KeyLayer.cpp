@@ -1325,6 +1325,17 @@ void Game4KeyLayer::gameBegin() {
     play::PlaySession::Options options;
     options.noFail = m_setup.noFail ? *m_setup.noFail : GameSettings::noFail();
     options.rate = GameSettings::clampRate(m_setup.rate);
+    // The song at the rate, when the host's player can stretch it; else the play is at 1.
+    const double hostRate = Lumo_MusicManager::getMusicRate();
+    if (options.rate != 1.0 || (hostRate > 0 && hostRate != 1.0)) {
+        Lumo_MusicManager::setMusicRate(options.rate);
+        const double now = Lumo_MusicManager::getMusicRate();
+        if (std::abs(now - options.rate) > 0.001) {
+            engine::logWarning("play: the song player cannot play at %.2fx; the play is at 1x",
+                               options.rate);
+            options.rate = 1.0;
+        }
+    }
     m_setup.rate = options.rate;
     m_setup.noFail = options.noFail; // as the replay records it
     session.setSpawnOffset(spawnOffsetMs);
@@ -1560,6 +1571,7 @@ void Game4KeyLayer::reportPlay(bool won) {
     play.holdBreaks = rules.holdBreaks;
     play.neverShown = session.neverShown();
     play.hash = rules.hash();
+    play.rate = session.options().rate;
     auto detail = std::make_shared<PlayDetail>();
     detail->setup = m_setup;
     detail->setup.chart = chart;

@@ -56,6 +56,7 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     play::PlaySession session;
     play::PlaySession::Options options;
     options.noFail = setup.noFail ? *setup.noFail : GameSettings::noFail();
+    options.rate = GameSettings::clampRate(setup.rate);
     session.begin(playKeysOf(setup, true, &seed), options);
     const play::Micros end = play::toMicros(songEndMs);
     bool endTold = false;
@@ -102,6 +103,7 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     play.holdBreaks = rules.holdBreaks;
     play.neverShown = session.neverShown();
     play.hash = rules.hash();
+    play.rate = session.options().rate;
     auto detail = std::make_shared<PlayDetail>();
     detail->setup = setup;
     detail->seed = seed;

@@ -3,6 +3,7 @@
 
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/menus/MusicCatalogue.h"
+#include "Classes/Game/settings/GameSettings.h"
 
 PlaySetup PlaySetup::fromSelection() {
     PlaySetup setup;
@@ -12,6 +13,7 @@ PlaySetup PlaySetup::fromSelection() {
     setup.builtinIndex = ::builtinIndex;
     setup.path = ::gameMode == 1 ? ::songURL : std::string();
     setup.level = ::songLevel;
+    setup.rate = GameSettings::rate();
     return setup;
 }
 

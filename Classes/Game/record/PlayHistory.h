@@ -54,6 +54,7 @@ struct PlaySummary {
     int holdBreaks = 0;
     int neverShown = 0;     // keys the song ended before showing (missed)
     std::uint64_t hash = 0; // the play's hash (PlayRules::hash)
+    double rate = 1.0;      // the playback rate (0.5..2.0); plays rank apart by rate
     // The whole play (chart, lanes, inputs): what a replay is made of. Null when not kept.
     std::shared_ptr<const PlayDetail> detail;
 };
@@ -75,6 +76,15 @@ struct RankedPlay {
     PlaySummary::KeyCounts keyCounts;
     int holdTicks = 0;
     int holdBreaks = 0;
+    double rate = 1.0;  // the playback rate
+    std::string replay; // the play's replay file; "" when it has none
+};
+
+// What the song list sorts by, for a song with plays.
+struct SongStats {
+    SongId song;
+    int bestGrade = -1;     // of its won plays at the difficulty asked for; -1 none
+    std::string lastPlayed; // local time "YYYY-MM-DD HH:MM:SS" of its latest play
 };
 
 // One total of the player's totals board ("UpdateLeaderboards").
@@ -109,6 +119,36 @@ public:
     virtual int bestGrade(const SongId& song, int level) = 0;
     // The best `count` totals, highest first (earlier first on a tie).
     virtual std::vector<RankedTotal> bestTotals(std::size_t count) = 0;
+    // The same best plays, only those at playback `rate` (plays rank apart by rate). A history
+    // that keeps no rate has only plays at 1.
+    virtual std::vector<RankedPlay> bestPlaysAt(const SongId& song, std::size_t count, int level,
+                                                double rate) {
+        std::vector<RankedPlay> out;
+        for (RankedPlay& p : bestPlays(song, count, level)) {
+            if (p.rate > rate - 0.001 && p.rate < rate + 0.001) {
+                out.push_back(std::move(p));
+            }
+        }
+        return out;
+    }
+    // Every song with plays, with its best grade at `level` and its latest play (none when the
+    // history keeps no such thing).
+    virtual std::vector<SongStats> songStats(int level) {
+        (void)level;
+        return {};
+    }
+    // A song's own audio offset, ms, added to the global one; 0 when it has none, or when the
+    // history keeps none. Stored by the song's identity (a device file with its size and time).
+    virtual double songOffsetMs(const SongId& song) {
+        (void)song;
+        return 0.0;
+    }
+    // False when it could not be kept.
+    virtual bool setSongOffsetMs(const SongId& song, double ms) {
+        (void)song;
+        (void)ms;
+        return false;
+    }
 
     // The installed history (null when there is none).
     static PlayHistory* installed();

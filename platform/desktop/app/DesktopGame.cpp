@@ -512,6 +512,7 @@ void DesktopGame::resultOf(const PlaySummary& play, PlayResult& result) {
     result.longestStreak = play.longestStreak;
     result.grade = play.won ? gradeLetters(play.grade) : "";
     result.difficulty = songLevelName(play.level);
+    result.rate = play.rate;
     result.keyPerfect = play.keyCounts.perfect;
     result.keyNice = play.keyCounts.nice;
     result.keyGreat = play.keyCounts.great;
@@ -1087,6 +1088,7 @@ int DesktopGame::play(const std::string& song, PlayResult& result) {
         }
         setup.level = m_options.level;
         setup.seed = m_options.seed;
+        setup.rate = m_options.rate;
     }
     if (!setUp()) {
         return 1;
@@ -1201,7 +1203,8 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
                                   {"longestStreak", r.longestStreak},
                                   {"grade", r.grade},
                                   {"frames", r.frames},
-                                  {"difficulty", r.difficulty}};
+                                  {"difficulty", r.difficulty},
+                                  {"rate", r.rate}};
         nlohmann::json out = j;
         out["keys"] = {{"perfect", r.keyPerfect},
                        {"nice", r.keyNice},
@@ -1239,6 +1242,9 @@ void DesktopGame::printResult(const PlayResult& r, bool json) {
     }
     std::printf("Result     %s\n", r.won ? "song cleared" : "game over");
     std::printf("Difficulty %s\n", r.difficulty.c_str());
+    if (r.rate != 1.0) {
+        std::printf("Rate       %.2fx\n", r.rate);
+    }
     std::printf("Score      %d\n", r.score);
     std::printf("Perfect    %d\n", r.perfect);
     std::printf("Nice       %d\n", r.nice);

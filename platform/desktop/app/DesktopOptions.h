@@ -58,6 +58,8 @@ struct DesktopOptions {
     // `play --seed N`: lrand48's 48-bit state at the play's first lane draw (none: the process's
     // sequence, or the song's own with the same-lanes setting).
     std::optional<std::uint64_t> seed;
+    // `play --rate R`: the playback rate, 0.5..2.0 (the song stretched with its pitch kept).
+    double rate = 1.0;
 
     static constexpr const char* kAudioOffsetKey = "fallbeat.audioOffsetMs";
     // The calibration range: more than half a second of delay is no sound device's.
@@ -97,6 +99,7 @@ struct PlayResult {
     std::string grade; // the letters stamped ("S", "SS", "SSS", "A" ... "D"); "" when lost
     int frames = 0;
     std::string difficulty = "normal"; // of the chart played: easy, normal or hard
+    double rate = 1.0;                 // the playback rate
     // Key judgements (taps and hold heads) apart from hold ticks and holds let go too early.
     int keyPerfect = 0;
     int keyNice = 0;

@@ -56,6 +56,7 @@ void DesktopPlayHistory::recordPlay(const PlaySummary& play) {
     row.keys =
         ScoreHistory::KeyCounts{play.keyCounts.perfect, play.keyCounts.nice, play.keyCounts.great,
                                 play.keyCounts.miss,    play.holdTicks,      play.holdBreaks};
+    row.rate = play.rate;
     m_lastPlay = m_host.history().recordPlay(row);
 }
 
@@ -81,10 +82,20 @@ std::vector<PlayedSong> DesktopPlayHistory::playedSongs() {
 
 std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::size_t count,
                                                       int level) {
+    return ranked(song, count, level, std::nullopt);
+}
+
+std::vector<RankedPlay> DesktopPlayHistory::bestPlaysAt(const SongId& song, std::size_t count,
+                                                        int level, double rate) {
+    return ranked(song, count, level, rate);
+}
+
+std::vector<RankedPlay> DesktopPlayHistory::ranked(const SongId& song, std::size_t count, int level,
+                                                   std::optional<double> rate) {
     std::vector<RankedPlay> out;
     const std::string difficulty = level == kAllLevels ? std::string() : songLevelName(level);
     for (const ScoreHistory::Play& p :
-         m_host.history().bestPlays(storeSong(song), count, difficulty)) {
+         m_host.history().bestPlays(storeSong(song), count, difficulty, rate)) {
         int played = kLevelNormal; // a play stored before there were difficulties
         for (int l = kLevelEasy; l <= kLevelHard; ++l) {
             played = p.difficulty == std::string(songLevelName(l)) ? l : played;
@@ -104,9 +115,35 @@ std::vector<RankedPlay> DesktopPlayHistory::bestPlays(const SongId& song, std::s
             ranked.holdTicks = p.keys->holdTicks;
             ranked.holdBreaks = p.keys->holdBreaks;
         }
+        ranked.rate = p.rate;
+        ranked.replay = p.replay;
         out.push_back(ranked);
     }
     return out;
+}
+
+std::vector<SongStats> DesktopPlayHistory::songStats(int level) {
+    std::vector<SongStats> out;
+    for (const ScoreHistory::SongStat& stat : m_host.history().songStats(songLevelName(level))) {
+        SongId id{stat.song.builtinIndex, stat.song.path};
+        if (!id.isBuiltin()) {
+            // A file changed since its plays is another song.
+            const ScoreHistory::Song now = storeSong(id);
+            if (now.size != stat.song.size || now.mtime != stat.song.mtime) {
+                continue;
+            }
+        }
+        out.push_back({id, stat.bestGrade, stat.lastPlayed});
+    }
+    return out;
+}
+
+double DesktopPlayHistory::songOffsetMs(const SongId& song) {
+    return m_host.history().songOffset(storeSong(song)).value_or(0.0);
+}
+
+bool DesktopPlayHistory::setSongOffsetMs(const SongId& song, double ms) {
+    return m_host.history().setSongOffset(storeSong(song), ms);
 }
 
 int DesktopPlayHistory::bestGrade(const SongId& song, int level) {

@@ -5,6 +5,7 @@
 #include "Classes/Game/record/PlayHistory.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace desktop {
@@ -22,11 +23,19 @@ public:
     std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count, int level) override;
     int bestGrade(const SongId& song, int level) override;
     std::vector<RankedTotal> bestTotals(std::size_t count) override;
+    std::vector<RankedPlay> bestPlaysAt(const SongId& song, std::size_t count, int level,
+                                        double rate) override;
+    std::vector<SongStats> songStats(int level) override;
+    double songOffsetMs(const SongId& song) override;
+    bool setSongOffsetMs(const SongId& song, double ms) override;
 
     // The replay file of the play recorded last (saved once its results show).
     void attachReplay(const std::string& file);
 
 private:
+    std::vector<RankedPlay> ranked(const SongId& song, std::size_t count, int level,
+                                   std::optional<double> rate);
+
     DesktopHost& m_host;
     std::int64_t m_lastPlay = 0; // row of the play recorded last, until its replay is named
 };

@@ -131,6 +131,9 @@ Replay Replay::fromPlay(const PlayDetail& detail, const PlayResult& result, bool
         }
     }
     r.noFail = setup.noFail.value_or(false);
+    r.rate = setup.rate;
+    r.scrollSeconds = setup.scrollSeconds.value_or(1.1);
+    r.scrollChanges = setup.scrollChanges;
     r.autoplay = autoplay;
     r.songEndMs = detail.songEndMs;
     r.inputs = detail.inputs;
@@ -157,6 +160,9 @@ PlaySetup Replay::setup() const {
     s.chart = chart;
     s.lanes = lanes;
     s.noFail = noFail;
+    s.rate = rate;
+    s.scrollSeconds = scrollSeconds;
+    s.scrollChanges = scrollChanges;
     return s;
 }
 
@@ -178,6 +184,13 @@ std::string Replay::toJson() const {
     j["seed"] = seed;
     j["rate"] = rate;
     j["scrollSeconds"] = scrollSeconds;
+    if (!scrollChanges.empty()) {
+        json changes = json::array();
+        for (const ScrollChange& c : scrollChanges) {
+            changes.push_back({msOf(c.atUs), c.seconds});
+        }
+        j["scrollChanges"] = changes;
+    }
     j["noFail"] = noFail;
     j["autoplay"] = autoplay;
     if (songEndMs) {
@@ -254,12 +267,29 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
         }
         if (auto it = j.find("rate"); it != j.end()) {
             r.rate = number(*it, 0.5, 2.0, "\"rate\"");
-            if (r.rate != 1.0) {
-                throw Fault{"a replay at a rate other than 1.0 cannot be played yet"};
-            }
         }
         if (auto it = j.find("scrollSeconds"); it != j.end()) {
             r.scrollSeconds = number(*it, 0.4, 2.0, "\"scrollSeconds\"");
+        }
+        if (auto it = j.find("scrollChanges"); it != j.end()) {
+            if (!it->is_array() || it->size() > kMaxEntries) {
+                throw Fault{"\"scrollChanges\" is not a list"};
+            }
+            play::Micros previous = 0;
+            for (const json& c : *it) {
+                const std::string what = "scroll change " + std::to_string(r.scrollChanges.size() + 1);
+                if (!c.is_array() || c.size() != 2) {
+                    throw Fault{what + " is not [song ms, seconds]"};
+                }
+                ScrollChange change;
+                change.atUs = play::toMicros(number(c[0], 0, kMaxMs, what + "'s time"));
+                change.seconds = number(c[1], 0.4, 2.0, what + "'s seconds");
+                if (change.atUs < previous) {
+                    throw Fault{what + " is earlier than the one before it"};
+                }
+                previous = change.atUs;
+                r.scrollChanges.push_back(change);
+            }
         }
         r.noFail = boolean(j, "noFail", false);
         r.autoplay = boolean(j, "autoplay", false);

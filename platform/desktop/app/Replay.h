@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classes/Game/charts/MusicTimeKey.h"
+#include "Classes/Game/play/PlaySetup.h"
 #include "Classes/Game/play/model/PlaySession.h"
 #include "platform/desktop/app/DesktopOptions.h"
 
@@ -36,9 +37,11 @@ struct Replay {
     // lanes drawn from the seed.
     std::optional<MusicKeyVec> chart;
     std::optional<std::vector<int>> lanes;
-    // Reserved for a playback rate and a scroll speed (only 1.0 and 1.1 s are played today).
+    // The playback rate (0.5..2.0; the windows were in real ms), and the drawn fall time at the
+    // start with each change the player made, at its song time (older readers ignore them).
     double rate = 1.0;
     double scrollSeconds = 1.1;
+    std::vector<ScrollChange> scrollChanges;
     bool noFail = false;
     bool autoplay = false;               // recorded from the autoplay bot (for readers)
     std::optional<double> songEndMs;     // when the song ended, song ms

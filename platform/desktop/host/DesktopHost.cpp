@@ -7,13 +7,23 @@
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
 #include "media/mixer/Mixer.h"
+#include "media/mixer/SongPreview.h"
 #include "media/mixer/SongStream.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace desktop {
+
+namespace {
+// A preview is the song's loudest 15 s, fading in and out over 0.8 s.
+constexpr double kPreviewSeconds = 15.0;
+constexpr double kPreviewFadeSeconds = 0.8;
+} // namespace
 
 using engine::HostValue;
 using Args = std::span<const HostValue>;
@@ -23,6 +33,8 @@ DesktopHost::DesktopHost(media::Mixer& mixer, DesktopHostConfig config)
       m_history(m_config.dataDir), m_index(m_config.dataDir) {}
 
 DesktopHost::~DesktopHost() {
+    stopPreview();
+    waitForPreview();
     stopMusicScan();
     unregisterMethods();
 }
@@ -259,6 +271,76 @@ double DesktopHost::musicCurTimes() const {
     return m_mixer.songPosition();
 }
 
+void DesktopHost::setMusicRate(int percent) {
+    m_mixer.setSongRate(std::clamp(percent, 50, 200) / 100.0);
+}
+
+int DesktopHost::musicRate() const {
+    return static_cast<int>(std::lround(m_mixer.songRate() * 100.0));
+}
+
+void DesktopHost::seekMusic(int ms) {
+    if (m_songPath.empty()) {
+        return;
+    }
+    std::string error;
+    std::unique_ptr<media::SongStream> song =
+        media::SongStream::open(m_songPath, m_mixer.sampleRate(), error);
+    if (!song) {
+        engine::logError("desktop host: cannot seek the song %s", error.c_str());
+        return;
+    }
+    const double seconds = std::max(0, ms) / 1000.0;
+    song->skip(static_cast<std::uint64_t>(seconds * m_mixer.sampleRate()));
+    m_mixer.seekSong(std::move(song), seconds);
+}
+
+void DesktopHost::waitForPreview() {
+    if (m_previewThread.joinable()) {
+        m_previewThread.join();
+    }
+}
+
+void DesktopHost::playPreview(const std::string& url) {
+    const std::string file = resolveSongPath(url);
+    m_previewCancel = true;
+    waitForPreview();
+    m_previewCancel = false;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_previewMutex);
+        generation = ++m_previewGeneration;
+    }
+    if (file.empty()) {
+        engine::logWarning("desktop host: no preview of %s: no such file", url.c_str());
+        return;
+    }
+    m_previewThread = std::thread([this, file, generation] {
+        std::string error;
+        media::PreviewClip clip = media::makePreviewClip(file, m_mixer.sampleRate(), kPreviewSeconds,
+                                                         kPreviewFadeSeconds, error, &m_previewCancel);
+        std::lock_guard lock(m_previewMutex);
+        if (generation != m_previewGeneration) {
+            return; // a newer preview, or a stop, came meanwhile
+        }
+        if (!clip.clip) {
+            if (!error.empty()) {
+                engine::logWarning("desktop host: no preview: %s", error.c_str());
+            }
+            return;
+        }
+        m_previewStart = clip.startSeconds;
+        m_mixer.playPreview(std::move(clip.clip), kPreviewFadeSeconds);
+    });
+}
+
+void DesktopHost::stopPreview() {
+    m_previewCancel = true;
+    std::lock_guard lock(m_previewMutex);
+    ++m_previewGeneration;
+    m_mixer.stopPreview(kPreviewFadeSeconds);
+}
+
 void DesktopHost::keyBackClick() {
     const bool quit = m_config.confirmQuit ? m_config.confirmQuit() : true;
     if (quit && m_config.quit) {
@@ -367,6 +449,21 @@ void DesktopHost::registerMethods(engine::NativeHostRegistry& registry) {
         [this](Args) -> std::optional<HostValue> { return HostValue::ofDouble(musicTimes()); });
     add("getMusicCurTimes", "()D",
         [this](Args) -> std::optional<HostValue> { return HostValue::ofDouble(musicCurTimes()); });
+    add("setMusicRate", "(I)V", [this](Args a) -> std::optional<HostValue> {
+        setMusicRate(a[0].toInt());
+        return HostValue();
+    });
+    add("getMusicRate", "()I",
+        [this](Args) -> std::optional<HostValue> { return HostValue::ofInt(musicRate()); });
+    add("seekMusic", "(I)V", [this](Args a) -> std::optional<HostValue> {
+        seekMusic(a[0].toInt());
+        return HostValue();
+    });
+    add("playPreview", "(Ljava/lang/String;)V", [this](Args a) -> std::optional<HostValue> {
+        playPreview(a[0].isNull() ? std::string() : *a[0].string());
+        return HostValue();
+    });
+    add("stopPreview", "()V", none([this] { stopPreview(); }));
     add("KeyBackClick", "()V", none([this] { keyBackClick(); }));
     add("ShowLeaderboards", "()V", none([this] { showLeaderboards(); }));
     add("UpdateLeaderboards", "(I)V", [this](Args a) -> std::optional<HostValue> {
@@ -380,6 +477,9 @@ void DesktopHost::unregisterMethods() {
         return;
     }
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
+        m_registry->remove(kLumoHostActivityClassPath, m.name, m.signature);
+    }
+    for (const Lumo_HostMethodInfo& m : kLumoHostActivityPlaybackMethods) {
         m_registry->remove(kLumoHostActivityClassPath, m.name, m.signature);
     }
     m_registry = nullptr;

@@ -104,6 +104,18 @@ public:
     bool isMusicPlayEnd() const;
     double musicTimes() const;
     double musicCurTimes() const;
+    // The optional song player methods (kLumoHostActivityPlaybackMethods): the rate in percent
+    // (50..200) of the open song and the next ones, a seek of the open song to `ms`, and the
+    // preview of a song (made on a thread of its own; a newer one replaces it).
+    void setMusicRate(int percent);
+    int musicRate() const;
+    void seekMusic(int ms);
+    void playPreview(const std::string& url);
+    void stopPreview();
+    // The song second where the last preview was cut (-1 before one has been made).
+    double previewStart() const { return m_previewStart.load(); }
+    // Waits until the preview being made is playing (or has failed); tests and scripted runs.
+    void waitForPreview();
     void keyBackClick();
     void showLeaderboards();
     void updateLeaderboards(int total);
@@ -167,6 +179,13 @@ private:
     // return to the foreground, menus included, and a stopped song must stay silent.
     bool m_songStopped = false;
     engine::NativeHostRegistry* m_registry = nullptr;
+    // The preview: its worker, the generation it was asked for (a newer request or a stop
+    // makes its clip stale), where it was cut.
+    std::thread m_previewThread;
+    std::atomic<bool> m_previewCancel{false};
+    std::mutex m_previewMutex;
+    std::uint64_t m_previewGeneration = 0; // under m_previewMutex
+    std::atomic<double> m_previewStart{-1.0};
 };
 
 } // namespace desktop

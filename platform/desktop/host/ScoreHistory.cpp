@@ -108,12 +108,18 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     " WHEN round(accuracy * 100) >= 9900 THEN 5 WHEN round(accuracy * 100) >= 9500 THEN 4"
     " WHEN round(accuracy * 100) >= 9000 THEN 3 WHEN round(accuracy * 100) >= 8000 THEN 2"
     " WHEN round(accuracy * 100) >= 7000 THEN 1 ELSE 0 END WHERE won = 1;",
+    // 5: the playback rate of a play, and each song's own audio offset.
+    "ALTER TABLE plays ADD COLUMN rate REAL NOT NULL DEFAULT 1.0;"
+    "CREATE TABLE song_offsets (builtin_index INTEGER, path TEXT NOT NULL, file_size INTEGER,"
+    " file_mtime INTEGER, offset_ms REAL NOT NULL);"
+    "CREATE INDEX song_offsets_by_song ON song_offsets (builtin_index, path, file_size,"
+    " file_mtime);",
 };
 
 constexpr const char* kPlayColumns =
     "builtin_index, path, file_size, file_mtime, title, difficulty, score, chart_size, perfect, "
     "nice, great, miss, storms, longest_streak, accuracy, grade, won, played_at, replay, no_fail, "
-    "key_perfect, key_nice, key_great, key_miss, hold_ticks, hold_breaks";
+    "key_perfect, key_nice, key_great, key_miss, hold_ticks, hold_breaks, rate";
 
 // A song's rows: the built-in index, or no index and the same path, size and time.
 constexpr const char* kSameSong =
@@ -159,6 +165,7 @@ ScoreHistory::Play playOf(const Statement& s) {
         p.keys = ScoreHistory::KeyCounts{s.integer(20), s.integer(21), s.integer(22),
                                          s.integer(23), s.integer(24), s.integer(25)};
     }
+    p.rate = s.real(26);
     return p;
 }
 
@@ -369,9 +376,9 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
                 "INSERT INTO plays (builtin_index, path, file_size, file_mtime, title, difficulty, "
                 "score, chart_size, perfect, nice, great, miss, storms, longest_streak, accuracy, "
                 "grade, won, played_at, replay, no_fail, key_perfect, key_nice, key_great, "
-                "key_miss, hold_ticks, hold_breaks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
-                "?26)");
+                "key_miss, hold_ticks, hold_breaks, rate) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, "
+                "?25, ?26, ?27)");
     if (!t.ok() || !s.ok()) {
         return 0;
     }
@@ -418,6 +425,7 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
             s.bindNull(column);
         }
     }
+    s.bind(27, play.rate);
     if (!s.run()) {
         return 0;
     }
@@ -456,7 +464,8 @@ bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
 }
 
 std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::size_t count,
-                                                        const std::string& difficulty) {
+                                                        const std::string& difficulty,
+                                                        std::optional<double> rate) {
     std::vector<Play> out;
     sqlite3* handle = db();
     if (handle == nullptr) {
@@ -464,12 +473,16 @@ std::vector<ScoreHistory::Play> ScoreHistory::bestPlays(const Song& song, std::s
     }
     const std::string sql = std::string("SELECT ") + kPlayColumns + " FROM plays WHERE " +
                             kSameSong + (difficulty.empty() ? "" : kSameDifficulty) +
+                            (rate ? " AND abs(rate - ?7) < 0.001" : "") +
                             " ORDER BY won DESC, no_fail ASC, score DESC, id ASC LIMIT ?5";
     Statement s(handle, sql.c_str());
     bindSong(s, song);
     s.bind(5, std::int64_t(count));
     if (!difficulty.empty()) {
         s.bind(6, difficulty);
+    }
+    if (rate) {
+        s.bind(7, *rate);
     }
     while (s.step() == SQLITE_ROW) {
         out.push_back(playOf(s));
@@ -529,6 +542,83 @@ std::vector<ScoreHistory::PlayedSong> ScoreHistory::playedSongs() {
         out.push_back(std::move(p));
     }
     return out;
+}
+
+std::vector<ScoreHistory::SongStat> ScoreHistory::songStats(const std::string& difficulty) {
+    std::vector<SongStat> out;
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return out;
+    }
+    // Per song: the best grade of its won plays at the difficulty, and its latest play.
+    Statement s(handle,
+                "SELECT builtin_index, path, file_size, file_mtime, "
+                "MAX(CASE WHEN won = 1 AND (difficulty = ?1 OR (difficulty IS NULL AND ?1 = "
+                "'normal')) THEN grade END), MAX(played_at) FROM plays GROUP BY builtin_index, "
+                "CASE WHEN builtin_index IS NULL THEN path END, "
+                "CASE WHEN builtin_index IS NULL THEN file_size END, "
+                "CASE WHEN builtin_index IS NULL THEN file_mtime END");
+    s.bind(1, difficulty);
+    while (s.step() == SQLITE_ROW) {
+        SongStat stat;
+        stat.song.builtinIndex = s.isNull(0) ? -1 : s.integer(0);
+        stat.song.path = s.text(1);
+        stat.song.size = s.optionalInt(2);
+        stat.song.mtime = s.optionalInt(3);
+        stat.bestGrade = s.isNull(4) ? -1 : s.integer(4);
+        stat.lastPlayed = s.text(5);
+        out.push_back(std::move(stat));
+    }
+    return out;
+}
+
+std::optional<double> ScoreHistory::songOffset(const Song& song) {
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return std::nullopt;
+    }
+    const std::string sql =
+        std::string("SELECT offset_ms FROM song_offsets WHERE ") + kSameSong + " LIMIT 1";
+    Statement s(handle, sql.c_str());
+    bindSong(s, song);
+    if (s.step() == SQLITE_ROW) {
+        return s.real(0);
+    }
+    return std::nullopt;
+}
+
+bool ScoreHistory::setSongOffset(const Song& song, double ms) {
+    sqlite3* handle = db();
+    if (handle == nullptr) {
+        return false;
+    }
+    Transaction t(handle);
+    const std::string remove = std::string("DELETE FROM song_offsets WHERE ") + kSameSong;
+    Statement gone(handle, remove.c_str());
+    if (!t.ok() || !gone.ok()) {
+        return false;
+    }
+    bindSong(gone, song);
+    if (!gone.run()) {
+        return false;
+    }
+    if (ms != 0.0) {
+        Statement add(handle, "INSERT INTO song_offsets (builtin_index, path, file_size, "
+                              "file_mtime, offset_ms) VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (song.builtinIndex >= 0) {
+            add.bind(1, song.builtinIndex);
+        } else {
+            add.bindNull(1);
+        }
+        add.bind(2, song.path);
+        add.bind(3, song.size);
+        add.bind(4, song.mtime);
+        add.bind(5, ms);
+        if (!add.run()) {
+            return false;
+        }
+    }
+    return t.commit();
 }
 
 std::vector<ScoreHistory::Total> ScoreHistory::bestTotals(std::size_t count) {

@@ -27,8 +27,9 @@ public:
     static constexpr const char* kFileName = "history.sqlite3";
     // 1: plays, totals, meta. 2: plays gain difficulty and replay, and an index by song.
     // 3: plays gain no_fail. 4: plays gain their key judgements and hold ticks apart, and the
-    // grades of older plays are given again from their accuracy.
-    static constexpr int kSchemaVersion = 4;
+    // grades of older plays are given again from their accuracy. 5: plays gain rate;
+    // song_offsets (each song's own audio offset).
+    static constexpr int kSchemaVersion = 5;
 
     // A song as the history tells songs apart: a built-in song by its index; any other by its
     // path with the file's size and modification time (a changed file is another song).
@@ -68,6 +69,14 @@ public:
         std::string replay;  // the replay file; "" when none
         // Apart; none in plays stored before they were kept (schema 4).
         std::optional<KeyCounts> keys;
+        double rate = 1.0;   // the playback rate; 1 in rows written before rates
+    };
+    // What the song list sorts by: a song with plays, its best grade (won plays at difficulty
+    // `difficulty`, -1 none) and when it was last played (local time, any difficulty).
+    struct SongStat {
+        Song song;
+        int bestGrade = -1;
+        std::string lastPlayed;
     };
     struct Total {
         std::int64_t total = 0;
@@ -97,14 +106,21 @@ public:
     // The best `count` plays of `song` ("" for every difficulty, else only those of `difficulty`,
     // a play without one counting as "normal"): won before lost, lost without no fail before
     // lost with it, then higher score, then earlier.
+    // With `rate`, only the plays at that rate (plays rank apart by rate).
     std::vector<Play> bestPlays(const Song& song, std::size_t count,
-                                const std::string& difficulty = {});
+                                const std::string& difficulty = {},
+                                std::optional<double> rate = std::nullopt);
     // Every play, oldest first.
     std::vector<Play> allPlays();
     // The best grade of the song's won plays; -1 when none.
     int bestGrade(const Song& song, const std::string& difficulty = {});
     // Songs with plays, the most recently played first, each under its latest title.
     std::vector<PlayedSong> playedSongs();
+    std::vector<SongStat> songStats(const std::string& difficulty);
+    // The song's own audio offset (on top of the global one), ms; none when it has none.
+    std::optional<double> songOffset(const Song& song);
+    // Stores it (0 removes it); false when it could not be written.
+    bool setSongOffset(const Song& song, double ms);
     // The best `count` totals, highest first (earlier first on a tie).
     std::vector<Total> bestTotals(std::size_t count);
     // The best ten totals as a text table ("No scores yet." when none).

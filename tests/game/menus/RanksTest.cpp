@@ -32,7 +32,8 @@ public:
     void recordPlay(const PlaySummary& play) override {
         RankedPlay p{play.score, play.grade,     play.accuracy,  play.longestStreak,
                      play.won,   date,           play.noFail,    play.level,
-                     true,       play.keyCounts, play.holdTicks, play.holdBreaks};
+                     true,       play.keyCounts, play.holdTicks, play.holdBreaks,
+                     play.rate,  replay};
         summaries[key(play.song)].push_back(play);
         auto& list = plays[key(play.song)];
         list.push_back(p);
@@ -45,6 +46,7 @@ public:
         songs.insert(songs.begin(), {play.song, play.title});
     }
     std::vector<PlayedSong> playedSongs() override { return songs; }
+    std::string replay; // the replay file the next recorded play names
     std::vector<RankedPlay> bestPlays(const SongId& song, std::size_t count, int level) override {
         std::vector<RankedPlay> list;
         for (const RankedPlay& p : plays[key(song)]) {

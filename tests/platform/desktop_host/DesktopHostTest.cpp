@@ -92,11 +92,14 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersAllTwentyFourMethodsAndRemovesThemWhenDestroyed) {
+TEST_F(DesktopHostTest, RegistersEveryMethodAndThePlaybackOnesAndRemovesThemWhenDestroyed) {
     for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
         EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
     }
-    EXPECT_EQ(registry.size(), 24u);
+    for (const Lumo_HostMethodInfo& m : kLumoHostActivityPlaybackMethods) {
+        EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
+    }
+    EXPECT_EQ(registry.size(), 24u + 5u);
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
 }

@@ -269,7 +269,7 @@ TEST_F(ReboundLanes, EveryKeyTheSettingsCanStoreNamesItsOwnSdlKey) {
         EXPECT_EQ(InputMapper::keyCodeFor(sym), Key(k)) << name;
         EXPECT_EQ(GameSettings::laneKeyFromName(name), Key(k)) << name;
     }
-    EXPECT_EQ(bindable, 26 + 10 + 11 + 13);
+    EXPECT_EQ(bindable, 26 + 10 + 9 + 13) << "letters, digits, F keys but F3, F4 and F11, named";
     struct Case {
         std::array<std::string, 4> names;
         std::array<SDL_Keycode, 4> keys;
