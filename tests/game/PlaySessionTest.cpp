@@ -312,3 +312,50 @@ TEST(PlaySessionTest, TheLaneDrawSendsABusyLanesKeyToTheLowestFreeLaneOrDropsIt)
     EXPECT_EQ(withHold[1].lane, 1);
     EXPECT_EQ(withHold[2].lane, 2);
 }
+
+// At a playback rate the windows are the player's real ms: `rate` times as wide in song ms, the
+// offsets reported in real ms, and a key missed once it is past the widened window; the moments
+// stay where the chart puts them on song time.
+TEST(PlaySessionRate, WindowsAreInThePlayersRealMs) {
+    struct Case {
+        double rate;
+        double songOffsetMs; // press minus moment on song time
+        Judgement judged;
+        double realOffsetMs;
+    };
+    const Case cases[] = {
+        {1.0, 55.0, Judgement::Nice, 55.0},     {1.5, 55.0, Judgement::Perfect, 36.667},
+        {2.0, 160.0, Judgement::Nice, 80.0},    {2.0, 164.0, Judgement::None, 0.0},
+        {0.5, 30.0, Judgement::Nice, 60.0},     {0.5, -19.0, Judgement::Perfect, -38.0},
+        {1.5, -135.0, Judgement::Great, -90.0}, {1.0, 90.0, Judgement::None, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "x, " << c.songOffsetMs << " song ms");
+        PlaySession session;
+        PlaySession::Options options;
+        options.rate = c.rate;
+        session.begin({tap(3000, 2)}, options);
+        const double moment = play::toMs(session.keys()[0].moment);
+        EXPECT_NEAR(moment, momentOf(3000), 0.001) << "the moment stays on song time";
+        session.press(2, moment + c.songOffsetMs);
+        const auto& key = session.keys()[0];
+        if (c.judged == Judgement::None) {
+            EXPECT_NE(key.status, PlaySession::KeyState::Status::Judged);
+            continue;
+        }
+        EXPECT_EQ(key.judgement, c.judged);
+        EXPECT_NEAR(key.offsetMs, c.realOffsetMs, 0.001);
+    }
+    // Missed just past the last window, in real ms at the rate.
+    for (double rate : {0.5, 1.0, 2.0}) {
+        PlaySession session;
+        PlaySession::Options options;
+        options.rate = rate;
+        session.begin({tap(3000, 1)}, options);
+        const double moment = play::toMs(session.keys()[0].moment);
+        session.advanceTo(moment + play::kNiceWindowMs * rate - 0.01);
+        EXPECT_EQ(session.keys()[0].status, PlaySession::KeyState::Status::Falling) << rate;
+        session.advanceTo(moment + play::kNiceWindowMs * rate + 0.01);
+        EXPECT_EQ(session.keys()[0].status, PlaySession::KeyState::Status::Missed) << rate;
+    }
+}

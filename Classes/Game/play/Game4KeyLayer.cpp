@@ -4,6 +4,7 @@
 #include "Classes/Game/app/ChangerLayer.h"
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/charts/MusicFileProcess.h"
+#include "Classes/Game/menus/GameMainScene.h"
 #include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/play/CountUp.h"
 #include "Classes/Game/play/EventSongTime.h"
@@ -22,6 +23,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/core/events/EventCustom.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerKeyboard.h"
@@ -125,6 +127,23 @@ void eraseFromList(std::vector<RefPtr<T>>& list, const Node* node) {
     }
 }
 
+SongId songIdOf(const PlaySetup& setup) {
+    SongId id;
+    id.builtinIndex = setup.isBuiltin() ? setup.builtinIndex : -1;
+    id.path = setup.songURL();
+    return id;
+}
+
+std::string clockText(double ms) {
+    const int seconds = static_cast<int>(std::max(0.0, ms) / 1000.0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+// A practice starts this long before its first key, so the player can find the beat.
+constexpr double kPracticeLeadMs = 2000.0;
+
 play::PlayKey playKeyOf(const MusicTimeKey& entry, int lane) {
     play::PlayKey key;
     key.time = entry.time;
@@ -218,6 +237,10 @@ bool Game4KeyLayer::init() {
         addHitErrorBar();
     }
     m_showHitOffsets = settings.hitOffsets;
+    if (PlayHistory* history = PlayHistory::installed();
+        history != nullptr && m_setup.source != PlaySetup::Source::None) {
+        m_songOffsetMs = history->songOffsetMs(songIdOf(m_setup));
+    }
     addLiveStats();
     m_scrollSeconds =
         GameSettings::clampScroll(m_setup.scrollSeconds.value_or(settings.scrollSeconds));
@@ -281,6 +304,9 @@ bool Game4KeyLayer::init() {
     // and the pause overlay takes the keys while it is open.
     EventListenerKeyboard* keys = EventListenerKeyboard::create();
     keys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event*) {
+        if (m_setup.mode == PlaySetup::Mode::Watch) {
+            return; // the viewer's own keys (watchKey)
+        }
         if (!m_ended && (key == EventKeyboard::KeyCode::KEY_ESCAPE ||
                          key == EventKeyboard::KeyCode::KEY_SPACE)) {
             menuPauseCallBack(nullptr);
@@ -314,6 +340,16 @@ bool Game4KeyLayer::init() {
 void Game4KeyLayer::onEnter() {
     Layer::onEnter();
     g_running = this;
+    if (m_setup.mode == PlaySetup::Mode::Watch && m_watchKeys == nullptr) {
+        // At a fixed priority: the viewer's keys work while the field itself is paused.
+        m_watchKeys = EventListenerKeyboard::create();
+        m_watchKeys->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) {
+            if (watchKey(key)) {
+                event->stopPropagation();
+            }
+        };
+        getEventDispatcher().addEventListenerWithFixedPriority(m_watchKeys.get(), -2);
+    }
     EventDispatcher& dispatcher = getEventDispatcher();
     dispatcher.addCustomEventListener(kPauseEvent, [this](EventCustom* e) { gamePause(e); });
     dispatcher.addCustomEventListener(kResumeEvent, [this](EventCustom* e) { gamePauseResume(e); });
@@ -321,6 +357,10 @@ void Game4KeyLayer::onEnter() {
 
 void Game4KeyLayer::onExit() {
     Layer::onExit();
+    if (m_watchKeys) {
+        getEventDispatcher().removeEventListener(m_watchKeys.get());
+        m_watchKeys = nullptr;
+    }
     if (g_running == this) {
         g_running = nullptr;
     }
@@ -336,15 +376,18 @@ void Game4KeyLayer::readSongClock(float dt) {
     m_songPositionMs = hostMs(Lumo_MusicManager::getMusicCurTimes());
     m_songLengthMs = hostMs(Lumo_MusicManager::getMusicTimes());
     const bool ended = Lumo_MusicManager::isMusicPlayEnd();
+    // The song's own offset on top of the global one (the host's clock has that): a positive
+    // offset means the sound reaches the ear later, so the play's clock runs behind.
+    const double offset = m_songOffsetMs * session.options().rate;
     if (m_songEnded) {
         // Song ms run on at the rate after the song has ended.
         m_clockMs += std::max(0.0f, dt) * 1000.0 * session.options().rate;
         return;
     }
-    m_clockMs = std::max(m_clockMs, m_songPositionMs);
+    m_clockMs = std::max(m_clockMs, m_songPositionMs - offset);
     if (ended) {
         m_songEnded = true;
-        m_songEndMs = m_songLengthMs;
+        m_songEndMs = m_songLengthMs - offset;
         m_clockMs = std::max(m_clockMs, m_songEndMs);
     }
 }
@@ -406,6 +449,15 @@ void Game4KeyLayer::update(float dt) {
         gameOver();
     }
     m_endDue = EndDue::None;
+    if (m_setup.mode == PlaySetup::Mode::Practice && m_practiceEndMs > 0 &&
+        m_clockMs >= m_practiceEndMs) {
+        m_sectionDone = true;
+    }
+    if (m_sectionDone) {
+        m_sectionDone = false;
+        sectionDone();
+    }
+    showModeProgress();
 }
 
 double Game4KeyLayer::drawnFallMs() const {
@@ -500,10 +552,15 @@ void Game4KeyLayer::placeKeys() {
 }
 
 double Game4KeyLayer::inputTimeMs(std::optional<double> eventMs) const {
-    // The song player's position now, less the event's age: an input between frames lands
-    // between their times, at the moment it happened.
-    const double now = m_songEnded ? m_clockMs : hostMs(Lumo_MusicManager::getMusicCurTimes());
-    return std::max(eventSongMs(now, eventMs), play::toMs(session.now()));
+    // The song player's position now (less the song's own offset), less the event's age: an
+    // input between frames lands between their times, at the moment it happened. At a rate the
+    // age in real ms is `rate` times as many song ms.
+    const double rate = session.options().rate;
+    const double now = m_songEnded ? m_clockMs
+                                   : hostMs(Lumo_MusicManager::getMusicCurTimes()) -
+                                         m_songOffsetMs * rate;
+    const double age = now - eventSongMs(now, eventMs);
+    return std::max(now - age * rate, play::toMs(session.now()));
 }
 
 // --- Spawning ------------------------------------------------------------------------------
@@ -816,6 +873,10 @@ void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
     case Kind::SongEndedEarly:
         return;
     case Kind::Won:
+        if (!m_setup.counts()) {
+            m_sectionDone = true; // a practice or a watched replay: nothing is kept
+            return;
+        }
         if (m_inFrame) {
             m_endDue = EndDue::Won;
         } else {
@@ -823,6 +884,10 @@ void Game4KeyLayer::showEvent(const play::PlayEvent& event) {
         }
         return;
     case Kind::Lost:
+        if (!m_setup.counts()) {
+            m_sectionDone = true;
+            return;
+        }
         if (m_inFrame) {
             m_endDue = EndDue::Lost;
         } else {
@@ -871,6 +936,9 @@ void Game4KeyLayer::releaseLane(int lane, double ms, Touch* touch) {
 }
 
 void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    if (m_setup.mode == PlaySetup::Mode::Watch) {
+        return; // a watched replay plays its own inputs
+    }
     for (Touch* touch : touches) {
         const Vec2 location = convertToNodeSpace(touch->getLocation());
         const int lane = containsTouchLocation(touch);
@@ -890,6 +958,9 @@ void Game4KeyLayer::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
 }
 
 void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    if (m_setup.mode == PlaySetup::Mode::Watch) {
+        return; // a watched replay plays its own inputs
+    }
     for (Touch* touch : touches) {
         const Vec2 location = convertToNodeSpace(touch->getLocation());
         if (Node* effect = clickEffectOf(touch->getID())) {
@@ -915,6 +986,9 @@ void Game4KeyLayer::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
 }
 
 void Game4KeyLayer::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    if (m_setup.mode == PlaySetup::Mode::Watch) {
+        return; // a watched replay plays its own inputs
+    }
     for (Touch* touch : touches) {
         std::erase_if(m_pressedLanes, [touch](const auto& pressed) {
             return pressed.first->getID() == touch->getID();
@@ -1337,14 +1411,49 @@ void Game4KeyLayer::gameBegin() {
         }
     }
     m_setup.rate = options.rate;
+    if (m_setup.mode == PlaySetup::Mode::Practice) {
+        options.noFail = true; // a practice is never lost
+    }
     m_setup.noFail = options.noFail; // as the replay records it
     session.setSpawnOffset(spawnOffsetMs);
-    session.begin(playKeysOf(drawn, false, &m_seed, spawnOffsetMs), options);
+    m_sessionKeys = playKeysOf(drawn, false, &m_seed, spawnOffsetMs);
+    if (m_setup.mode == PlaySetup::Mode::Practice) {
+        // The section's keys only, with the lanes a whole play of the same seed draws.
+        for (play::PlayKey& key : m_sessionKeys) {
+            const double moment = key.time - play::kHitLeadMs;
+            if (moment < m_setup.practiceFromMs ||
+                (m_setup.practiceToMs > 0 && moment > m_setup.practiceToMs)) {
+                key.fate = play::PlayKey::Fate::NoKey;
+            }
+        }
+    }
+    m_sessionOptions = options;
+    session.begin(m_sessionKeys, options);
+    if (m_setup.mode == PlaySetup::Mode::Watch) {
+        setInputFeed([this](Game4KeyLayer& field, double upto) {
+            const play::Micros until = play::toMicros(upto);
+            const auto& inputs = m_setup.watchInputs;
+            while (m_watchNext < inputs.size() && inputs[m_watchNext].at <= until) {
+                field.laneInput(inputs[m_watchNext++]);
+            }
+        });
+    }
 
     const std::string url = m_setup.source == PlaySetup::Source::None ? songURL : m_setup.songURL();
     Lumo_MusicManager::initPlayerWithURL(url.c_str());
+    if (m_setup.mode == PlaySetup::Mode::Practice) {
+        computePracticeEnd();
+        const double lead = sectionStartMs();
+        if (lead > 0) {
+            Lumo_MusicManager::seekMusic((lead + m_songOffsetMs * options.rate) / 1000.0);
+            m_clockMs = lead;
+            session.advanceTo(lead);
+            session.takeEvents();
+        }
+    }
     Lumo_MusicManager::playMusic();
     scheduleUpdate();
+    showModeBanner();
     for (Node* marker : stormMarkOn) {
         if (marker) {
             marker->setVisible(false);
@@ -1355,6 +1464,208 @@ void Game4KeyLayer::gameBegin() {
             marker->setVisible(true);
             blinkEffect(marker);
         }
+    }
+}
+
+// --- Practice and watching a replay -------------------------------------------------------
+
+double Game4KeyLayer::sectionStartMs() const {
+    return std::max(0.0, m_setup.practiceFromMs - kPracticeLeadMs);
+}
+
+void Game4KeyLayer::computePracticeEnd() {
+    // A section that ends before the song does is done once its last key is past every window
+    // and its last hold has ended.
+    m_practiceEndMs = 0;
+    if (m_setup.practiceToMs <= 0) {
+        return;
+    }
+    for (const auto& key : session.keys()) {
+        if (key.status != play::PlaySession::KeyState::Status::NoKey) {
+            m_practiceEndMs =
+                std::max(m_practiceEndMs, play::toMs(std::max(key.miss, key.bodyGone)));
+        }
+    }
+    m_practiceEndMs = std::max(m_practiceEndMs, m_setup.practiceToMs) + 500.0;
+}
+
+void Game4KeyLayer::restartAt(double songMs) {
+    // Every picture of the play goes; the play starts again and runs, without pictures, to
+    // `songMs` (a watched replay's inputs up to then included), and the song goes on from there.
+    for (KeyNodes& nodes : m_nodes) {
+        if (nodes.key) {
+            nodes.key->removeFromParent();
+        }
+        if (nodes.body) {
+            nodes.body->removeFromParent();
+        }
+    }
+    m_nodes.clear();
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        laneKeys[lane].clear();
+        laneHoldBodies[lane].clear();
+        laneHoldTouchId[lane] = -1;
+        laneTouchPoint[lane] = kReleased;
+        if (Node* glow = getChildByTag(glowTag(lane))) {
+            glow->removeFromParent();
+        }
+    }
+    while (Node* effect = getChildByName(kFingerName)) {
+        effect->removeFromParent();
+    }
+    if (Node* picture = getChildByName(kPraiseName)) {
+        picture->removeFromParent();
+    }
+    m_feedPressed.fill(false);
+    m_nextDrawn = 0;
+    m_songEnded = false;
+    m_noFailed = false;
+    m_early = 0;
+    m_late = 0;
+    songMs = std::max(0.0, songMs);
+    session = play::PlaySession();
+    session.setSpawnOffset(spawnOffsetMs);
+    session.begin(m_sessionKeys, m_sessionOptions);
+    m_watchNext = 0;
+    const auto& inputs = m_setup.watchInputs;
+    while (m_setup.mode == PlaySetup::Mode::Watch && m_watchNext < inputs.size() &&
+           inputs[m_watchNext].at <= play::toMicros(songMs)) {
+        session.input(inputs[m_watchNext++]);
+    }
+    session.advanceTo(songMs);
+    session.takeEvents();
+    m_clockMs = songMs;
+    Lumo_MusicManager::seekMusic((songMs + m_songOffsetMs * m_sessionOptions.rate) / 1000.0);
+    if (m_setup.mode == PlaySetup::Mode::Practice) {
+        computePracticeEnd();
+    }
+    const bool storm = session.stormMarkersShown();
+    for (Node* marker : stormMarkOn) {
+        if (marker) {
+            marker->setVisible(storm);
+        }
+    }
+    for (Node* marker : stormMarkOff) {
+        if (marker) {
+            marker->setVisible(!storm);
+        }
+    }
+    showPressedLanes();
+    if (scoreLabel) {
+        scoreLabel->setString(formatInt(score));
+    }
+    setLifeProgress(static_cast<float>(life));
+    setPowerProgress(power);
+    placeKeys();
+    showLiveStats();
+    showModeProgress();
+}
+
+void Game4KeyLayer::sectionDone() {
+    if (m_setup.mode == PlaySetup::Mode::Practice && m_setup.practiceLoop) {
+        ++m_loops;
+        restartAt(sectionStartMs());
+        return;
+    }
+    leavePlay();
+}
+
+void Game4KeyLayer::leavePlay() {
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    unscheduleUpdate();
+    Lumo_MusicManager::stopMusic();
+    Director::getInstance()->replaceScene(TransitionFade::create(0.3f, GameMainScene::create()));
+}
+
+void Game4KeyLayer::watchSeek(double seconds) {
+    if (m_setup.mode != PlaySetup::Mode::Watch || m_ended) {
+        return;
+    }
+    const double end = std::max(m_setup.watchSongEndMs, m_songLengthMs);
+    restartAt(std::clamp(m_clockMs + seconds * 1000.0, 0.0, std::max(0.0, end - 500.0)));
+}
+
+void Game4KeyLayer::watchPause(bool on) {
+    if (m_setup.mode != PlaySetup::Mode::Watch || m_ended || on == m_watchPaused) {
+        return;
+    }
+    m_watchPaused = on;
+    if (on) {
+        pause();
+        pauseKeyAtion();
+        Lumo_MusicManager::pauseMusic();
+    } else {
+        resume();
+        resumeKeyAtion();
+        Lumo_MusicManager::playMusic();
+    }
+    showModeProgress();
+}
+
+void Game4KeyLayer::showModeBanner() {
+    if (m_setup.mode == PlaySetup::Mode::Play) {
+        return;
+    }
+    if (Label* label = Label::create("", kHudFont, 22)) {
+        label->setName("modeBanner");
+        label->setPosition(visibleSize.width / 2, visibleSize.height - 96);
+        label->setColor(Color3B(150, 255, 200));
+        addChild(label, kPanelZ + 1);
+    }
+    showModeProgress();
+}
+
+void Game4KeyLayer::showModeProgress() {
+    auto* label = dynamic_cast<Label*>(getChildByName("modeBanner"));
+    if (label == nullptr) {
+        return;
+    }
+    std::string text;
+    if (m_setup.mode == PlaySetup::Mode::Practice) {
+        text = "PRACTICE  from " + clockText(m_setup.practiceFromMs);
+        if (m_setup.practiceToMs > 0) {
+            text += " to " + clockText(m_setup.practiceToMs);
+        }
+        if (m_setup.practiceLoop) {
+            text += "  LOOP " + std::to_string(m_loops + 1);
+        }
+    } else {
+        text = std::string(m_watchPaused ? "REPLAY PAUSED  " : "REPLAY  ") + clockText(m_clockMs) +
+               " / " + clockText(std::max(m_setup.watchSongEndMs, m_songLengthMs)) +
+               "    Space pause   ← → 5 s   Esc leave";
+    }
+    if (label->getString() != text) {
+        label->setString(text);
+    }
+}
+
+bool Game4KeyLayer::watchKey(EventKeyboard::KeyCode key) {
+    if (m_setup.mode != PlaySetup::Mode::Watch || m_ended || !session.begun()) {
+        return false;
+    }
+    using Key = EventKeyboard::KeyCode;
+    switch (key) {
+    case Key::KEY_SPACE:
+        watchPause(!m_watchPaused);
+        return true;
+    case Key::KEY_LEFT_ARROW:
+        watchSeek(-5.0);
+        return true;
+    case Key::KEY_RIGHT_ARROW:
+        watchSeek(5.0);
+        return true;
+    case Key::KEY_ESCAPE:
+    case Key::KEY_BACKSPACE:
+        if (m_watchPaused) {
+            resume();
+        }
+        leavePlay();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1535,6 +1846,9 @@ void Game4KeyLayer::menuPauseCallBack(Ref*) {
 }
 
 void Game4KeyLayer::saveData() {
+    if (!m_setup.counts()) {
+        return; // a practice or a watched replay keeps nothing
+    }
     UserData* record = UserData::getInstance();
     record->setPixNum(chartSize);
     record->setMissKeyNum(missCount);
@@ -1548,6 +1862,9 @@ void Game4KeyLayer::saveData() {
 }
 
 void Game4KeyLayer::reportPlay(bool won) {
+    if (!m_setup.counts()) {
+        return;
+    }
     PlaySummary play;
     play.song = PlayHistory::selectedSong();
     if (play.song.isBuiltin() && play.song.builtinIndex < MusicCatalogue::kBuiltinSongCount) {

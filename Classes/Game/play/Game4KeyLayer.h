@@ -8,6 +8,7 @@
 #include "Classes/Game/charts/MusicTimeKey.h"
 #include "Classes/Game/play/PlaySetup.h"
 #include "Classes/Game/play/model/PlaySession.h"
+#include "engine/core/events/EventKeyboard.h"
 #include "engine/core/memory/RefPtr.h"
 #include "engine/core/nodes/Layer.h"
 
@@ -23,6 +24,7 @@ namespace engine {
 class Event;
 class EventCustom;
 class EventListenerTouchAllAtOnce;
+class EventListenerKeyboard;
 class Label;
 class LoadingBar;
 class Ref;
@@ -95,6 +97,21 @@ public:
     void changeScroll(int steps);
     // The changes made during this play, at their song times.
     const std::vector<ScrollChange>& scrollChanges() const { return m_scrollChanges; }
+
+    // --- Practice and watching a replay (PlaySetup::Mode) -----------------------------------
+    // The play again from `songMs`: every picture cleared, the rules run without pictures to
+    // there (a watched replay's inputs included), the song moved there.
+    void restartAt(double songMs);
+    // A watched replay: its keys (Space pauses, the arrows seek by 5 s, Escape leaves), and the
+    // same by call. True when the key was the viewer's.
+    bool watchKey(engine::EventKeyboard::KeyCode key);
+    void watchSeek(double seconds);
+    void watchPause(bool on);
+    bool watchPaused() const { return m_watchPaused; }
+    // Loops of a looping practice done so far.
+    int practiceLoops() const { return m_loops; }
+    // The song's own audio offset in force, ms (on top of the global one).
+    double songOffsetMs() const { return m_songOffsetMs; }
 
     // --- Spawning ---------------------------------------------------------------------------
     // A key of `entry` now: the free test, the lane draw and the lane's creator.
@@ -263,6 +280,15 @@ private:
     void countEarlyLate(double offsetMs);
     void showHitOffset(double offsetMs);
     void showScrollSpeed();
+    // Where a practice's section starts its song (its first key less a lead-in), song ms.
+    double sectionStartMs() const;
+    void computePracticeEnd();
+    // A practice section or a watched replay has come to its end: loop, or back to the list.
+    void sectionDone();
+    // Leaves a practice or a watched replay for the song list; nothing is kept.
+    void leavePlay();
+    void showModeBanner();
+    void showModeProgress();
     // What the session did since the last call, as pictures.
     void showEvents();
     void showEvent(const play::PlayEvent& event);
@@ -319,5 +345,15 @@ private:
     std::size_t m_nextDrawn = 0;        // the first session key whose nodes may be due
     int m_early = 0;
     int m_late = 0;
+    // The keys and options the session began with (a restart begins it again with them).
+    std::vector<play::PlayKey> m_sessionKeys;
+    play::PlaySession::Options m_sessionOptions;
+    double m_songOffsetMs = 0.0;
+    double m_practiceEndMs = 0.0; // song ms when the practice's section is done (0: its end)
+    bool m_sectionDone = false;
+    int m_loops = 0;
+    std::size_t m_watchNext = 0; // the next of a watched replay's inputs
+    bool m_watchPaused = false;
+    engine::RefPtr<engine::EventListenerKeyboard> m_watchKeys;
     bool m_showHitOffsets = false;
 };

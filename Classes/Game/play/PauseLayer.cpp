@@ -4,6 +4,7 @@
 #include "Classes/Game/settings/GameSettings.h"
 
 #include "Classes/Game/menus/GameMainScene.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
 #include "Classes/Game/play/GameScene.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
@@ -113,13 +114,24 @@ void PauseLayer::menuContinuteCallBack(Ref* sender) {
 
 void PauseLayer::menuBackCallBack(Ref*) {
     playClick();
+    // The same play again: a practice restarts its section, a play its song.
+    Game4KeyLayer* field = Game4KeyLayer::running();
+    PlaySetup again = field != nullptr ? field->setup() : PlaySetup::fromSelection();
+    again.scrollSeconds.reset(); // the player's speed of now
+    again.scrollChanges.clear();
+    if (again.mode == PlaySetup::Mode::Play) {
+        again.noFail.reset();
+    }
     leavePausedPlay();
-    Director::getInstance()->replaceScene(GameScene::create());
+    Director::getInstance()->replaceScene(GameScene::create(again));
 }
 
 void PauseLayer::menuQuietCallBack(Ref*) {
     playClick();
-    if (!GameSettings::freePlay()) {
+    // Quitting a practice costs no life: it was never a play.
+    const Game4KeyLayer* field = Game4KeyLayer::running();
+    const bool practice = field != nullptr && !field->setup().counts();
+    if (!GameSettings::freePlay() && !practice) {
         UserData* record = UserData::getInstance();
         record->setLifeCount(record->getLifeCount() - 1);
         if (record->getLifeCount() == 4) {

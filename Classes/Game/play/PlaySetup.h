@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classes/Game/charts/MusicTimeKey.h"
+#include "Classes/Game/play/model/PlaySession.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,25 @@ struct PlaySetup {
     // (a replay's); none: the player's setting, changed as the player changes it.
     std::optional<double> scrollSeconds;
     std::vector<ScrollChange> scrollChanges;
+
+    // What the play is for. A practice or a watched replay costs no life, keeps no history row,
+    // no best score, no record and no replay.
+    enum class Mode {
+        Play,
+        // From `practiceFromMs` of song time to `practiceToMs` (0: the song's end), looping when
+        // `practiceLoop`; the keys before the start are not in it. No fail.
+        Practice,
+        // A recorded play drawn again from `watchInputs` (the replay's), at 1: the player can
+        // pause it and seek it by 5 s.
+        Watch,
+    };
+    Mode mode = Mode::Play;
+    double practiceFromMs = 0;
+    double practiceToMs = 0;
+    bool practiceLoop = false;
+    std::vector<play::LaneInput> watchInputs;
+    double watchSongEndMs = 0; // when the recorded play's song ended
+    bool counts() const { return mode == Mode::Play; }
 
     // The selection globals' song and difficulty (gameMode, builtinIndex, songURL, songLevel).
     static PlaySetup fromSelection();

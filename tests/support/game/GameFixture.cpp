@@ -2,6 +2,9 @@
 // scripted song player on the fake host.
 #include "tests/support/game/GameFixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Classes/Game/app/AppDelegate.h"
 #include "Classes/Game/app/GameLoadingScene.h"
 #include "Classes/Game/play/AutoPlayer.h"
@@ -28,7 +31,7 @@ void SongClock::advance(double dt) {
     if (!playing || ended) {
         return;
     }
-    position += dt;
+    position += dt * rate;
     if (position >= length) {
         position = length;
         playing = false;
@@ -133,6 +136,28 @@ void GameFixture::defineHost() {
     });
     m_host.defineHandler("getMusicCurTimes", "()D", [this](Args) {
         return std::optional<HostValue>(HostValue::ofDouble(m_song.position));
+    });
+    // The optional player methods, as a player that can stretch, seek and preview has them.
+    m_host.defineHandler("setMusicRate", "(I)V", [this](Args args) {
+        m_song.rate = std::clamp(args.empty() ? 100 : args[0].toInt(), 50, 200) / 100.0;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("getMusicRate", "()I", [this](Args) {
+        return std::optional<HostValue>(HostValue::ofInt(int(std::lround(m_song.rate * 100))));
+    });
+    m_host.defineHandler("seekMusic", "(I)V", [this](Args args) {
+        m_song.position = std::min(m_song.length, (args.empty() ? 0 : args[0].toInt()) / 1000.0);
+        m_song.ended = false;
+        ++m_song.seeks;
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("playPreview", "(Ljava/lang/String;)V", [this](Args args) {
+        m_song.preview = args.empty() || !args[0].string() ? "" : *args[0].string();
+        return std::optional<HostValue>(HostValue());
+    });
+    m_host.defineHandler("stopPreview", "()V", [this](Args) {
+        m_song.preview.clear();
+        return std::optional<HostValue>(HostValue());
     });
 }
 

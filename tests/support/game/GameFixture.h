@@ -28,6 +28,9 @@ struct SongClock {
     bool ended = false;
     bool stopped = false; // stopMusic since the last initPlayerWithURL
     std::string url;      // last path given to initPlayerWithURL
+    double rate = 1.0;    // "setMusicRate": song seconds a second
+    std::string preview;  // the song previewing ("playPreview"); "" when stopped
+    int seeks = 0;        // "seekMusic" calls
 
     void advance(double dt);
 };
