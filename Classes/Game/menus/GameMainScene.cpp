@@ -4,11 +4,13 @@
 #include "Classes/Game/app/ChangerLayer.h"
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/app/StartScene.h"
+#include "Classes/Game/charts/BuiltinTables.h"
 #include "Classes/Game/charts/MusicFileProcess.h"
 #include "Classes/Game/menus/LifeShopLayer.h"
 #include "Classes/Game/menus/MenuScreen.h"
 #include "Classes/Game/menus/MusicCatalogue.h"
 #include "Classes/Game/menus/NaturalOrder.h"
+#include "Classes/Game/menus/PracticeLayer.h"
 #include "Classes/Game/play/GameScene.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
@@ -34,8 +36,11 @@
 #include "engine/ui/widgets/Text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 using namespace engine;
@@ -257,6 +262,7 @@ void GameMainScene::enterFinish() {
 
     songListView = dynamic_cast<ListView*>(MenuScreen::child(root, "songListView"));
     addLevelSwitch(root);
+    addTools(root);
 
     if (GameSettings::freePlay() && root != nullptr) {
         // Free play is on: plays cost no life, so the list says so beside its title.
@@ -268,7 +274,7 @@ void GameMainScene::enterFinish() {
         }
     }
 
-    if (gameMode == 1 && root != nullptr) {
+    if (root != nullptr) {
         if (Text* label = Text::create("", kGradeFont, kFilterFontSize)) {
             label->setName("filter");
             label->setTextColor(Color3B(255, 214, 90));
@@ -310,6 +316,18 @@ void GameMainScene::enterFinish() {
                                    "main_kuang_zuo/Button_down", kLevelButtonNames[0],
                                    kLevelButtonNames[1], kLevelButtonNames[2]});
         focus->addHotKey(EventKeyboard::KeyCode::KEY_TAB, [this] { nextSongLevel(); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F1, [this] { openPractice(); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F5, [this] { nextSort(); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F6, [this] { stepRate(-1); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F7, [this] { stepRate(+1); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F8, [this] { stepSongOffset(-1); });
+        focus->addHotKey(EventKeyboard::KeyCode::KEY_F9, [this] { stepSongOffset(+1); });
+        for (const char* name : {"tool_sort", "tool_rate_down", "tool_rate_up", "tool_offset_down",
+                                 "tool_offset_up", "tool_practice"}) {
+            if (Node* tool = MenuScreen::child(root, name)) {
+                focus->addTarget(tool);
+            }
+        }
         focus->setList(songListView, "Button");
         if (songListView != nullptr && !songListView->getItems().empty()) {
             focus->focus(songListView->getItems().front()->getChildByName("Button"));
@@ -411,6 +429,10 @@ void GameMainScene::resetMusicLibrary() {
         for (int i = 0; i < MusicCatalogue::kBuiltinListCount; ++i) {
             names.emplace_back(MusicCatalogue::kBuiltinTitles[i]);
             paths.emplace_back(MusicCatalogue::kBuiltinPaths[i]);
+            artists.emplace_back(MusicCatalogue::kBuiltinArtist);
+            // The length from the song's analysis table: its last frame's time.
+            const int frames = builtinFrameCounts[i];
+            lengths.push_back(frames > 0 ? (builtinTimes[i][frames - 1] + 500) / 1000 : 0);
             log("url =    %s", MusicCatalogue::kBuiltinPaths[i]);
         }
     }
@@ -426,6 +448,9 @@ void GameMainScene::resetMusicLibrary() {
         }
         if (k < lengths.size() && lengths[k] > 0) {
             library.back().seconds = lengths[k];
+        }
+        if (gameMode == 0) {
+            library.back().builtinIndex = static_cast<int32_t>(k);
         }
     }
     // The device's songs in the order of the device's collation when the host has one, else in
@@ -474,7 +499,7 @@ void GameMainScene::sortLibrary() {
 }
 
 void GameMainScene::applyFilter() {
-    const std::string needle = gameMode == 1 ? filterText : std::string();
+    const std::string& needle = filterText;
     musicList.clear();
     for (const Music& music : library) {
         if (needle.empty() || containsCaseless(music.title, needle) ||
@@ -482,11 +507,82 @@ void GameMainScene::applyFilter() {
             musicList.push_back(music);
         }
     }
+    sortRows();
+}
+
+void GameMainScene::sortRows() {
+    // The library is in title order; the other orders keep it among equals, and songs without
+    // the value go last.
+    if (m_sortBy == SortBy::List) {
+        return;
+    }
+    if (m_sortBy == SortBy::Title) {
+        if (gameMode == 0) {
+            std::stable_sort(
+                musicList.begin(), musicList.end(), [](const Music& a, const Music& b) {
+                    return naturalLess(naturalSortKey(a.title), naturalSortKey(b.title));
+                });
+        }
+        return;
+    }
+    if (m_sortBy == SortBy::Artist) {
+        std::stable_sort(musicList.begin(), musicList.end(), [](const Music& a, const Music& b) {
+            if (a.artist.empty() != b.artist.empty()) {
+                return b.artist.empty();
+            }
+            return naturalLess(naturalSortKey(a.artist), naturalSortKey(b.artist));
+        });
+        return;
+    }
+    if (m_sortBy == SortBy::Length) {
+        std::stable_sort(musicList.begin(), musicList.end(), [](const Music& a, const Music& b) {
+            if ((a.seconds > 0) != (b.seconds > 0)) {
+                return a.seconds > 0;
+            }
+            return a.seconds < b.seconds;
+        });
+        return;
+    }
+    // Best grade and last played come from the score history.
+    struct Stat {
+        int grade = -1;
+        std::string last;
+    };
+    std::map<std::string, Stat> stats;
+    auto keyOf = [](const SongId& id) {
+        return id.isBuiltin() ? "b:" + std::to_string(id.builtinIndex) : "p:" + id.path;
+    };
+    if (PlayHistory* history = PlayHistory::installed()) {
+        for (const SongStats& stat : history->songStats(songLevel)) {
+            stats[keyOf(stat.song)] = {stat.bestGrade, stat.lastPlayed};
+        }
+    }
+    std::vector<std::pair<Stat, Music>> rows;
+    rows.reserve(musicList.size());
+    for (Music& music : musicList) {
+        const SongId id{music.builtinIndex, music.path};
+        auto it = stats.find(keyOf(id));
+        rows.emplace_back(it != stats.end() ? it->second : Stat(), std::move(music));
+    }
+    const bool byGrade = m_sortBy == SortBy::Grade;
+    std::stable_sort(rows.begin(), rows.end(), [byGrade](const auto& a, const auto& b) {
+        if (byGrade) {
+            return a.first.grade > b.first.grade;
+        }
+        if (a.first.last.empty() != b.first.last.empty()) {
+            return b.first.last.empty();
+        }
+        return a.first.last > b.first.last;
+    });
+    musicList.clear();
+    for (auto& row : rows) {
+        musicList.push_back(std::move(row.second));
+    }
 }
 
 void GameMainScene::setFilter(const std::string& text) {
     const std::string limited = utf8Prefix(text, kFilterMaxLength);
-    if (gameMode != 1 || limited == filterText) {
+    if (limited == filterText) {
         return;
     }
     filterText = limited;
@@ -535,7 +631,12 @@ void GameMainScene::initListView(int count) {
         if (index < static_cast<int>(musicList.size())) {
             MenuScreen::setText(button->getChildByName("num"), numberedRow(index + 1));
             showBestGrade(button, index);
-            showDetail(button, rowDetail(musicList[index]));
+            // A built-in row shows its length: every one is the game's own.
+            Music shown = musicList[index];
+            if (shown.builtinIndex >= 0) {
+                shown.artist.clear();
+            }
+            showDetail(button, rowDetail(shown));
         } else {
             // An empty library or no match for the filter: the first row says so and starts
             // nothing.
@@ -653,7 +754,9 @@ void GameMainScene::menuStartCallBack(Ref* sender) {
             return;
         }
         songURL = musicList[index].path;
-        builtinIndex = index;
+        builtinIndex = std::max(0, musicList[index].builtinIndex);
+        Lumo_MusicManager::stopPreview();
+        m_previewing.clear();
         Director::getInstance()->replaceScene(
             TransitionFade::create(kSceneFade, GameScene::create()));
     } else if (LifeShopLayer* shop = LifeShopLayer::create()) {
@@ -694,7 +797,8 @@ void GameMainScene::menuListCallBack(Ref*, Widget::TouchEventType type) {
 PlayedSong GameMainScene::songOfRow(int index) const {
     PlayedSong song;
     song.song.path = musicList[static_cast<std::size_t>(index)].path;
-    song.song.builtinIndex = gameMode == 0 ? index : -1;
+    song.song.builtinIndex =
+        gameMode == 0 ? musicList[static_cast<std::size_t>(index)].builtinIndex : -1;
     song.title = musicList[static_cast<std::size_t>(index)].title;
     return song;
 }
@@ -744,8 +848,8 @@ void GameMainScene::buttomDownCallBack(Ref*, Widget::TouchEventType type) {
 }
 
 bool GameMainScene::onKeyPressed(EventKeyboard::KeyCode key) {
-    if (gameMode != 1 || (keyFocus != nullptr && !keyFocus->isLive())) {
-        return false; // the built-in list, or a dialog over the list has the keys
+    if (keyFocus != nullptr && !keyFocus->isLive()) {
+        return false; // a dialog over the list has the keys
     }
     const char typed = typedChar(key);
     bool took = false;
@@ -773,7 +877,7 @@ bool GameMainScene::onKeyPressed(EventKeyboard::KeyCode key) {
 bool GameMainScene::onTextInput(const std::string& text) {
     const EventKeyboard::KeyCode key = typingKey;
     typingKey = EventKeyboard::KeyCode::KEY_NONE;
-    if (gameMode != 1 || (keyFocus != nullptr && !keyFocus->isLive())) {
+    if (keyFocus != nullptr && !keyFocus->isLive()) {
         return false;
     }
     const std::string typed = beyondAscii(text);
@@ -836,10 +940,11 @@ void GameMainScene::logListed() const {
     log("song list: %zu songs listed %.0f ms after the screen began", library.size(), ms);
 }
 
-void GameMainScene::update(float) {
+void GameMainScene::update(float dt) {
     if (readingMusic) {
         followMusicReading();
     }
+    followPreview(dt);
     const int lives = UserData::getInstance()->getLifeCount();
     if (lives > 4) {
         MenuScreen::setVisible(timeMinuteLabel, false);
@@ -876,4 +981,178 @@ void GameMainScene::setTimeSp(int c) {
     for (int i = 0; i < 6; ++i) {
         MenuScreen::setVisible(refillMarks[i], i <= c);
     }
+}
+
+// --- Sort, rate, the song's offset, practice, preview ---------------------------------------
+
+namespace {
+
+constexpr const char* kSortNames[] = {"LIST", "TITLE", "ARTIST", "LENGTH", "GRADE", "RECENT"};
+constexpr float kToolX = 78.0f;
+constexpr float kToolWidth = 144.0f;
+constexpr float kToolFont = 17.0f;
+
+} // namespace
+
+void GameMainScene::addTools(Node* root) {
+    if (root == nullptr) {
+        return;
+    }
+    const std::string stored = UserDefault::getInstance()->getStringForKey(kSortKey, "list");
+    for (int i = 0; i < int(SortBy::Count); ++i) {
+        std::string name = kSortNames[i];
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (stored == name) {
+            m_sortBy = SortBy(i);
+        }
+    }
+    // A column left of the list: the sort, the rate, the highlighted song's offset, practice.
+    const Size wide(kToolWidth, 48);
+    const Size half(kToolWidth / 2 - 4, 40);
+    m_sortButton = MenuScreen::addTextButton(root, "tool_sort", "", wide, Vec2(kToolX, 545),
+                                             kToolFont, [this] { nextSort(); });
+    m_rateButton = MenuScreen::addTextButton(root, "tool_rate", "", wide, Vec2(kToolX, 470),
+                                             kToolFont, [this] { stepRate(+1); });
+    MenuScreen::addTextButton(root, "tool_rate_down", "\u2212", half, Vec2(kToolX - 37, 424), 22,
+                              [this] { stepRate(-1); });
+    MenuScreen::addTextButton(root, "tool_rate_up", "+", half, Vec2(kToolX + 37, 424), 22,
+                              [this] { stepRate(+1); });
+    m_offsetButton = MenuScreen::addTextButton(root, "tool_offset", "", wide, Vec2(kToolX, 350),
+                                               kToolFont, [this] { stepSongOffset(+1); });
+    MenuScreen::addTextButton(root, "tool_offset_down", "\u2212", half, Vec2(kToolX - 37, 304), 22,
+                              [this] { stepSongOffset(-1); });
+    MenuScreen::addTextButton(root, "tool_offset_up", "+", half, Vec2(kToolX + 37, 304), 22,
+                              [this] { stepSongOffset(+1); });
+    MenuScreen::addTextButton(root, "tool_practice", "PRACTICE", wide, Vec2(kToolX, 230), kToolFont,
+                              [this] { openPractice(); });
+    refreshTools();
+}
+
+void GameMainScene::refreshTools() {
+    char text[48];
+    if (auto* sort = dynamic_cast<Button*>(m_sortButton)) {
+        std::snprintf(text, sizeof text, "SORT %s", kSortNames[int(m_sortBy)]);
+        sort->setTitleText(text);
+    }
+    if (auto* rate = dynamic_cast<Button*>(m_rateButton)) {
+        std::snprintf(text, sizeof text, "RATE %.1fx", GameSettings::rate());
+        rate->setTitleText(text);
+    }
+    if (auto* offset = dynamic_cast<Button*>(m_offsetButton)) {
+        const int row = highlightedRow();
+        PlayHistory* history = PlayHistory::installed();
+        const double ms =
+            row >= 0 && history != nullptr ? history->songOffsetMs(songOfRow(row).song) : 0.0;
+        std::snprintf(text, sizeof text, "OFFSET %+.0f ms", ms);
+        offset->setTitleText(text);
+        offset->setOpacity(row >= 0 && history != nullptr ? 255 : kUnchosenOpacity);
+    }
+}
+
+void GameMainScene::setSortBy(SortBy by) {
+    if (by == SortBy::Count) {
+        return;
+    }
+    m_sortBy = by;
+    std::string name = kSortNames[int(by)];
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    UserDefault::getInstance()->setStringForKey(kSortKey, name);
+    UserDefault::getInstance()->flush();
+    if (!readingMusic) {
+        applyFilter();
+        refillList();
+    }
+    refreshTools();
+}
+
+void GameMainScene::nextSort() {
+    setSortBy(SortBy((int(m_sortBy) + 1) % int(SortBy::Count)));
+}
+
+void GameMainScene::stepRate(int direction) {
+    GameSettings::setRate(GameSettings::rate() + direction * GameSettings::kRateStep);
+    refreshTools();
+}
+
+int GameMainScene::highlightedRow() const {
+    Node* focused = keyFocus != nullptr ? keyFocus->getFocused() : nullptr;
+    const int row = focused != nullptr && focused->getName() == "Button" ? focused->getTag() : -1;
+    return row >= 0 && row < static_cast<int>(musicList.size()) ? row : -1;
+}
+
+void GameMainScene::stepSongOffset(int direction) {
+    const int row = highlightedRow();
+    PlayHistory* history = PlayHistory::installed();
+    if (row < 0 || history == nullptr) {
+        return;
+    }
+    const SongId song = songOfRow(row).song;
+    const double now = history->songOffsetMs(song);
+    const double next = std::clamp(std::round(now / kSongOffsetStepMs) * kSongOffsetStepMs +
+                                       direction * kSongOffsetStepMs,
+                                   -kSongOffsetLimitMs, kSongOffsetLimitMs);
+    if (!history->setSongOffsetMs(song, next)) {
+        logWarning("song list: the offset of %s could not be kept", song.path.c_str());
+    }
+    refreshTools();
+}
+
+void GameMainScene::openPractice() {
+    const int row = highlightedRow();
+    if (row < 0 || getChildByName(PracticeLayer::kName) != nullptr) {
+        return;
+    }
+    const Music& music = musicList[static_cast<std::size_t>(row)];
+    if (gameMode == 1 && !hasKeys(music.path)) {
+        MenuScreen::showTip(this, kUnplayableTip);
+        return;
+    }
+    PlaySetup setup;
+    setup.source = gameMode == 1 ? PlaySetup::Source::Device : PlaySetup::Source::Builtin;
+    setup.builtinIndex = std::max(0, music.builtinIndex);
+    setup.path = gameMode == 1 ? music.path : std::string();
+    setup.level = songLevel;
+    setup.rate = GameSettings::rate();
+    MusicFileProcess* source = MusicFileProcess::getInstance();
+    if (setup.isBuiltin()) {
+        source->processBuiltin(setup.builtinIndex, setup.level);
+    } else {
+        source->process(setup.path, setup.level);
+    }
+    setup.chart = source->getKeyTimeSpectrumVec();
+    if (PracticeLayer* layer = PracticeLayer::create(setup, music.title, music.seconds)) {
+        addChild(layer, 200);
+    }
+}
+
+void GameMainScene::followPreview(float dt) {
+    if (getChildByName(PracticeLayer::kName) != nullptr) {
+        return; // the dialog keeps the song it was opened on
+    }
+    const int row = readingMusic ? -1 : highlightedRow();
+    if (row != m_previewRow) {
+        m_previewRow = row;
+        m_previewWait = 0;
+        refreshTools(); // the offset shown is the highlighted song's
+        return;
+    }
+    if (row < 0) {
+        return;
+    }
+    m_previewWait += dt;
+    const std::string& path = musicList[static_cast<std::size_t>(row)].path;
+    if (m_previewWait >= kPreviewDelay && m_previewing != path) {
+        m_previewing = path;
+        Lumo_MusicManager::playPreview(path);
+    }
+}
+
+void GameMainScene::onExit() {
+    if (!m_previewing.empty()) {
+        Lumo_MusicManager::stopPreview();
+        m_previewing.clear();
+    }
+    Scene::onExit();
 }

@@ -101,6 +101,32 @@ public:
     static constexpr const char* kDifficultyKey = "fallbeat.difficulty";
     static int32_t storedSongLevel();
 
+    // --- Sort, rate, the song's offset, practice, preview ------------------------------------
+    // The order of the rows, kept under kSortKey: as the catalogue gives them (the built-in
+    // table's order; the device's collation of the titles), by title, artist, length (shortest
+    // first), best grade at the chosen difficulty (best first) or last played (latest first);
+    // songs without the value come after, in the catalogue's order.
+    enum class SortBy { List, Title, Artist, Length, Grade, LastPlayed, Count };
+    static constexpr const char* kSortKey = "fallbeat.sortBy";
+    void setSortBy(SortBy by);
+    SortBy sortBy() const { return m_sortBy; }
+    void nextSort();
+    // The playback rate of the next play (GameSettings::rate), by 0.1 within 0.5..2.0.
+    void stepRate(int direction);
+    // The highlighted song's own audio offset, by 5 ms within ±300 ms (kept by the history).
+    void stepSongOffset(int direction);
+    // The practice set-up for the highlighted song (F1 or PRACTICE).
+    void openPractice();
+    // The row the keyboard highlights (-1 when it is not on a row).
+    int highlightedRow() const;
+    // The song the preview plays ("" none): the highlighted row's, once it has stayed
+    // kPreviewDelay on it.
+    const std::string& previewing() const { return m_previewing; }
+    static constexpr float kPreviewDelay = 0.35f;
+    static constexpr double kSongOffsetStepMs = 5.0;
+    static constexpr double kSongOffsetLimitMs = 300.0;
+    void onExit() override;
+
     // MY MUSIC asks the host to read the device's music on its own thread. While it does, the
     // first row counts the files read ("Reading music… 1,234 files", every frame) and the
     // screen works as usual; when it has ended the list is filled. True until then.
@@ -130,6 +156,12 @@ private:
     void followMusicReading();
     // Logs how long MY MUSIC took to list its songs.
     void logListed() const;
+    // Orders musicList by m_sortBy.
+    void sortRows();
+    void addTools(engine::Node* root);
+    void refreshTools();
+    // The preview follows the highlight.
+    void followPreview(float dt);
 
     std::vector<Music> library;   // every row of the catalogue
     std::vector<Music> musicList; // the rows shown (library, filtered)
@@ -154,4 +186,11 @@ private:
     engine::Node* listHighlight = nullptr;
     Lumo_KeyFocus* keyFocus = nullptr; // child
     std::array<engine::Widget*, 3> levelButtons{};
+    SortBy m_sortBy = SortBy::List;
+    engine::Node* m_sortButton = nullptr;
+    engine::Node* m_rateButton = nullptr;
+    engine::Node* m_offsetButton = nullptr;
+    int m_previewRow = -1;    // the highlighted row the preview waits on
+    float m_previewWait = 0;  // how long it has stayed there
+    std::string m_previewing; // the song previewing
 };

@@ -1,6 +1,8 @@
 // The menu screens' shared pieces.
 #include "Classes/Game/menus/MenuScreen.h"
 
+#include "engine/ui/widgets/Button.h"
+
 #include "Classes/Game/menus/LifeShopLayer.h"
 #include "Classes/Game/menus/RanksLayer.h"
 #include "Classes/Game/record/UserData.h"
@@ -257,4 +259,28 @@ bool MenuScreen::showTip(Node* owner, const std::string& text) {
     owner->addChild(tip, kTipZOrder);
     tip->tipAtion();
     return true;
+}
+
+engine::Button* MenuScreen::addTextButton(engine::Node* parent, const std::string& name,
+                                          const std::string& title, engine::Size size,
+                                          engine::Vec2 position, float fontSize,
+                                          std::function<void()> onClick) {
+    engine::Button* button = parent != nullptr ? engine::Button::create("m_row.png") : nullptr;
+    if (button == nullptr) {
+        return nullptr;
+    }
+    button->setScale9Enabled(true, {24.0f, 24.0f, 16.0f, 16.0f});
+    button->setContentSize(size);
+    button->setPosition(position);
+    button->setName(name);
+    button->setTitleText(title);
+    button->setTitleFontSize(fontSize);
+    button->addClickEventListener([onClick = std::move(onClick)](engine::Ref*) {
+        playClickSound();
+        if (onClick) {
+            onClick();
+        }
+    });
+    parent->addChild(button);
+    return button;
 }

@@ -15,8 +15,9 @@ class Lumo_KeyFocus;
 struct PlayedSong;
 
 namespace engine {
+class Button;
 class Node;
-}
+} // namespace engine
 
 // Stateless helpers; engine thread only. A scene-file node that is missing is a broken asset:
 // the lookups then yield null and the writes do nothing, so a screen never crashes on one.
@@ -101,4 +102,11 @@ public:
     // A self-removing tip ("s_bg.png" with `text` on it) in the middle of the window, added to
     // `owner` above its other children. False (nothing shown) when the frame is missing.
     static bool showTip(engine::Node* owner, const std::string& text);
+    // A button of the song list's kind ("m_row.png" stretched to `size`) titled `title` at
+    // `position`, added to `parent` under `name`; a click plays the click sound and runs
+    // `onClick`. Null when the frame is missing.
+    static engine::Button* addTextButton(engine::Node* parent, const std::string& name,
+                                         const std::string& title, engine::Size size,
+                                         engine::Vec2 position, float fontSize,
+                                         std::function<void()> onClick);
 };

@@ -15,9 +15,11 @@ struct Music {
     // What songURL becomes when the row is chosen: a package path for a built-in song, the host's
     // path or URL for a device song.
     std::string path;
-    // A device song's artist tag and length in seconds ("" and 0 when unknown).
+    // The song's artist and length in seconds ("" and 0 when unknown).
     std::string artist;
     int32_t seconds = 0;
+    // A built-in song's table index (its row before any sort or filter); -1 for a device song.
+    int32_t builtinIndex = -1;
     // Carried along with the record; nothing reads it.
     int32_t spare = 0;
 };

@@ -46,6 +46,9 @@ inline constexpr std::array<const char*, kBuiltinSongCount> kBuiltinPaths = {
     "res/music/Cut_and_Dry_Electronic_Hard.mp3",
 };
 
+// The artist the built-in songs are listed under (they are made with the game).
+inline constexpr const char* kBuiltinArtist = "Fallbeat";
+
 // The row the song list shows when the device has no music.
 inline constexpr const char* kEmptyLibraryMessage = "No music found on this device";
 

@@ -116,7 +116,8 @@ void PauseLayer::menuBackCallBack(Ref*) {
     playClick();
     // The same play again: a practice restarts its section, a play its song.
     Game4KeyLayer* field = Game4KeyLayer::running();
-    PlaySetup again = field != nullptr ? field->setup() : PlaySetup::fromSelection();
+    PlaySetup again =
+        field != nullptr && !field->setup().counts() ? field->setup() : PlaySetup::fromSelection();
     again.scrollSeconds.reset(); // the player's speed of now
     again.scrollChanges.clear();
     if (again.mode == PlaySetup::Mode::Play) {

@@ -597,9 +597,9 @@ void DesktopGame::saveReplayOfPlay() {
 }
 
 bool DesktopGame::typesLetters() {
-    // MY MUSIC types every letter into its filter, D F J K included.
-    return gameMode == 1 && dynamic_cast<GameMainScene*>(
-                                engine::Director::getInstance()->getRunningScene()) != nullptr;
+    // Both song lists type every letter into their filter, D F J K included.
+    return dynamic_cast<GameMainScene*>(engine::Director::getInstance()->getRunningScene()) !=
+           nullptr;
 }
 
 std::string DesktopGame::screenName() {

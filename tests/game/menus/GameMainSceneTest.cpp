@@ -6,8 +6,12 @@
 #include "Classes/Game/charts/BuiltinTables.h"
 #include "Classes/Game/charts/MusicFileProcess.h"
 #include "Classes/Game/menus/LifeShopLayer.h"
+#include "Classes/Game/menus/MenuScreen.h"
 #include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/play/PlaySetup.h"
+#include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_TipSprite.h"
 #include "engine/core/events/TextInput.h"
 #include "engine/storage/UserDefault.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -652,15 +657,20 @@ TEST_F(MyMusicFilterTest, TheFirstRowCountsTheFilesWhileTheHostReadsThem) {
     EXPECT_EQ(hostCalls("resetMusicData"), 1); // taken once
 }
 
-TEST_F(MyMusicFilterTest, TheBuiltInListHasNoFilterAndNoRowDetails) {
+TEST_F(MyMusicFilterTest, TheBuiltInListIsFilteredTooAndItsRowsShowTheirLengths) {
     GameMainScene* scene = showMain();
     ASSERT_NE(scene, nullptr);
-    type("run");
-    typeText("\u00F6");
+    ASSERT_NE(find(rowButton(0), "detail"), nullptr);
+    EXPECT_EQ(MenuScreen::textOf(find(rowButton(0), "detail")), "1:51")
+        << "Battleground's length from its table; the artist is the game's own, not shown";
+    type("ru");
+    EXPECT_EQ(scene->getFilter(), "ru");
+    ASSERT_EQ(scene->getMusicList().size(), 1u);
+    EXPECT_EQ(scene->getMusicList()[0].title, "Run");
+    EXPECT_EQ(scene->getMusicList()[0].builtinIndex, 3) << "its table's index, whatever its row";
+    app.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(scene->getFilter(), "");
-    EXPECT_EQ(node("filter"), nullptr);
     EXPECT_EQ(list()->getItemCount(), 5u);
-    EXPECT_EQ(find(rowButton(0), "detail"), nullptr);
 }
 
 // A device song is analysed when its row is touched: one whose analysis gives no keys shows a
@@ -886,3 +896,123 @@ TEST_F(GameMainSceneTest, SettingUpRestartsTheMenuTune) {
 }
 
 } // namespace
+
+namespace {
+
+// The history's view of which songs were played, with their grades and dates.
+class StatsHistory : public PlayHistory {
+public:
+    StatsHistory() { PlayHistory::install(this); }
+    ~StatsHistory() override { PlayHistory::install(nullptr); }
+    void recordPlay(const PlaySummary&) override {}
+    std::vector<PlayedSong> playedSongs() override { return {}; }
+    std::vector<RankedPlay> bestPlays(const SongId&, std::size_t, int) override { return {}; }
+    int bestGrade(const SongId&, int) override { return -1; }
+    std::vector<RankedTotal> bestTotals(std::size_t) override { return {}; }
+    std::vector<SongStats> songStats(int) override { return stats; }
+    double songOffsetMs(const SongId& song) override {
+        auto it = offsets.find(song.path);
+        return it != offsets.end() ? it->second : 0.0;
+    }
+    bool setSongOffsetMs(const SongId& song, double ms) override {
+        offsets[song.path] = ms;
+        return true;
+    }
+    std::vector<SongStats> stats;
+    std::map<std::string, double> offsets;
+};
+
+} // namespace
+
+// Every order of both lists: the catalogue's, title, artist, length, best grade, last played;
+// songs without the value after the others, in the catalogue's order. The order is kept.
+TEST_F(MyMusicFilterTest, EveryListSortsByTitleArtistLengthGradeAndLastPlayed) {
+    StatsHistory history;
+    history.stats = {{{-1, "/m/quiet.wav"}, 2, "2026-12-01 10:00:00"},
+                     {{-1, "/m/rain.mp3"}, 5, "2026-11-01 10:00:00"},
+                     {{-1, "/m/morning.mp3"}, -1, "2026-12-24 09:00:00"}};
+    using Sort = GameMainScene::SortBy;
+    struct Case {
+        Sort by;
+        std::vector<std::string> titles;
+    };
+    // Artists: Rain - Morning Glory, Night Drive - The Drivers, Morning Song - Aurora, Quiet -
+    // none; lengths 187, 59, unknown, 3600.
+    const Case cases[] = {
+        {Sort::List, {"Morning Song", "Night Drive", "Quiet", "Rain"}},
+        {Sort::Title, {"Morning Song", "Night Drive", "Quiet", "Rain"}},
+        {Sort::Artist, {"Morning Song", "Night Drive", "Rain", "Quiet"}}, // The Drivers as D
+        {Sort::Length, {"Night Drive", "Rain", "Quiet", "Morning Song"}},
+        {Sort::Grade, {"Rain", "Quiet", "Morning Song", "Night Drive"}},
+        {Sort::LastPlayed, {"Morning Song", "Quiet", "Rain", "Night Drive"}},
+    };
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    for (const Case& c : cases) {
+        scene->setSortBy(c.by);
+        std::vector<std::string> titles;
+        for (const Music& m : scene->getMusicList()) {
+            titles.push_back(m.title);
+        }
+        EXPECT_EQ(titles, c.titles) << int(c.by);
+    }
+    app.pressKey(EventKeyboard::KeyCode::KEY_F5);
+    EXPECT_EQ(scene->sortBy(), Sort::List) << "F5 steps round";
+    scene->setSortBy(Sort::Length);
+    gameMode = 0;
+    GameMainScene* builtin = showMain();
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin->sortBy(), Sort::Length) << "kept";
+    const std::vector<Music>& rows = builtin->getMusicList();
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(rows[i - 1].seconds, rows[i].seconds) << "the built-in songs by length too";
+    }
+    builtin->setSortBy(Sort::Title);
+    EXPECT_EQ(builtin->getMusicList().front().title, "Battleground");
+    EXPECT_EQ(builtin->getMusicList()[1].title, "The Fiery Furnace") << "without its article";
+}
+
+// The song list's tools: the rate of the next play, the highlighted song's own offset (kept by
+// the history under the song), and the preview of the highlighted song once the highlight has
+// stayed on it.
+TEST_F(MyMusicFilterTest, RateOffsetAndPreviewFollowTheHighlightedSong) {
+    StatsHistory history;
+    std::vector<std::string> previews;
+    host.defineHandler("playPreview", "(Ljava/lang/String;)V", [&](auto args) {
+        previews.push_back(*args[0].string());
+        return std::optional<HostValue>(HostValue());
+    });
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->highlightedRow(), 0);
+    app.advance(0.5);
+    EXPECT_EQ(scene->previewing(), "/m/morning.mp3");
+    EXPECT_EQ(previews, std::vector<std::string>{"/m/morning.mp3"}) << "asked of the host once";
+    app.pressKey(EventKeyboard::KeyCode::KEY_DOWN_ARROW);
+    app.advance(0.1);
+    EXPECT_EQ(scene->previewing(), "/m/morning.mp3") << "not yet: the highlight may move on";
+    app.advance(0.4);
+    EXPECT_EQ(scene->previewing(), "/m/night.mp3");
+
+    app.pressKey(EventKeyboard::KeyCode::KEY_F9);
+    app.pressKey(EventKeyboard::KeyCode::KEY_F9);
+    app.pressKey(EventKeyboard::KeyCode::KEY_F8);
+    EXPECT_DOUBLE_EQ(history.offsets["/m/night.mp3"], 5.0);
+    EXPECT_EQ(history.offsets.count("/m/morning.mp3"), 0u);
+    for (int i = 0; i < 80; ++i) {
+        app.pressKey(EventKeyboard::KeyCode::KEY_F8);
+    }
+    EXPECT_DOUBLE_EQ(history.offsets["/m/night.mp3"], -300.0) << "within 300 ms";
+
+    for (int i = 0; i < 3; ++i) {
+        app.pressKey(EventKeyboard::KeyCode::KEY_F7);
+    }
+    EXPECT_DOUBLE_EQ(GameSettings::rate(), 1.3);
+    for (int i = 0; i < 30; ++i) {
+        app.pressKey(EventKeyboard::KeyCode::KEY_F6);
+    }
+    EXPECT_DOUBLE_EQ(GameSettings::rate(), 0.5) << "from 0.5";
+    EXPECT_DOUBLE_EQ(PlaySetup::fromSelection().rate, 0.5) << "the next play's";
+    GameSettings::setRate(1.0);
+}
