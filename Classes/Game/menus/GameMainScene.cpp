@@ -1019,7 +1019,7 @@ void GameMainScene::addTools(Node* root) {
     MenuScreen::addTextButton(root, "tool_rate_up", "+", half, Vec2(kToolX + 37, 424), 22,
                               [this] { stepRate(+1); });
     m_offsetButton = MenuScreen::addTextButton(root, "tool_offset", "", wide, Vec2(kToolX, 350),
-                                               kToolFont, [this] { stepSongOffset(+1); });
+                                               kToolFont - 2, [this] { stepSongOffset(+1); });
     MenuScreen::addTextButton(root, "tool_offset_down", "\u2212", half, Vec2(kToolX - 37, 304), 22,
                               [this] { stepSongOffset(-1); });
     MenuScreen::addTextButton(root, "tool_offset_up", "+", half, Vec2(kToolX + 37, 304), 22,

@@ -3,11 +3,16 @@
 
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/menus/MenuScreen.h"
+#include "Classes/Game/play/GameScene.h"
+#include "Classes/Game/settings/GameSettings.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
+#include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_TouchLayer.h"
+#include "engine/base/Log.h"
 #include "engine/base/PrintableText.h"
 #include "engine/core/actions/Actions.h"
 #include "engine/core/director/Director.h"
+#include "engine/core/director/TransitionFade.h"
 #include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Button.h"
 #include "engine/ui/widgets/Text.h"
@@ -28,6 +33,7 @@ constexpr float kRowStep = 40.0f;
 constexpr float kHeadY = 488.0f;
 constexpr float kSongY = 548.0f;
 constexpr std::size_t kTitleChars = 34;
+constexpr float kWatchX = 811.0f; // between a play's date and the totals board
 
 const Color3B kWhite(240, 236, 255);
 const Color3B kGold(255, 210, 90);
@@ -190,6 +196,15 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
         for (const Column& c : kPlayColumns) {
             addText(m_playRows[i], c.name, "", kRowFont, kWhite, c.x, y);
         }
+        // Watching the row's replay: a button when it can be, "OLD" when it is of a format
+        // that cannot be drawn again.
+        addText(m_playRows[i], "replay", "", 12.0f, kDim, kWatchX, y);
+        m_watchButtons[i] =
+            MenuScreen::addTextButton(m_playRows[i], "watch", "WATCH", Size(72, 32),
+                                      Vec2(kWatchX, y), 13, [this, i] { watch(i); });
+        if (m_watchButtons[i] != nullptr) {
+            m_watchButtons[i]->setVisible(false);
+        }
         std::snprintf(name, sizeof name, "total_%d", i);
         m_totalRows[i] = Node::create();
         m_totalRows[i]->setName(name);
@@ -231,6 +246,7 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
             m_songs.insert(m_songs.begin(), *start);
         }
     }
+    m_rate = GameSettings::rate();
     m_level = songLevel >= kLevelEasy && songLevel <= kLevelHard ? songLevel : kLevelNormal;
     setLevelFilter(m_level); // shows the song
     showTotals();
@@ -240,6 +256,11 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
         focus->addTarget(m_levelButton);
         focus->addTarget(back);
         focus->addTarget(next);
+        for (Widget* button : m_watchButtons) {
+            if (button != nullptr) {
+                focus->addTarget(button);
+            }
+        }
         focus->focus(back);
         focus->addHotKey(EventKeyboard::KeyCode::KEY_LEFT_ARROW, [this] { switchSong(-1); });
         focus->addHotKey(EventKeyboard::KeyCode::KEY_RIGHT_ARROW, [this] { switchSong(1); });
@@ -281,22 +302,42 @@ void RanksLayer::nextLevelFilter() {
 }
 
 void RanksLayer::showSong() {
-    std::vector<RankedPlay> plays;
+    std::vector<RankedPlay>& plays = m_plays;
+    plays.clear();
     if (m_songs.empty()) {
         m_title->setString("No plays yet");
     } else {
         const PlayedSong& song = m_songs[static_cast<std::size_t>(m_song)];
-        m_title->setString(shortTitle(song.title));
-        plays = m_history->bestPlays(song.song, kRows, m_level);
+        // Plays rank apart by rate: those at the song list's rate.
+        char rate[16];
+        std::snprintf(rate, sizeof rate, "  %.1fx", m_rate);
+        m_title->setString(shortTitle(song.title) + (m_rate != 1.0 ? rate : ""));
+        plays = m_history->bestPlaysAt(song.song, kRows, m_level, m_rate);
     }
     char text[32];
     for (int i = 0; i < kRows; ++i) {
         Node* row = m_playRows[i];
+        if (m_watchButtons[i] != nullptr) {
+            m_watchButtons[i]->setVisible(false);
+        }
+        setRowText(row, "replay", "", kDim);
         if (i >= static_cast<int>(plays.size())) {
             for (const Column& c : kPlayColumns) {
                 setRowText(row, c.name, "", kWhite);
             }
             continue;
+        }
+        switch (m_history->replayState(plays[std::size_t(i)].replay)) {
+        case PlayHistory::ReplayState::Watchable:
+            if (m_watchButtons[i] != nullptr) {
+                m_watchButtons[i]->setVisible(true);
+            }
+            break;
+        case PlayHistory::ReplayState::OlderFormat:
+            setRowText(row, "replay", "OLD", kDim); // a replay of an older format
+            break;
+        default:
+            break;
         }
         const RankedPlay& p = plays[static_cast<std::size_t>(i)];
         const Color3B color = p.won ? kWhite : kLost;
@@ -352,6 +393,22 @@ void RanksLayer::showTotals() {
     if (totals.empty()) {
         setRowText(m_totalRows[0], "total", "No totals yet", kDim);
     }
+}
+
+void RanksLayer::watch(int i) {
+    if (i < 0 || i >= static_cast<int>(m_plays.size()) || m_closed) {
+        return;
+    }
+    PlaySetup setup;
+    std::string why;
+    if (!m_history->loadReplay(m_plays[std::size_t(i)].replay, setup, why)) {
+        engine::logWarning("ranks: the replay cannot be watched: %s", why.c_str());
+        MenuScreen::showTip(this, "This replay cannot be watched");
+        return;
+    }
+    m_closed = true;
+    Lumo_MusicManager::stopPreview();
+    Director::getInstance()->replaceScene(TransitionFade::create(0.3f, GameScene::create(setup)));
 }
 
 void RanksLayer::close() {

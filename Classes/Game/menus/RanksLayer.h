@@ -42,6 +42,12 @@ public:
     // Easy, Normal, Hard, all, and round again.
     void nextLevelFilter();
     void close();
+    // Watches the replay of row `i` of the plays shown: its play drawn again in the play field;
+    // a tip says why when it cannot be. Rows show "WATCH" when their replay can be watched, and
+    // "OLD" (with no button) when it is of an older format.
+    void watch(int i);
+    // The plays shown now.
+    const std::vector<RankedPlay>& getPlays() const { return m_plays; }
 
     const std::vector<PlayedSong>& getSongs() const { return m_songs; }
     int getSongIndex() const { return m_song; }
@@ -70,5 +76,8 @@ private:
     engine::Text* m_title = nullptr; // children
     engine::Widget* m_levelButton = nullptr;
     engine::Node* m_playRows[kRows] = {};
+    engine::Widget* m_watchButtons[kRows] = {};
+    std::vector<RankedPlay> m_plays;
+    double m_rate = 1.0; // the plays shown are at this rate (the song list's)
     engine::Node* m_totalRows[kRows] = {};
 };

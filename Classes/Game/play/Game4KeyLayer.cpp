@@ -1068,7 +1068,7 @@ void Game4KeyLayer::addLiveStats() {
     if (accuracyLabel) {
         accuracyLabel->setName("liveAccuracy");
         accuracyLabel->setAnchorPoint(Vec2(1, 0.5f));
-        accuracyLabel->setPosition(1262, 622);
+        accuracyLabel->setPosition(1250, 588);
         accuracyLabel->setColor(Color3B(255, 236, 170));
         addChild(accuracyLabel, kPanelZ + 1);
     }
@@ -1076,7 +1076,7 @@ void Game4KeyLayer::addLiveStats() {
     if (earlyLateLabel) {
         earlyLateLabel->setName("earlyLate");
         earlyLateLabel->setAnchorPoint(Vec2(1, 0.5f));
-        earlyLateLabel->setPosition(1262, 594);
+        earlyLateLabel->setPosition(1250, 562);
         earlyLateLabel->setColor(Color3B(200, 220, 255));
         addChild(earlyLateLabel, kPanelZ + 1);
     }
@@ -1609,11 +1609,21 @@ void Game4KeyLayer::showModeBanner() {
     if (m_setup.mode == PlaySetup::Mode::Play) {
         return;
     }
-    if (Label* label = Label::create("", kHudFont, 22)) {
+    // Under the song's progress bar, between the panels.
+    if (Label* label = Label::create("", kHudFont, 20)) {
         label->setName("modeBanner");
-        label->setPosition(visibleSize.width / 2, visibleSize.height - 96);
+        label->setPosition(visibleSize.width / 2, visibleSize.height - 50);
         label->setColor(Color3B(150, 255, 200));
         addChild(label, kPanelZ + 1);
+    }
+    if (m_setup.mode == PlaySetup::Mode::Watch) {
+        if (Label* hints =
+                Label::create("Space pause   \u2190 \u2192 5 s   Esc leave", kHudFont, 15)) {
+            hints->setName("modeHints");
+            hints->setPosition(visibleSize.width / 2, visibleSize.height - 74);
+            hints->setColor(Color3B(200, 220, 255));
+            addChild(hints, kPanelZ + 1);
+        }
     }
     showModeProgress();
 }
@@ -1625,17 +1635,21 @@ void Game4KeyLayer::showModeProgress() {
     }
     std::string text;
     if (m_setup.mode == PlaySetup::Mode::Practice) {
-        text = "PRACTICE  from " + clockText(m_setup.practiceFromMs);
+        text = "PRACTICE " + clockText(m_setup.practiceFromMs);
         if (m_setup.practiceToMs > 0) {
-            text += " to " + clockText(m_setup.practiceToMs);
+            text += "\u2013" + clockText(m_setup.practiceToMs);
         }
         if (m_setup.practiceLoop) {
             text += "  LOOP " + std::to_string(m_loops + 1);
         }
+        if (m_setup.rate != 1.0) {
+            char rate[16];
+            std::snprintf(rate, sizeof rate, "  %.1fx", m_setup.rate);
+            text += rate;
+        }
     } else {
         text = std::string(m_watchPaused ? "REPLAY PAUSED  " : "REPLAY  ") + clockText(m_clockMs) +
-               " / " + clockText(std::max(m_setup.watchSongEndMs, m_songLengthMs)) +
-               "    Space pause   ← → 5 s   Esc leave";
+               " / " + clockText(std::max(m_setup.watchSongEndMs, m_songLengthMs));
     }
     if (label->getString() != text) {
         label->setString(text);

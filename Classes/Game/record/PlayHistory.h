@@ -3,6 +3,8 @@
 // installs (the desktop keeps it in a local database; without one the game keeps no history).
 #pragma once
 
+#include "Classes/Game/play/PlaySetup.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -147,6 +149,21 @@ public:
     virtual bool setSongOffsetMs(const SongId& song, double ms) {
         (void)song;
         (void)ms;
+        return false;
+    }
+
+    // What a stored play's replay file offers: none, a replay to watch, one of an older format
+    // (it cannot be drawn again), or one that cannot be read.
+    enum class ReplayState { None, Watchable, OlderFormat, Unreadable };
+    virtual ReplayState replayState(const std::string& file) {
+        return file.empty() ? ReplayState::None : ReplayState::Unreadable;
+    }
+    // The replay in `file` as a play to watch (PlaySetup::Mode::Watch, its chart, lanes,
+    // inputs); false with `why` in plain words when it cannot be watched.
+    virtual bool loadReplay(const std::string& file, PlaySetup& watch, std::string& why) {
+        (void)file;
+        (void)watch;
+        why = "replays are not kept here";
         return false;
     }
 

@@ -2,9 +2,15 @@
 #include "platform/desktop/app/DesktopPlayHistory.h"
 
 #include "Classes/Game/app/SelectionGlobals.h"
+#include "engine/base/AtomicFile.h"
+#include "platform/desktop/app/Replay.h"
 #include "platform/desktop/host/DesktopHost.h"
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/desktop/host/ScoreHistory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 namespace desktop {
 
@@ -148,6 +154,54 @@ bool DesktopPlayHistory::setSongOffsetMs(const SongId& song, double ms) {
 
 int DesktopPlayHistory::bestGrade(const SongId& song, int level) {
     return m_host.history().bestGrade(storeSong(song), songLevelName(level));
+}
+
+PlayHistory::ReplayState DesktopPlayHistory::replayState(const std::string& file) {
+    if (file.empty()) {
+        return ReplayState::None;
+    }
+    std::string text;
+    if (engine::readWholeFile(file, text) != 0) {
+        return ReplayState::Unreadable;
+    }
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("format") ||
+        !j["format"].is_number_integer()) {
+        return ReplayState::Unreadable;
+    }
+    const auto format = j["format"].get<std::int64_t>();
+    return format < Replay::kFormat    ? ReplayState::OlderFormat
+           : format == Replay::kFormat ? ReplayState::Watchable
+                                       : ReplayState::Unreadable;
+}
+
+bool DesktopPlayHistory::loadReplay(const std::string& file, PlaySetup& watch, std::string& why) {
+    std::optional<Replay> replay = Replay::load(file, why);
+    if (!replay) {
+        return false;
+    }
+    if (!replay->chart || !replay->lanes) {
+        why = "the replay holds no chart to draw";
+        return false;
+    }
+    if (!replay->isBuiltin()) {
+        // The same file as when the play was recorded.
+        struct stat st {};
+        if (::stat(replay->path.c_str(), &st) != 0) {
+            why = "its song " + replay->path + " is gone";
+            return false;
+        }
+        if ((replay->size && *replay->size != std::int64_t(st.st_size)) ||
+            (replay->mtime && *replay->mtime != std::int64_t(st.st_mtime))) {
+            why = "its song " + replay->path + " has changed since";
+            return false;
+        }
+    }
+    watch = replay->setup();
+    watch.mode = PlaySetup::Mode::Watch;
+    watch.watchInputs = replay->inputs;
+    watch.watchSongEndMs = replay->songEndMs.value_or(0.0);
+    return true;
 }
 
 std::vector<RankedTotal> DesktopPlayHistory::bestTotals(std::size_t count) {

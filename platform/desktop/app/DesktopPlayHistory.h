@@ -28,6 +28,8 @@ public:
     std::vector<SongStats> songStats(int level) override;
     double songOffsetMs(const SongId& song) override;
     bool setSongOffsetMs(const SongId& song, double ms) override;
+    ReplayState replayState(const std::string& file) override;
+    bool loadReplay(const std::string& file, PlaySetup& watch, std::string& why) override;
 
     // The replay file of the play recorded last (saved once its results show).
     void attachReplay(const std::string& file);
