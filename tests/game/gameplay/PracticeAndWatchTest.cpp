@@ -150,7 +150,7 @@ TEST_F(PracticeAndWatchTest, AWatchedReplayIsTheRecordedPlaySoughtAndPausedAtWil
     watch.seed = recorded.detail->seed;
     watch.mode = PlaySetup::Mode::Watch;
     watch.watchInputs = recorded.detail->inputs;
-    watch.watchSongEndMs = recorded.detail->songEndMs;
+    watch.watchSongEndMs = recorded.detail->songEndMs.value_or(0.0);
     const int lives = UserData::getInstance()->getLifeCount();
     Game4KeyLayer* field = startWith(watch, *recorded.detail->setup.chart);
     untilBegun(field);
