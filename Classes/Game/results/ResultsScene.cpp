@@ -1,6 +1,8 @@
 // The results scenes' shared set-up, buttons and life shop.
 #include "Classes/Game/results/ResultsScene.h"
 
+#include "Classes/Game/results/OffsetHistogram.h"
+
 #include "Classes/Game/play/CountUp.h"
 
 #include "Classes/Game/app/SelectionGlobals.h"
@@ -129,6 +131,8 @@ Node* ResultsScene::buildScreen(const std::string& sceneFile) {
     MenuScreen::setNumber(MenuScreen::child(root, "ticknum"), counts.holdTicks);
     MenuScreen::setNumber(MenuScreen::child(root, "breaknum"), counts.holdBreaks);
     MenuScreen::setNumber(MenuScreen::child(root, "storm"), UserData::getInstance()->getStormNum());
+    // The play's timing in the band under the counts (x 150..1130, y 110..200).
+    OffsetHistogram::addTo(root, PlayHistory::lastPlay(), Vec2(150, 110));
     return root;
 }
 

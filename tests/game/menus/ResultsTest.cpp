@@ -11,6 +11,7 @@
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameOverScoreScene.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
+#include "Classes/Game/results/OffsetHistogram.h"
 #include "Classes/Lumo/Lumo_KeyFocus.h"
 #include "engine/files/FileUtils.h"
 #include "engine/storage/UserDefault.h"
@@ -619,3 +620,41 @@ TEST_F(ResultsTest, OverResultsBackButtonAndBackKey) {
 }
 
 } // namespace
+
+// The results' picture of the timing: the judged presses' offsets by 5 ms bins from 100 ms early
+// to 100 ms late (those beyond in the end bins), their mean and spread; nothing without presses.
+TEST_F(ResultsTest, TheTimingOfThePlayIsAHistogramWithItsMeanAndSpread) {
+    const std::vector<double> offsets = {-12.0, -3.0, 0.0, 4.0, 4.5, 21.0, -140.0};
+    const std::vector<int> bins = OffsetHistogram::binsOf(offsets);
+    ASSERT_EQ(bins.size(), 40u);
+    EXPECT_EQ(bins[0], 1) << "-140 ms: in the first bin";
+    EXPECT_EQ(bins[17], 1) << "-12 in -15..-10";
+    EXPECT_EQ(bins[19], 1) << "-3 in -5..0";
+    EXPECT_EQ(bins[20], 3) << "0, 4 and 4.5 in 0..5";
+    EXPECT_EQ(bins[24], 1) << "21 in 20..25";
+    const OffsetStats stats = OffsetHistogram::statsOf({-10.0, 10.0, 30.0});
+    EXPECT_EQ(stats.count, 3);
+    EXPECT_DOUBLE_EQ(stats.mean, 10.0);
+    EXPECT_NEAR(stats.spread, 16.33, 0.01);
+
+    PlaySummary& last = PlayHistory::lastPlay();
+    auto detail = std::make_shared<PlayDetail>();
+    for (double o : {-8.0, 2.0, 12.0}) {
+        play::PlaySession::KeyState key;
+        key.status = play::PlaySession::KeyState::Status::Judged;
+        key.offsetMs = o;
+        detail->keys.push_back(key);
+    }
+    detail->keys.push_back({}); // a key never judged counts nothing
+    last.detail = detail;
+    save({.score = 300, .chartSize = 4, .perfect = 3, .misses = 1});
+    show(GameWinScoreScene::create());
+    auto* histogram = dynamic_cast<OffsetHistogram*>(node(OffsetHistogram::kName));
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_EQ(histogram->stats().count, 3);
+    EXPECT_NEAR(histogram->stats().mean, 2.0, 1e-9);
+
+    last.detail.reset();
+    show(GameOverScoreScene::create());
+    EXPECT_EQ(node(OffsetHistogram::kName), nullptr) << "no presses, no picture";
+}
