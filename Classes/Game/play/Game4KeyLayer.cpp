@@ -60,6 +60,9 @@ constexpr int kOverlayZ = 999;
 constexpr int kEffectZ = 100;
 constexpr int kPanelZ = 50; // above the keys (0), below effects and pictures
 constexpr const char* kHudFont = "DejaVuSans-Bold.ttf";
+// The hit-error bar's scale, and the presses its mean arrow averages.
+constexpr float kHitErrorPointsPerMs = 2.0f;
+constexpr std::size_t kHitErrorMean = 20;
 // Hits this many real ms from their moment or more count as early or late.
 constexpr double kEarlyLateMs = 20.0;
 const Vec2 kReleased(-1.0f, -1.0f);
@@ -1144,14 +1147,29 @@ void Game4KeyLayer::showScrollSpeed() {
 }
 
 void Game4KeyLayer::addHitErrorBar() {
-    // A thin bar under the hit line, one point per ms, ±150 ms, with a tick at "on time".
+    // Under the hit line, two points per ms out to 150 ms each side: the nice and perfect
+    // windows as bands, a tick at "on time", each judged press a mark (early left, late right),
+    // and a white arrow at the mean of the last kHitErrorMean presses.
+    constexpr float kScale = kHitErrorPointsPerMs;
     hitErrorBar = Node::create();
     hitErrorBar->setName("hitErrorBar");
-    hitErrorBar->setPosition(640, hitBand.getMinY() - 12);
-    hitErrorBar->addChild(LayerColor::create(Color4B(255, 255, 255, 70), 300, 4));
-    hitErrorBar->getChildren().back()->setPosition(-150, -2);
-    hitErrorBar->addChild(LayerColor::create(Color4B(255, 255, 255, 200), 2, 14));
-    hitErrorBar->getChildren().back()->setPosition(-1, -7);
+    hitErrorBar->setPosition(640, hitBand.getMinY() - 14);
+    auto band = [this](double halfMs, Color4B colour, float height) {
+        const float half = static_cast<float>(halfMs) * kScale;
+        LayerColor* layer = LayerColor::create(colour, 2 * half, height);
+        layer->setPosition(-half, -height / 2);
+        hitErrorBar->addChild(layer);
+    };
+    band(150.0, Color4B(255, 255, 255, 60), 6);
+    band(play::kNiceWindowMs, Color4B(48, 224, 255, 90), 6);
+    band(play::kPerfectWindowMs, Color4B(255, 210, 90, 110), 6);
+    hitErrorBar->addChild(LayerColor::create(Color4B(255, 255, 255, 230), 2, 18));
+    hitErrorBar->getChildren().back()->setPosition(-1, -9);
+    LayerColor* mean = LayerColor::create(Color4B(255, 255, 255, 255), 4, 8);
+    mean->setName("hitErrorMean");
+    mean->setPosition(-2, 10);
+    mean->setVisible(false);
+    hitErrorBar->addChild(mean);
     addChild(hitErrorBar, 50);
 }
 
@@ -1159,14 +1177,29 @@ void Game4KeyLayer::markHitError(double offsetMs, Judgement judgement) {
     if (hitErrorBar == nullptr) {
         return;
     }
-    const Color4B colour = judgement == Judgement::Perfect ? Color4B(255, 210, 90, 255)
-                           : judgement == Judgement::Nice  ? Color4B(48, 224, 255, 255)
-                                                           : Color4B(255, 60, 172, 255);
-    LayerColor* mark = LayerColor::create(colour, 3, 12);
+    const Color4B colour = judgement == Judgement::Perfect ? Color4B(255, 220, 110, 255)
+                           : judgement == Judgement::Nice  ? Color4B(80, 235, 255, 255)
+                                                           : Color4B(255, 80, 190, 255);
+    LayerColor* mark = LayerColor::create(colour, 4, 16);
     mark->setName("hitErrorMark");
-    mark->setPosition(static_cast<float>(std::clamp(offsetMs, -150.0, 150.0)) - 1.5f, -6);
-    mark->runAction(Sequence::create(FadeOut::create(1.5f), RemoveSelf::create()));
+    mark->setPosition(
+        static_cast<float>(std::clamp(offsetMs, -150.0, 150.0)) * kHitErrorPointsPerMs - 2.0f, -8);
+    mark->runAction(Sequence::create(FadeOut::create(2.0f), RemoveSelf::create()));
     hitErrorBar->addChild(mark);
+    m_recentOffsets.push_back(offsetMs);
+    if (m_recentOffsets.size() > kHitErrorMean) {
+        m_recentOffsets.erase(m_recentOffsets.begin());
+    }
+    double sum = 0;
+    for (double o : m_recentOffsets) {
+        sum += o;
+    }
+    if (Node* mean = hitErrorBar->getChildByName("hitErrorMean")) {
+        const double average = sum / double(m_recentOffsets.size());
+        mean->setVisible(true);
+        mean->setPositionX(
+            static_cast<float>(std::clamp(average, -150.0, 150.0)) * kHitErrorPointsPerMs - 2.0f);
+    }
 }
 
 void Game4KeyLayer::showCombo(Judgement judgement) {

@@ -218,8 +218,9 @@ public:
     std::array<engine::Node*, 2> stormMarkOn{};
     std::array<engine::Node*, 2> stormMarkOff{};
     float fallTime = 1.1f; // seconds from lane start to lane end
-    // The hit-error bar (the "fallbeat.hitErrorBar" setting; null when off): each judged press
-    // marks its error, early left and late right, fading over 1.5 s.
+    // The hit-error bar (the "fallbeat.hitErrorBar" setting, on by default; null when off), two
+    // points per ms: each judged press marks its error, early left and late right, fading over
+    // 2 s, and an arrow stands at the mean of the last 20.
     engine::Node* hitErrorBar = nullptr; // child
     void addHitErrorBar();
     void markHitError(double offsetMs, Judgement judgement);
@@ -345,6 +346,7 @@ private:
     std::size_t m_nextDrawn = 0;        // the first session key whose nodes may be due
     int m_early = 0;
     int m_late = 0;
+    std::vector<double> m_recentOffsets; // of the hit-error bar's mean
     // The keys and options the session began with (a restart begins it again with them).
     std::vector<play::PlayKey> m_sessionKeys;
     play::PlaySession::Options m_sessionOptions;

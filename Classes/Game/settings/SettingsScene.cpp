@@ -26,7 +26,8 @@ constexpr float kSceneFade = 0.08f;
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 constexpr float kRowX = 600.0f;
 constexpr float kTopRowY = 590.0f;
-constexpr float kRowGap = 56.0f; // the rows stand 2 points apart, the last clear of BACK
+constexpr float kRowGap = 47.0f;   // the rows stand 1 point apart, the last clear of BACK
+constexpr float kRowScale = 0.72f; // of the row frame (640 x 64) and its - and +
 constexpr float kMessageY = 18.0f;
 
 // Why a key the game uses elsewhere cannot play a lane.
@@ -59,7 +60,7 @@ std::string refusalOf(EventKeyboard::KeyCode key) {
 
 bool isNumber(SettingsScene::Row row) {
     return row == SettingsScene::MusicVolume || row == SettingsScene::EffectsVolume ||
-           row == SettingsScene::AudioOffset;
+           row == SettingsScene::AudioOffset || row == SettingsScene::ScrollSpeed;
 }
 
 // Up from the top wraps to the bottom and down from the bottom to the top.
@@ -154,6 +155,7 @@ bool SettingsScene::init() {
         button->setPosition(kRowX, y);
         button->setTitleFontName(kFont);
         button->setTitleFontSize(28);
+        button->setScale(kRowScale);
         button->addClickEventListener([this, row](Ref*) {
             MenuScreen::playClickSound();
             step(row, +1);
@@ -170,8 +172,10 @@ bool SettingsScene::init() {
         Button* plus = Button::create("set_plus.png", "set_plus_p.png");
         minus->setName("minus_" + std::to_string(i));
         plus->setName("plus_" + std::to_string(i));
-        minus->setPosition(kRowX + 380.0f, y);
-        plus->setPosition(kRowX + 460.0f, y);
+        minus->setPosition(kRowX + 300.0f, y);
+        plus->setPosition(kRowX + 370.0f, y);
+        minus->setScale(kRowScale);
+        plus->setScale(kRowScale);
         minus->addClickEventListener([this, row](Ref*) {
             MenuScreen::playClickSound();
             step(row, -1);
@@ -241,6 +245,14 @@ void SettingsScene::step(Row row, int direction) {
     case HitErrorBar:
         m_settings.hitErrorBar = !m_settings.hitErrorBar;
         break;
+    case HitOffsets:
+        m_settings.hitOffsets = !m_settings.hitOffsets;
+        break;
+    case ScrollSpeed:
+        // 0.4 .. 2.0 s, stopping at the ends.
+        m_settings.scrollSeconds = GameSettings::clampScroll(m_settings.scrollSeconds +
+                                                             direction * GameSettings::kScrollStep);
+        break;
     case SameLanes:
         m_settings.sameLanes = !m_settings.sameLanes;
         break;
@@ -283,6 +295,13 @@ std::string SettingsScene::rowText(Row row) const {
     case SameLanes:
         std::snprintf(text, sizeof text, "Same lanes every play   %s",
                       m_settings.sameLanes ? "On" : "Off");
+        break;
+    case HitOffsets:
+        std::snprintf(text, sizeof text, "Hit offsets in ms   %s",
+                      m_settings.hitOffsets ? "On" : "Off");
+        break;
+    case ScrollSpeed:
+        std::snprintf(text, sizeof text, "Scroll speed   %.1f s fall", m_settings.scrollSeconds);
         break;
     case LaneKeys: {
         // While asking: the keys given so far, "_" for the lane asked for, "." after it.

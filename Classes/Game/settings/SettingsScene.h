@@ -36,6 +36,8 @@ public:
         Fullscreen,
         HitErrorBar,
         SameLanes,
+        HitOffsets,
+        ScrollSpeed,
         LaneKeys,
         RowCount
     };

@@ -34,11 +34,16 @@ TEST_F(GameplayTest, TheHitErrorBarMarksEarlyLeftAndLateRightUnlessSwitchedOff) 
         engine::Node* mark = bar->getChildren().back();
         EXPECT_EQ(mark->getName(), "hitErrorMark");
         EXPECT_EQ(mark->getPositionX() < 0, c.early) << c.offsetMs;
-        EXPECT_NEAR(mark->getPositionX() + 1.5f, c.offsetMs, 0.01) << "one point per ms";
+        EXPECT_NEAR(mark->getPositionX() + 2.0f, 2 * c.offsetMs, 0.01) << "two points per ms";
         ++touchId;
     }
-    fx.advance(2.0);
-    EXPECT_EQ(bar->getChildren().size(), 2u) << "the marks fade and go";
+    engine::Node* mean = bar->getChildByName("hitErrorMean");
+    ASSERT_NE(mean, nullptr);
+    EXPECT_NEAR(mean->getPositionX() + 2.0f, 0.0, 0.01) << "the mean of -27 and 27";
+    fx.advance(2.5);
+    for (engine::Node* child : bar->getChildren()) {
+        EXPECT_NE(child->getName(), "hitErrorMark") << "the marks fade and go";
+    }
 }
 
 } // namespace
