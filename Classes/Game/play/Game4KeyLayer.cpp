@@ -1716,6 +1716,18 @@ bool Game4KeyLayer::watchKey(EventKeyboard::KeyCode key) {
     }
 }
 
+void Game4KeyLayer::stepSongOffset(int direction) {
+    constexpr double kStepMs = 5.0;
+    constexpr double kLimitMs = 300.0;
+    m_songOffsetMs = std::clamp(
+        std::round(m_songOffsetMs / kStepMs) * kStepMs + direction * kStepMs, -kLimitMs, kLimitMs);
+    PlayHistory* history = PlayHistory::installed();
+    if (history != nullptr && m_setup.source != PlaySetup::Source::None &&
+        !history->setSongOffsetMs(songIdOf(m_setup), m_songOffsetMs)) {
+        engine::logWarning("play: the song's offset could not be kept");
+    }
+}
+
 void Game4KeyLayer::changeScroll(int steps) {
     const double next =
         GameSettings::clampScroll(m_scrollSeconds + steps * GameSettings::kScrollStep);

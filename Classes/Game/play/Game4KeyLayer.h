@@ -112,6 +112,9 @@ public:
     int practiceLoops() const { return m_loops; }
     // The song's own audio offset in force, ms (on top of the global one).
     double songOffsetMs() const { return m_songOffsetMs; }
+    // Steps it by 5 ms within ±300 ms (the pause overlay's F8 and F9), kept by the score
+    // history under the song; in force from the next frame.
+    void stepSongOffset(int direction);
 
     // --- Spawning ---------------------------------------------------------------------------
     // A key of `entry` now: the free test, the lane draw and the lane's creator.

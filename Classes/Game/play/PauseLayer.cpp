@@ -16,8 +16,11 @@
 #include "engine/core/director/TransitionFade.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventListenerTouchOneByOne.h"
+#include "engine/ui/labels/Label.h"
 #include "engine/ui/scene/SceneFileLoader.h"
 #include "engine/ui/widgets/Button.h"
+
+#include <cstdio>
 
 using namespace engine;
 
@@ -86,9 +89,35 @@ void PauseLayer::addKeys(Node* panel) {
     focus->addHotKey(Key::KEY_SPACE, [press, resume] { press(resume); });
     focus->addHotKey(Key::KEY_R, [press, restart] { press(restart); });
     focus->addHotKey(Key::KEY_Q, [press, quit] { press(quit); });
+    // The song's own offset, in force when the play goes on.
+    focus->addHotKey(Key::KEY_F8, [this] { stepSongOffset(-1); });
+    focus->addHotKey(Key::KEY_F9, [this] { stepSongOffset(+1); });
+    if (Label* offset = Label::create("", "DejaVuSans-Bold.ttf", 20)) {
+        offset->setName("songOffset");
+        offset->setPosition(640, 120);
+        addChild(offset, 3);
+        m_offsetLabel = offset;
+        stepSongOffset(0);
+    }
     focus->setModal(true);
     addChild(focus, 2);
     m_keys = focus;
+}
+
+void PauseLayer::stepSongOffset(int direction) {
+    Game4KeyLayer* field = Game4KeyLayer::running();
+    if (field == nullptr) {
+        return;
+    }
+    if (direction != 0) {
+        field->stepSongOffset(direction);
+    }
+    if (m_offsetLabel != nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "SONG OFFSET %+.0f ms    F8 \u2212   F9 +",
+                      field->songOffsetMs());
+        m_offsetLabel->setString(text);
+    }
 }
 
 void PauseLayer::menuContinuteCallBack(Ref* sender) {

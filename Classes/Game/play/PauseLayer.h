@@ -6,6 +6,7 @@
 class Lumo_TouchLayer;
 
 namespace engine {
+class Label;
 class Node;
 class Ref;
 } // namespace engine
@@ -41,8 +42,11 @@ private:
     void addKeys(engine::Node* panel);
     // Restart and quit: clears the record's pause flag and stops the paused song.
     void leavePausedPlay();
+    // F8 and F9: the paused song's own offset down or up by 5 ms (0: shown only).
+    void stepSongOffset(int direction);
 
-    engine::Node* m_keys = nullptr;        // child, until resume
-    Lumo_TouchLayer* m_backdrop = nullptr; // child
-    bool m_closing = false;                // resumed, fading out
+    engine::Node* m_keys = nullptr;         // child, until resume
+    Lumo_TouchLayer* m_backdrop = nullptr;  // child
+    bool m_closing = false;                 // resumed, fading out
+    engine::Label* m_offsetLabel = nullptr; // child
 };

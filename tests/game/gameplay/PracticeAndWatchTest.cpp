@@ -9,6 +9,7 @@
 #include "Classes/Game/play/PauseLayer.h"
 #include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/record/PlayHistory.h"
+#include "engine/core/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
 
 #include <cstdlib>
@@ -28,6 +29,11 @@ public:
     int bestGrade(const SongId&, int) override { return -1; }
     std::vector<RankedTotal> bestTotals(std::size_t) override { return {}; }
     double songOffsetMs(const SongId& song) override { return song == offsetSong ? offset : 0.0; }
+    bool setSongOffsetMs(const SongId& song, double ms) override {
+        offsetSong = song;
+        offset = ms;
+        return true;
+    }
     int recorded = 0;
     SongId offsetSong;
     double offset = 0.0;
@@ -189,4 +195,20 @@ TEST_F(PracticeAndWatchTest, TheSongsOwnOffsetMovesThePlaysClock) {
     EXPECT_DOUBLE_EQ(field->songOffsetMs(), 40.0);
     EXPECT_NEAR(field->songTimeMs(), fx.song().position * 1000 - 40.0, 0.01)
         << "a later sound: the keys come later";
+
+    // In the pause overlay F9 and F8 step it, kept under the song, in force on resume.
+    field->menuPauseCallBack(nullptr);
+    for (auto key :
+         {engine::EventKeyboard::KeyCode::KEY_F9, engine::EventKeyboard::KeyCode::KEY_F9,
+          engine::EventKeyboard::KeyCode::KEY_F9, engine::EventKeyboard::KeyCode::KEY_F8}) {
+        engine::Director::getInstance()->getEventDispatcher().handleKey(key, true);
+        engine::Director::getInstance()->getEventDispatcher().handleKey(key, false);
+    }
+    EXPECT_DOUBLE_EQ(field->songOffsetMs(), 50.0);
+    EXPECT_DOUBLE_EQ(history.offset, 50.0);
+    EXPECT_EQ(history.offsetSong, (SongId{0, "res/music/Battleground.mp3"}));
+    engine::Director::getInstance()->getEventDispatcher().dispatchCustomEvent(
+        "gamepauseresume_event", nullptr);
+    fx.advance(0.5);
+    EXPECT_NEAR(field->songTimeMs(), fx.song().position * 1000 - 50.0, 0.01);
 }
