@@ -721,3 +721,40 @@ TEST_F(DesktopHostTest, BackKeyAsksAndQuitsOnlyOnYes) {
 }
 
 } // namespace
+
+// The optional player methods on the mixer: the rate of the song (in percent), a seek of the
+// open song, and a preview cut from the song's loudest part, the menu tune held meanwhile.
+TEST_F(DesktopHostTest, TheSongPlaysAtARateSeeksAndPreviewsItsLoudestPart) {
+    using namespace media::test;
+    // 30 s: quiet, then 12 s loud from 12 s, then quiet again.
+    std::vector<float> song = sine(22050, 1, 30.0, 330.0);
+    for (std::size_t i = 0; i < song.size(); ++i) {
+        const double t = double(i) / 22050;
+        song[i] *= t >= 12.0 && t < 24.0 ? 1.8f : 0.1f;
+    }
+    const std::string file = music.file("loud.wav");
+    ASSERT_TRUE(writeAudio(file, song, 22050, 1));
+
+    call("setMusicRate", "(I)V", {HostValue::ofInt(150)});
+    EXPECT_EQ(call("getMusicRate", "()I")->toInt(), 150);
+    EXPECT_DOUBLE_EQ(mixer.songRate(), 1.5);
+    call("initPlayerWithURL", "(Ljava/lang/String;)V", {HostValue::ofString(file)});
+    call("seekMusic", "(I)V", {HostValue::ofInt(20000)});
+    call("playMusic", "()V");
+    std::vector<float> out(4410 * 2);
+    mixer.pull(out.data(), 4410); // 0.1 s heard
+    EXPECT_NEAR(call("getMusicCurTimes", "()D")->toDouble(), 20.15, 0.02)
+        << "from 20 s, at 1.5 song seconds a second";
+    call("setMusicRate", "(I)V", {HostValue::ofInt(100)});
+    call("stopMusic", "()V");
+
+    call("playPreview", "(Ljava/lang/String;)V", {HostValue::ofString(file)});
+    host->waitForPreview();
+    EXPECT_TRUE(mixer.isPreviewPlaying());
+    EXPECT_NEAR(host->previewStart(), 9.0, 0.01) << "the first 15 s holding all the loud part";
+    call("stopPreview", "()V");
+    for (int i = 0; i < 12; ++i) {
+        mixer.pull(out.data(), 4410);
+    }
+    EXPECT_FALSE(mixer.isPreviewPlaying()) << "faded out";
+}

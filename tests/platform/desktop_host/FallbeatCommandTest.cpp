@@ -941,3 +941,46 @@ TEST_F(FallbeatCommand, AnInputScriptReachesSettingsAndRanks) {
 }
 
 } // namespace
+
+// A play at 1.5x: the song runs a third faster (fewer frames), the windows are the player's real
+// ms, and the replay keeps the rate, the starting scroll speed and each change of it (F3/F4),
+// scoring the same again without drawing and through the drawn field.
+TEST_F(FallbeatCommand, APlayAtARateAndItsScrollChangesAreKeptInItsReplay) {
+    // The bot plays; the player makes the keys fall faster twice, then slower once.
+    const std::string script = "3000 key down F4\n3010 key up F4\n3500 key down F4\n"
+                               "3510 key up F4\n8000 key down F3\n8010 key up F3\n";
+    std::ofstream(dir.file("mash.txt")) << script;
+    const std::string err = dir.file("err.txt");
+    const std::string replay = dir.file("fast.json");
+    const CommandRun fast = run(exe() + " --quiet --headless --data-dir " + dir.file("rec") +
+                                    " play 1 --autoplay --rate 1.5 --input " +
+                                    dir.file("mash.txt") + " --save-replay " + replay + " --json",
+                                err);
+    ASSERT_EQ(fast.status, 0) << readFile(err);
+    const nlohmann::json played = nlohmann::json::parse(fast.out);
+    EXPECT_DOUBLE_EQ(played["rate"].get<double>(), 1.5);
+    const CommandRun normal =
+        run(exe() + " --quiet --headless --data-dir " + dir.file("n") + " play 1 --autoplay --json",
+            err);
+    ASSERT_EQ(normal.status, 0);
+    const double ratio =
+        played["frames"].get<double>() / nlohmann::json::parse(normal.out)["frames"].get<double>();
+    EXPECT_NEAR(ratio, 1 / 1.5, 0.02) << "the song a third faster";
+
+    const nlohmann::json file = nlohmann::json::parse(readFile(replay));
+    EXPECT_DOUBLE_EQ(file["rate"].get<double>(), 1.5);
+    EXPECT_DOUBLE_EQ(file["scrollSeconds"].get<double>(), 1.1);
+    ASSERT_EQ(file["scrollChanges"].size(), 3u);
+    EXPECT_DOUBLE_EQ(file["scrollChanges"][1][1].get<double>(), 0.9);
+    EXPECT_DOUBLE_EQ(file["scrollChanges"][2][1].get<double>(), 1.0);
+    for (const std::string frames : {"", " --frame-ms 21"}) {
+        const CommandRun again = run(exe() + " --quiet --headless --data-dir " + dir.file("again") +
+                                         frames + " play 1 --replay " + replay + " --json",
+                                     err);
+        EXPECT_EQ(again.status, 0) << frames << readFile(err);
+        EXPECT_EQ(withoutFrames(again.out), withoutFrames(fast.out)) << frames;
+    }
+    // The history keeps the play's rate.
+    const CommandRun refused = run(exe() + " --quiet play 1 --rate 2.5 --headless", err);
+    EXPECT_NE(refused.status, 0) << "a rate past 2.0 is refused";
+}

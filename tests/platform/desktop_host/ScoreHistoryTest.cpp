@@ -222,6 +222,7 @@ TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
     ASSERT_GT(history.recordPlay(next), 0);
     EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
     EXPECT_TRUE(logged(log, "migrated to schema " + std::to_string(ScoreHistory::kSchemaVersion)));
+    EXPECT_DOUBLE_EQ(plays[0].rate, 1.0) << "an older play was at 1";
     EXPECT_FALSE(plays[0].noFail);
     EXPECT_FALSE(plays[0].keys.has_value()) << "the split of an older play is not known";
 }
@@ -369,6 +370,59 @@ TEST_F(ScoreHistoryTest, AnExistingLeaderboardFileIsImportedOnce) {
     ScoreHistory again(dir());
     EXPECT_EQ(again.bestTotals(10).size(), 3u) << "not imported a second time";
     EXPECT_TRUE(fs::exists(dir() + "/leaderboard.json")) << "the old file stays as it was";
+}
+
+} // namespace
+
+namespace {
+
+// Plays rank apart by rate; a song's own offset is kept by its identity (a device file by its
+// path, size and time: a changed file is another song, with no offset); what the song list sorts
+// by comes per song.
+TEST_F(ScoreHistoryTest, PlaysRankApartByRateAndEachSongKeepsItsOwnOffset) {
+    ScoreHistory history(dir());
+    ScoreHistory::Play slow = play(3, 30000, true, 4);
+    slow.rate = 0.8;
+    slow.date = "2026-12-20 10:00:00";
+    ScoreHistory::Play fast = play(3, 20000, true, 5);
+    fast.rate = 1.5;
+    fast.date = "2026-12-21 10:00:00";
+    ScoreHistory::Play normal = play(3, 10000, true, 2);
+    normal.date = "2026-12-25 10:00:00";
+    for (const auto& p : {slow, fast, normal}) {
+        ASSERT_GT(history.recordPlay(p), 0);
+    }
+    const ScoreHistory::Song run = ScoreHistory::songOf(3, "");
+    EXPECT_EQ(history.bestPlays(run, 8).size(), 3u) << "every rate";
+    const auto atFast = history.bestPlays(run, 8, "", 1.5);
+    ASSERT_EQ(atFast.size(), 1u);
+    EXPECT_EQ(atFast[0].score, 20000);
+    EXPECT_DOUBLE_EQ(atFast[0].rate, 1.5);
+    EXPECT_EQ(history.bestPlays(run, 8, "", 1.0)[0].score, 10000);
+
+    // Offsets: set, read back after a reopen, changed, removed by 0.
+    const std::string file = tmp.file("song.wav");
+    writeAll(file, "RIFF....");
+    const ScoreHistory::Song device = ScoreHistory::songOf(-1, file);
+    EXPECT_FALSE(history.songOffset(device));
+    ASSERT_TRUE(history.setSongOffset(device, 25.0));
+    ASSERT_TRUE(history.setSongOffset(run, -10.0));
+    history.close();
+    EXPECT_DOUBLE_EQ(history.songOffset(device).value_or(0), 25.0);
+    EXPECT_DOUBLE_EQ(history.songOffset(run).value_or(0), -10.0);
+    ASSERT_TRUE(history.setSongOffset(device, 30.0));
+    EXPECT_DOUBLE_EQ(history.songOffset(device).value_or(0), 30.0) << "one offset a song";
+    writeAll(file, "RIFF.... and more");
+    EXPECT_FALSE(history.songOffset(ScoreHistory::songOf(-1, file))) << "a changed file";
+    ASSERT_TRUE(history.setSongOffset(run, 0.0));
+    EXPECT_FALSE(history.songOffset(run)) << "0 removes it";
+
+    // The song list's sort keys.
+    const auto stats = history.songStats("normal");
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].song.builtinIndex, 3);
+    EXPECT_EQ(stats[0].bestGrade, 5);
+    EXPECT_EQ(stats[0].lastPlayed, "2026-12-25 10:00:00");
 }
 
 } // namespace
