@@ -141,13 +141,43 @@ BENCHMARK(decodeOneSecond)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// With a song and a second argument RAW: the song's first 20 s heard at 0.5x, 1x and 2x, one
+// after the other, written to RAW as stereo float at 44.1 kHz (`sox -t f32 -r 44100 -c 2 RAW
+// out.wav` to listen; `sox out.wav -n stat` for its pitch).
+void writeHeard(const std::string& song, const std::string& raw) {
+    std::FILE* out = std::fopen(raw.c_str(), "wb");
+    if (out == nullptr) {
+        return;
+    }
+    for (double rate : {0.5, 1.0, 2.0}) {
+        std::string error;
+        auto stream = media::SongStream::open(song, kRate, error);
+        if (!stream) {
+            break;
+        }
+        media::Mixer mixer(kRate);
+        mixer.setSongRate(rate);
+        mixer.loadSong(std::move(stream));
+        mixer.playSong();
+        std::vector<float> block(kBlock * 2);
+        while (mixer.songPosition() < 20.0 && !mixer.isSongEnded()) {
+            mixer.pull(block.data(), kBlock);
+            std::fwrite(block.data(), sizeof(float), block.size(), out);
+        }
+    }
+    std::fclose(out);
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc > 1) {
         g_song = argv[1];
     }
-    std::printf("Key-to-onset offsets after stretching (60 s click train, 243 clicks, real ms: "
-                "heard minus where the song clock puts the click)\n");
+    if (argc > 2) {
+        writeHeard(g_song, argv[2]);
+    }
+    std::printf("Key-to-onset offsets after stretching (60 s click train, real ms: heard minus "
+                "where the song clock puts the click)\n");
     std::printf("rate  heard/clicks  extra  mean    mean|d|  p95    worst\n");
     for (double rate : {0.5, 1.0, 1.5, 2.0}) {
         const Offsets o = offsetsAt(rate);
