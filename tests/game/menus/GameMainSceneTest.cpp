@@ -928,9 +928,20 @@ public:
 // songs without the value after the others, in the catalogue's order. The order is kept.
 TEST_F(MyMusicFilterTest, EveryListSortsByTitleArtistLengthGradeAndLastPlayed) {
     StatsHistory history;
-    history.stats = {{{-1, "/m/quiet.wav"}, 2, "2026-12-01 10:00:00"},
-                     {{-1, "/m/rain.mp3"}, 5, "2026-11-01 10:00:00"},
-                     {{-1, "/m/morning.mp3"}, -1, "2026-12-24 09:00:00"}};
+    struct Stat {
+        const char* path;
+        int grade;
+        const char* date;
+    };
+    for (const Stat& s : {Stat{"/m/quiet.wav", 2, "2026-12-01 10:00:00"},
+                          Stat{"/m/rain.mp3", 5, "2026-11-01 10:00:00"},
+                          Stat{"/m/morning.mp3", -1, "2026-12-24 09:00:00"}}) {
+        SongStats stat;
+        stat.song.path = s.path;
+        stat.bestGrade = s.grade;
+        stat.lastPlayed = s.date;
+        history.stats.push_back(stat);
+    }
     using Sort = GameMainScene::SortBy;
     struct Case {
         Sort by;
