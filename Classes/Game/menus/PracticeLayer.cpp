@@ -13,6 +13,7 @@
 #include "engine/core/events/EventListenerTouchOneByOne.h"
 #include "engine/core/events/Touch.h"
 #include "engine/ui/labels/Label.h"
+#include "engine/ui/nodes/Sprite.h"
 #include "engine/ui/widgets/Button.h"
 
 #include <algorithm>
@@ -64,19 +65,25 @@ bool PracticeLayer::initWith(const PlaySetup& setup, const std::string& title, d
     if (Lumo_TouchLayer* backdrop = Lumo_TouchLayer::create()) {
         addChild(backdrop, 0);
     }
+    // RANKS' panel, under everything of the dialog.
+    if (Sprite* frame = Sprite::createWithSpriteFrameName("k_panel.png")) {
+        frame->setPosition(640, 350);
+        addChild(frame, 1);
+    }
     if (Label* heading = Label::create("PRACTICE", kFont, 40)) {
         heading->setPosition(640, 560);
         heading->setColor(Color3B(150, 255, 200));
-        addChild(heading, 1);
+        addChild(heading, 2);
     }
     if (Label* name = Label::create(title, kFont, 28)) {
         name->setPosition(640, 500);
-        addChild(name, 1);
+        addChild(name, 2);
     }
     m_bar = LayerColor::create(Color4B(255, 255, 255, 60), kBarWidth, kBarHeight);
     m_bar->setPosition(kBarX, kBarY);
     m_bar->setName("seekBar");
-    addChild(m_bar, 1);
+    m_bar->setCascadeOpacityEnabled(false); // its section and marker keep their own
+    addChild(m_bar, 2);
     m_section = LayerColor::create(Color4B(48, 224, 255, 160), 0, kBarHeight);
     m_bar->addChild(m_section);
     m_marker = LayerColor::create(Color4B(255, 210, 90, 255), 4, kBarHeight + 24);
@@ -84,7 +91,7 @@ bool PracticeLayer::initWith(const PlaySetup& setup, const std::string& title, d
     m_text = Label::create("", kFont, 24);
     if (m_text != nullptr) {
         m_text->setPosition(640, 330);
-        addChild(m_text, 1);
+        addChild(m_text, 2);
     }
     Lumo_KeyFocus* focus = Lumo_KeyFocus::create();
     const Size size(150, 56);
@@ -102,6 +109,7 @@ bool PracticeLayer::initWith(const PlaySetup& setup, const std::string& title, d
     if (focus != nullptr) {
         for (Button* button : {back, earlier, later, m_loopButton, go}) {
             if (button != nullptr) {
+                button->setLocalZOrder(3); // over the panel
                 focus->addTarget(button);
             }
         }
