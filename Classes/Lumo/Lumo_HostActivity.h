@@ -49,9 +49,9 @@ inline constexpr std::array<Lumo_HostMethodInfo, 24> kLumoHostActivityMethods = 
 // or preview): the game then plays at 1x, cannot seek and shows no preview. Rates in percent of
 // the song's own speed (50..200, the pitch kept), times in ms.
 inline constexpr std::array<Lumo_HostMethodInfo, 5> kLumoHostActivityPlaybackMethods = {{
-    {"setMusicRate", "(I)V"},  // the rate of the songs opened from now on, and of the open one
-    {"getMusicRate", "()I"},   // the rate in force; 0 when the host cannot change it
-    {"seekMusic", "(I)V"},     // the open song goes on from this ms, playing or paused as it was
+    {"setMusicRate", "(I)V"}, // the rate of the songs opened from now on, and of the open one
+    {"getMusicRate", "()I"},  // the rate in force; 0 when the host cannot change it
+    {"seekMusic", "(I)V"},    // the open song goes on from this ms, playing or paused as it was
     {"playPreview", "(Ljava/lang/String;)V"}, // a song's loudest part, looping, fading in and out,
                                               // the menu tune held meanwhile
     {"stopPreview", "()V"},

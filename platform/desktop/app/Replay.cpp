@@ -277,7 +277,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, std::string& err
             }
             play::Micros previous = 0;
             for (const json& c : *it) {
-                const std::string what = "scroll change " + std::to_string(r.scrollChanges.size() + 1);
+                const std::string what =
+                    "scroll change " + std::to_string(r.scrollChanges.size() + 1);
                 if (!c.is_array() || c.size() != 2) {
                     throw Fault{what + " is not [song ms, seconds]"};
                 }

@@ -317,8 +317,9 @@ void DesktopHost::playPreview(const std::string& url) {
     }
     m_previewThread = std::thread([this, file, generation] {
         std::string error;
-        media::PreviewClip clip = media::makePreviewClip(file, m_mixer.sampleRate(), kPreviewSeconds,
-                                                         kPreviewFadeSeconds, error, &m_previewCancel);
+        media::PreviewClip clip =
+            media::makePreviewClip(file, m_mixer.sampleRate(), kPreviewSeconds, kPreviewFadeSeconds,
+                                   error, &m_previewCancel);
         std::lock_guard lock(m_previewMutex);
         if (generation != m_previewGeneration) {
             return; // a newer preview, or a stop, came meanwhile
