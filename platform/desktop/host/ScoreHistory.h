@@ -69,7 +69,7 @@ public:
         std::string replay;  // the replay file; "" when none
         // Apart; none in plays stored before they were kept (schema 4).
         std::optional<KeyCounts> keys;
-        double rate = 1.0;   // the playback rate; 1 in rows written before rates
+        double rate = 1.0; // the playback rate; 1 in rows written before rates
     };
     // What the song list sorts by: a song with plays, its best grade (won plays at difficulty
     // `difficulty`, -1 none) and when it was last played (local time, any difficulty).

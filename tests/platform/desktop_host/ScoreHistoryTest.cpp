@@ -259,7 +259,8 @@ TEST_F(ScoreHistoryTest, KeyJudgementsAndTicksAreKeptApartAndOlderGradesFollowTh
     rawSql(file, "ALTER TABLE plays DROP COLUMN key_perfect; ALTER TABLE plays DROP COLUMN "
                  "key_nice; ALTER TABLE plays DROP COLUMN key_great; ALTER TABLE plays DROP "
                  "COLUMN key_miss; ALTER TABLE plays DROP COLUMN hold_ticks; ALTER TABLE plays "
-                 "DROP COLUMN hold_breaks; PRAGMA user_version = 3;");
+                 "DROP COLUMN hold_breaks; ALTER TABLE plays DROP COLUMN rate; DROP TABLE "
+                 "song_offsets; PRAGMA user_version = 3;");
     struct Old {
         int perfect, nice, great, miss;
         double accuracy;
