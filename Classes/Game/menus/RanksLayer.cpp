@@ -33,7 +33,13 @@ constexpr float kRowStep = 40.0f;
 constexpr float kHeadY = 488.0f;
 constexpr float kSongY = 548.0f;
 constexpr std::size_t kTitleChars = 34;
-constexpr float kWatchX = 811.0f; // between a play's date and the totals board
+// A play row's replay: the row itself is its button (a faint frame behind the row's texts, from
+// the rank to the date); the line under the rows says what the highlighted row offers.
+constexpr float kRowButtonX = 510.0f;
+constexpr float kRowButtonWidth = 900.0f;
+constexpr float kReplayLineY = 132.0f;
+constexpr const char* kWatchLine = "Return or a click on this play watches its replay";
+constexpr const char* kOldLine = "This play's replay is of an older format: it cannot be watched";
 
 const Color3B kWhite(240, 236, 255);
 const Color3B kGold(255, 210, 90);
@@ -193,17 +199,15 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
         m_playRows[i] = Node::create();
         m_playRows[i]->setName(name);
         panel->addChild(m_playRows[i]);
+        m_watchButtons[i] =
+            MenuScreen::addTextButton(m_playRows[i], "watch", "", Size(kRowButtonWidth, 36),
+                                      Vec2(kRowButtonX, y), 13, [this, i] { watch(i); });
+        if (m_watchButtons[i] != nullptr) {
+            m_watchButtons[i]->setOpacity(70);
+            m_watchButtons[i]->setVisible(false);
+        }
         for (const Column& c : kPlayColumns) {
             addText(m_playRows[i], c.name, "", kRowFont, kWhite, c.x, y);
-        }
-        // Watching the row's replay: a button when it can be, "OLD" when it is of a format
-        // that cannot be drawn again.
-        addText(m_playRows[i], "replay", "", 12.0f, kDim, kWatchX, y);
-        m_watchButtons[i] =
-            MenuScreen::addTextButton(m_playRows[i], "watch", "WATCH", Size(72, 32),
-                                      Vec2(kWatchX, y), 13, [this, i] { watch(i); });
-        if (m_watchButtons[i] != nullptr) {
-            m_watchButtons[i]->setVisible(false);
         }
         std::snprintf(name, sizeof name, "total_%d", i);
         m_totalRows[i] = Node::create();
@@ -251,7 +255,10 @@ bool RanksLayer::init(PlayHistory& history, const PlayedSong* start) {
     setLevelFilter(m_level); // shows the song
     showTotals();
 
+    m_replayLine = addText(panel, "replayline", "", 16.0f, kDim, 640, kReplayLineY);
+    scheduleUpdate();
     if (Lumo_KeyFocus* focus = Lumo_KeyFocus::create()) {
+        m_focus = focus;
         focus->addTarget(prev);
         focus->addTarget(m_levelButton);
         focus->addTarget(back);
@@ -320,24 +327,20 @@ void RanksLayer::showSong() {
         if (m_watchButtons[i] != nullptr) {
             m_watchButtons[i]->setVisible(false);
         }
-        setRowText(row, "replay", "", kDim);
+        m_replayStates[i] = PlayHistory::ReplayState::None;
         if (i >= static_cast<int>(plays.size())) {
             for (const Column& c : kPlayColumns) {
                 setRowText(row, c.name, "", kWhite);
             }
             continue;
         }
-        switch (m_history->replayState(plays[std::size_t(i)].replay)) {
-        case PlayHistory::ReplayState::Watchable:
-            if (m_watchButtons[i] != nullptr) {
-                m_watchButtons[i]->setVisible(true);
-            }
-            break;
-        case PlayHistory::ReplayState::OlderFormat:
-            setRowText(row, "replay", "OLD", kDim); // a replay of an older format
-            break;
-        default:
-            break;
+        // A row with a replay can be highlighted: one to watch, or one of an older format
+        // that says it cannot be.
+        m_replayStates[i] = m_history->replayState(plays[std::size_t(i)].replay);
+        if (m_watchButtons[i] != nullptr &&
+            (m_replayStates[i] == PlayHistory::ReplayState::Watchable ||
+             m_replayStates[i] == PlayHistory::ReplayState::OlderFormat)) {
+            m_watchButtons[i]->setVisible(true);
         }
         const RankedPlay& p = plays[static_cast<std::size_t>(i)];
         const Color3B color = p.won ? kWhite : kLost;
@@ -395,8 +398,30 @@ void RanksLayer::showTotals() {
     }
 }
 
+void RanksLayer::update(float) {
+    // The line under the rows follows the highlight.
+    Node* focused = m_focus != nullptr ? m_focus->getFocused() : nullptr;
+    std::string line;
+    for (int i = 0; i < kRows; ++i) {
+        if (focused != nullptr && focused == m_watchButtons[i]) {
+            line = m_replayStates[i] == PlayHistory::ReplayState::Watchable ? kWatchLine : kOldLine;
+        }
+    }
+    if (m_replayLine != nullptr && m_replayLine->getString() != line) {
+        m_replayLine->setString(line);
+    }
+}
+
+std::string RanksLayer::replayLine() const {
+    return m_replayLine != nullptr ? m_replayLine->getString() : "";
+}
+
 void RanksLayer::watch(int i) {
     if (i < 0 || i >= static_cast<int>(m_plays.size()) || m_closed) {
+        return;
+    }
+    if (m_replayStates[i] == PlayHistory::ReplayState::OlderFormat) {
+        MenuScreen::showTip(this, "This replay is of an older format");
         return;
     }
     PlaySetup setup;

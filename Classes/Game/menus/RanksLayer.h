@@ -6,7 +6,10 @@
 #include "Classes/Game/record/PlayHistory.h"
 #include "engine/core/nodes/LayerColor.h"
 
+#include <string>
 #include <vector>
+
+class Lumo_KeyFocus;
 
 namespace engine {
 class Node;
@@ -43,9 +46,13 @@ public:
     void nextLevelFilter();
     void close();
     // Watches the replay of row `i` of the plays shown: its play drawn again in the play field;
-    // a tip says why when it cannot be. Rows show "WATCH" when their replay can be watched, and
-    // "OLD" (with no button) when it is of an older format.
+    // a tip says why when it cannot be. A row with a replay is a button (a click, or Return on
+    // it); the line under the rows says what the highlighted one offers: its replay to watch,
+    // or that it is of an older format and cannot be watched.
     void watch(int i);
+    void update(float dt) override;
+    // The line under the rows ("" when the highlight is not on a play with a replay).
+    std::string replayLine() const;
     // The plays shown now.
     const std::vector<RankedPlay>& getPlays() const { return m_plays; }
 
@@ -77,6 +84,9 @@ private:
     engine::Widget* m_levelButton = nullptr;
     engine::Node* m_playRows[kRows] = {};
     engine::Widget* m_watchButtons[kRows] = {};
+    PlayHistory::ReplayState m_replayStates[kRows] = {};
+    engine::Text* m_replayLine = nullptr;
+    Lumo_KeyFocus* m_focus = nullptr; // child
     std::vector<RankedPlay> m_plays;
     double m_rate = 1.0; // the plays shown are at this rate (the song list's)
     engine::Node* m_totalRows[kRows] = {};

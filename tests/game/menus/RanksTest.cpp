@@ -4,6 +4,8 @@
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/menus/GameMainScene.h"
 #include "Classes/Game/menus/RanksLayer.h"
+#include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/play/GameScene.h"
 #include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/record/UserData.h"
 #include "Classes/Game/results/GameWinScoreScene.h"
@@ -72,6 +74,23 @@ public:
     static std::string key(const SongId& s) {
         return s.isBuiltin() ? std::to_string(s.builtinIndex) : s.path;
     }
+    // Replays by their file's name: "old" ones are of an older format.
+    ReplayState replayState(const std::string& file) override {
+        return file.empty()                            ? ReplayState::None
+               : file.find("old") != std::string::npos ? ReplayState::OlderFormat
+                                                       : ReplayState::Watchable;
+    }
+    bool loadReplay(const std::string& file, PlaySetup& watch, std::string&) override {
+        watch = PlaySetup();
+        watch.mode = PlaySetup::Mode::Watch;
+        watch.chart = MusicKeyVec(1);
+        watch.chart->front().time = 3000;
+        watch.lanes = std::vector<int>{2};
+        watch.watchInputs = {{play::toMicros(2810), 2, play::LaneInput::Kind::Press}};
+        loaded = file;
+        return true;
+    }
+    std::string loaded;
     std::map<std::string, std::vector<RankedPlay>> plays;
     std::map<std::string, std::vector<PlaySummary>> summaries;
     std::vector<PlayedSong> songs;
@@ -303,6 +322,46 @@ TEST_F(RanksTest, RowsShowTheirBestWonGradeAndRanksStartsOnTheHighlightedSong) {
     // The modal focus starts on BACK: Return closes it.
     app.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
     EXPECT_EQ(ranks(), nullptr);
+}
+
+// A play with a replay is a row to press: one to watch opens its replay in the play field, one
+// of an older format says so and stays; the line under the rows says which the highlighted is.
+TEST_F(RanksTest, APlaysReplayIsWatchedFromItsRowUnlessItIsOfAnOlderFormat) {
+    history.replay = "/data/replays/old.json";
+    history.recordPlay(played(3, "Run", 20000, true, 2));
+    history.replay = "/data/replays/new.json";
+    history.recordPlay(played(3, "Run", 30000, true, 3));
+    history.replay.clear();
+    history.recordPlay(played(3, "Run", 10000, true, 1));
+    gameMode = 0;
+    builtinIndex = 3;
+    songURL = "res/music/Run.mp3";
+    show(GameWinScoreScene::create());
+    tapNode(node("Button_list"));
+    RanksLayer* layer = ranks();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->getPlays().size(), 3u);
+    Node* watchNew = layer->getPlayRow(0)->getChildByName("watch");
+    Node* watchOld = layer->getPlayRow(1)->getChildByName("watch");
+    ASSERT_NE(watchNew, nullptr);
+    EXPECT_TRUE(watchNew->isVisible());
+    EXPECT_TRUE(watchOld->isVisible());
+    EXPECT_FALSE(layer->getPlayRow(2)->getChildByName("watch")->isVisible()) << "no replay";
+    // From BACK up to the plays with a replay.
+    for (int i = 0; i < 4 && layer->replayLine().empty(); ++i) {
+        app.pressKey(EventKeyboard::KeyCode::KEY_UP_ARROW);
+        app.frames(1);
+    }
+    EXPECT_FALSE(layer->replayLine().empty()) << "the line says what the highlighted play offers";
+    tapNode(watchOld);
+    EXPECT_EQ(history.loaded, "") << "an older replay is not loaded";
+    EXPECT_EQ(ranks(), layer) << "RANKS stays";
+    tapNode(watchNew);
+    EXPECT_EQ(history.loaded, "/data/replays/new.json");
+    GameScene* scene = advanceUntilRunning<GameScene>(1.0);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->field(), nullptr);
+    EXPECT_EQ(scene->field()->setup().mode, PlaySetup::Mode::Watch);
 }
 
 TEST_F(RanksTest, WithoutAHistoryTheHostShowsItsLeaderboards) {
