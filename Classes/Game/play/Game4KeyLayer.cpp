@@ -559,9 +559,9 @@ double Game4KeyLayer::inputTimeMs(std::optional<double> eventMs) const {
     // input between frames lands between their times, at the moment it happened. At a rate the
     // age in real ms is `rate` times as many song ms.
     const double rate = session.options().rate;
-    const double now = m_songEnded ? m_clockMs
-                                   : hostMs(Lumo_MusicManager::getMusicCurTimes()) -
-                                         m_songOffsetMs * rate;
+    const double now = m_songEnded
+                           ? m_clockMs
+                           : hostMs(Lumo_MusicManager::getMusicCurTimes()) - m_songOffsetMs * rate;
     const double age = now - eventSongMs(now, eventMs);
     return std::max(now - age * rate, play::toMs(session.now()));
 }
