@@ -9,6 +9,7 @@
 #include "Classes/Game/play/PauseLayer.h"
 #include "Classes/Game/play/PlayDetail.h"
 #include "Classes/Game/record/PlayHistory.h"
+#include "engine/core/events/EventClock.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
 
@@ -211,4 +212,27 @@ TEST_F(PracticeAndWatchTest, TheSongsOwnOffsetMovesThePlaysClock) {
         "gamepauseresume_event", nullptr);
     fx.advance(0.5);
     EXPECT_NEAR(field->songTimeMs(), fx.song().position * 1000 - 50.0, 0.01);
+}
+
+// At a rate a touch's age on the platform's clock (real ms) is `rate` times as many song ms.
+TEST_F(PracticeAndWatchTest, AtARateATouchsAgeCountsInSongMsAtThatRate) {
+    const engine::EventClock::Source previous = engine::EventClock::setSource(
+        [this] { return 90000.0 + fx.song().position * 1000.0 / 1.5; });
+    fx.song().length = 20.0;
+    PlaySetup setup;
+    setup.source = PlaySetup::Source::Builtin;
+    setup.rate = 1.5;
+    Game4KeyLayer* field = startWith(setup, {tapAt(12000)});
+    untilBegun(field);
+    pastCurtain();
+    EXPECT_DOUBLE_EQ(field->session.options().rate, 1.5) << "the host plays at the rate";
+    fx.app().frames(1);
+    const double frameMs = play::toMs(field->session.now());
+    fx.song().position += 0.030; // 30 song ms (20 real) go by before the handler runs
+    const double stamp = engine::EventClock::nowMs() - 12.0;
+    fx.app().touchesBegan({{7, 770, 100, stamp}});
+    const auto& inputs = field->session.inputs();
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_NEAR(play::toMs(inputs.back().at), frameMs + 30.0 - 18.0, 0.0015);
+    engine::EventClock::setSource(previous);
 }
