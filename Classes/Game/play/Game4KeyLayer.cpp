@@ -1569,6 +1569,9 @@ void Game4KeyLayer::restartAt(double songMs) {
     session.takeEvents();
     m_clockMs = songMs;
     Lumo_MusicManager::seekMusic((songMs + m_songOffsetMs * m_sessionOptions.rate) / 1000.0);
+    if (!m_watchPaused) {
+        Lumo_MusicManager::playMusic(); // also when the song had played to its end
+    }
     if (m_setup.mode == PlaySetup::Mode::Practice) {
         computePracticeEnd();
     }

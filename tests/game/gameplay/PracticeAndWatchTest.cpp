@@ -236,3 +236,16 @@ TEST_F(PracticeAndWatchTest, AtARateATouchsAgeCountsInSongMsAtThatRate) {
     EXPECT_NEAR(play::toMs(inputs.back().at), frameMs + 30.0 - 18.0, 0.0015);
     engine::EventClock::setSource(previous);
 }
+
+// A looping section at the song's end: the song has played out when the section starts again,
+// and plays again from the section's lead-in.
+TEST_F(PracticeAndWatchTest, ALoopAtTheSongsEndPlaysTheSongAgain) {
+    fx.song().length = 12.0;
+    Game4KeyLayer* field = startWith(practice(9000, 12000, true), everyHalfSecond(2000, 11900));
+    untilBegun(field);
+    ASSERT_TRUE(fx.advanceUntil([&] { return field->practiceLoops() == 1; }, 8.0));
+    EXPECT_TRUE(fx.song().playing);
+    EXPECT_NEAR(fx.song().position, 7.0, 0.05);
+    fx.advance(1.0);
+    EXPECT_GT(fx.song().position, 7.9);
+}
