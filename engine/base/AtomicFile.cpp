@@ -117,8 +117,51 @@ std::string keepFileAside(const std::string& path, std::string* error) {
     return target;
 }
 
+std::string resolveLinks(const std::string& path, std::string* error) {
+    // As the kernel's own limit on links followed in one lookup.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current; // a file, a folder, or nothing yet: the write lands here
+        }
+        std::vector<char> target(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || std::size_t(n) >= target.size()) {
+            if (n < 0 && errno == ENOENT) {
+                return current; // removed meanwhile
+            }
+            if (error != nullptr) {
+                *error = "cannot read the link " + current + ": " +
+                         std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            }
+            return {};
+        }
+        const std::filesystem::path next(std::string(target.data(), std::size_t(n)));
+        current =
+            next.is_absolute()
+                ? next.string()
+                : (std::filesystem::path(current).parent_path() / next).lexically_normal().string();
+    }
+    if (error != nullptr) {
+        *error = "cannot follow the links from " + path + ": " + std::strerror(ELOOP);
+    }
+    return {};
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error) {
-    std::string temp = path + kAtomicTempInfix + "XXXXXX";
+    std::string linkError;
+    const std::string target = resolveLinks(path, &linkError);
+    if (target.empty()) {
+        if (error != nullptr) {
+            *error = linkError;
+        }
+        return false;
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    std::string temp = target + kAtomicTempInfix + "XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     const char* step = "create";
@@ -126,8 +169,18 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     temp.assign(name.data());
     bool ok = fd >= 0;
     int err = ok ? 0 : errno;
-    // mkostemp makes the file private; the file it replaces is as readable as a saved file.
-    if (ok && (::fchmod(fd, 0644) != 0 || !writeAll(fd, data))) {
+    // mkostemp makes the file private; the new file is as readable as the one it replaces, or as
+    // a saved file. Its owner stays where the process may keep it (root writing a player's file).
+    const mode_t mode = replacing && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
+    // A process that may not give it (EPERM) makes the file its own, as a plain save would.
+    if (ok && replacing && S_ISREG(old.st_mode) &&
+        (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+        step = "set the owner of";
+        ok = false;
+        err = errno;
+    }
+    if (ok && (::fchmod(fd, mode) != 0 || !writeAll(fd, data))) {
         step = "write";
         ok = false;
         err = errno;
@@ -142,7 +195,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         step = "rename";
         ok = false;
         err = errno;
@@ -152,13 +205,13 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
             ::unlink(temp.c_str());
         }
         if (error != nullptr) {
-            *error = std::string("cannot ") + step + " " + (fd >= 0 ? temp : path + ".tmp-*") +
+            *error = std::string("cannot ") + step + " " + (fd >= 0 ? temp : target + ".tmp-*") +
                      ": " + std::strerror(err);
         }
         return false;
     }
     // Make the rename itself durable.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -9,11 +9,19 @@ namespace engine {
 // Replaces the file at `path` with `data`: writes a temporary file with a unique name beside it
 // ("<file>.tmp-XXXXXX", so two processes never share one), syncs it to disk, renames it over
 // `path` and syncs the folder. A reader sees the old file or the new one, whole, at every moment.
-// On failure the temporary file is removed, `path` is untouched, and `error` (when given) says
-// which step failed and why, in plain words. Any thread; concurrent writers of one path each
-// land whole, the last rename wins.
+// When `path` is a symbolic link, the file it leads to is replaced (see resolveLinks), so the
+// link stays a link. The new file keeps the permission bits of the one it replaces (0644 for a
+// new file) and its owner and group where the process may give them (as root). On failure the
+// temporary file is removed, `path` is untouched, and `error` (when given) says which step
+// failed and why, in plain words. Any thread; concurrent writers of one path each land whole,
+// the last rename wins.
 bool writeFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr);
+
+// The file that a write of `path` lands in: `path` itself, or the end of the chain of symbolic
+// links that starts there (each relative link read from its own link's folder; a dangling link
+// gives the name it points to). "" with `error` set for a loop or a chain of more than 40 links.
+std::string resolveLinks(const std::string& path, std::string* error = nullptr);
 
 // The infix of the temporary files above: "<file>" + kAtomicTempInfix + six characters.
 inline constexpr const char* kAtomicTempInfix = ".tmp-";

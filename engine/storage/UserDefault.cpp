@@ -101,10 +101,21 @@ bool parseValue(std::string_view type, std::string_view text, UserDefault::Value
     return false;
 }
 
-// Moves an unusable store file out of the way, so that no flush overwrites it.
+// Leftover temporary files younger than this may be another game's flush in progress.
+constexpr int kTempMinAgeSeconds = 60;
+
+// The file the store's path leads to (through symbolic links); the path itself when the links
+// cannot be followed (the flush then says why).
+std::string storeFile(const std::string& path) {
+    const std::string target = resolveLinks(path);
+    return target.empty() ? path : target;
+}
+
+// Moves an unusable store file out of the way, so that no flush overwrites it. Through a link,
+// the file it leads to is kept aside and the link stays.
 void keepAside(const std::string& path, const std::string& reason) {
     std::string error;
-    const std::string target = keepFileAside(path, &error);
+    const std::string target = keepFileAside(storeFile(path), &error);
     if (target.empty()) {
         logError("UserDefault: %s: %s; could not keep it aside (%s); starting empty", path.c_str(),
                  reason.c_str(), error.c_str());
@@ -149,13 +160,21 @@ void UserDefault::setStorePath(const std::string& path) {
     m_values.clear();
     m_dirty = false;
     m_flushFailed = false;
+    m_readOnly = false;
+    m_toldReadOnly = false;
     if (!m_path.empty()) {
-        removeAtomicTemps(m_path);
+        removeAtomicTemps(storeFile(m_path), kTempMinAgeSeconds);
         load();
     }
 }
 
 void UserDefault::load() {
+    std::string linkError;
+    if (resolveLinks(m_path, &linkError).empty()) {
+        // Nothing to keep aside: the links are the player's, and no flush can get past them.
+        logError("UserDefault: %s; starting empty", linkError.c_str());
+        return;
+    }
     std::string data;
     const int err = readWholeFile(m_path, data);
     if (err == ENOENT) {
@@ -337,6 +356,10 @@ bool UserDefault::flush() {
     doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
 
     std::string error;
+    const std::string target = storeFile(m_path);
+    if (!mayReplace(target)) {
+        return false;
+    }
     if (!writeFileAtomically(m_path, writer.text, &error)) {
         if (!m_flushFailed) {
             logError("UserDefault: cannot save %s (%s); %zu values kept in memory", m_path.c_str(),
@@ -347,6 +370,37 @@ bool UserDefault::flush() {
     }
     m_flushFailed = false;
     m_dirty = false;
+    return true;
+}
+
+bool UserDefault::mayReplace(const std::string& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_readOnly = false;
+        return true; // a new file, or one the write itself will report
+    }
+    // The mode bits, not access(): root may write anything, yet a file its owner made read-only
+    // is kept as it is for root too.
+    m_readOnly = (st.st_mode & S_IWUSR) == 0;
+    if (m_readOnly) {
+        if (!m_toldReadOnly) {
+            logWarning("UserDefault: %s is read-only, so settings and progress are not saved "
+                       "(make it writable to save them)",
+                       target.c_str());
+            m_toldReadOnly = true;
+        }
+        return false;
+    }
+    if (st.st_uid != ::geteuid() && ::geteuid() != 0) {
+        // Replacing it would make it this user's; only root can give it back to its owner.
+        if (!m_flushFailed) {
+            logError("UserDefault: cannot save %s: it belongs to another user (uid %u) and would "
+                     "be taken from them; %zu values kept in memory",
+                     target.c_str(), unsigned(st.st_uid), m_values.size());
+        }
+        m_flushFailed = true;
+        return false;
+    }
     return true;
 }
 

@@ -20,8 +20,11 @@ namespace engine {
 // file that cannot be read or parsed is kept aside as "<file>.corrupt-<UTC time>" (never
 // overwritten), the error is logged and the store starts empty. flush() writes a temporary file
 // beside the store, syncs it to disk, renames it over the store and syncs the folder, so a crash
-// leaves either the old or the new file. Until a path is set, values live in memory only and
-// flush() fails with a logged error.
+// leaves either the old or the new file. A store path that is a symbolic link is written through
+// to the file it leads to. A store file without write permission for its owner is the player's
+// wish that it stays as it is: flushes leave it alone and say so once. One owned by another user
+// is never taken from them: as root it is replaced keeping its owner, otherwise the flush fails.
+// Until a path is set, values live in memory only and flush() fails with a logged error.
 class UserDefault {
 public:
     // File name of the store inside the platform's writable folder.
@@ -33,7 +36,8 @@ public:
     static void destroyInstance();
 
     // Points the store at `path` and loads it; values not yet flushed are dropped. Also removes
-    // temporary files a crash mid-flush may have left beside it.
+    // temporary files a crash mid-flush left beside it a minute or more ago (a younger one may
+    // be another game's flush in progress).
     void setStorePath(const std::string& path);
     const std::string& getStorePath() const { return m_path; }
 
@@ -59,6 +63,9 @@ public:
     // True from a flush that could not write the file until one that could: the values in
     // memory are not on disk.
     bool lastFlushFailed() const { return m_flushFailed; }
+    // True while the last flush left a read-only store file alone: the values in memory are not
+    // on disk, by the player's choice (not a failure).
+    bool isReadOnly() const { return m_readOnly; }
 
     using Value = std::variant<bool, int, float, double, std::string>;
 
@@ -66,11 +73,15 @@ private:
     UserDefault() = default;
     void set(const std::string& key, Value value);
     void load();
+    // False when the store file must not be replaced now (read-only, another user's); logged.
+    bool mayReplace(const std::string& target);
 
     std::string m_path;
     std::map<std::string, Value> m_values;
     bool m_dirty = false;
     bool m_flushFailed = false;
+    bool m_readOnly = false;
+    bool m_toldReadOnly = false;
 };
 
 } // namespace engine

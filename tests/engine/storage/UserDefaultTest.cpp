@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using engine::UserDefault;
 
@@ -210,17 +214,217 @@ TEST_F(UserDefaultTest, AReaderOfTheOldFileStillSeesItWholeAfterAFlush) {
     EXPECT_EQ(reopen()->getIntegerForKey("lifeCount"), 4);
 }
 
-TEST_F(UserDefaultTest, StaleTemporaryFilesOfACrashedFlushAreRemoved) {
+TEST_F(UserDefaultTest, StaleTemporaryFilesOfACrashedFlushAreRemovedButNotAnotherGamesFlush) {
     {
         UserDefault* store = reopen();
         store->setIntegerForKey("a", 1);
         ASSERT_TRUE(store->flush());
     }
     writeText(m_dir / "UserDefault.xml.tmp-99999", "<userDefault><int key=\"a\" va");
+    fs::last_write_time(m_dir / "UserDefault.xml.tmp-99999",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    // A second game is between writing its temporary file and renaming it over the store.
+    writeText(m_dir / "UserDefault.xml.tmp-aB3dE6", "<userDefault><int key=\"a\" value=\"2\"/>");
     writeText(m_dir / "other.txt", "kept");
     UserDefault* store = reopen();
     EXPECT_EQ(store->getIntegerForKey("a"), 1);
-    EXPECT_EQ(folderNames(), (std::vector<std::string>{"UserDefault.xml", "other.txt"}));
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"UserDefault.xml",
+                                                       "UserDefault.xml.tmp-aB3dE6", "other.txt"}));
+}
+
+// The store reached through symbolic links: every flush lands in the file at the end of the
+// chain, the links stay links, and nothing is left beside the link or the file.
+TEST_F(UserDefaultTest, AStoreBehindSymbolicLinksIsWrittenThroughThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it points to
+        std::string file; // where the values land, from the test's folder
+        bool exists;      // the file is there before the first flush
+    };
+    const std::vector<Case> cases = {
+        {"a link to the file",
+         {{"UserDefault.xml", "real/settings.xml"}},
+         "real/settings.xml",
+         true},
+        {"a link to a link",
+         {{"UserDefault.xml", "hop.xml"}, {"hop.xml", "real/settings.xml"}},
+         "real/settings.xml",
+         true},
+        {"an absolute link",
+         {{"UserDefault.xml", "@real/settings.xml"}},
+         "real/settings.xml",
+         true},
+        {"a dangling link", {{"UserDefault.xml", "real/new.xml"}}, "real/new.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "real");
+        if (c.exists) {
+            writeText(m_dir / c.file,
+                      "<userDefault><int key=\"lifeCount\" value=\"3\" /></userDefault>");
+        }
+        for (const auto& [link, to] : c.links) {
+            fs::create_symlink(to[0] == '@' ? (m_dir / to.substr(1)) : fs::path(to), m_dir / link);
+        }
+        UserDefault* store = reopen();
+        EXPECT_EQ(store->getIntegerForKey("lifeCount"), c.exists ? 3 : 0);
+        store->setIntegerForKey("lifeCount", 4);
+        ASSERT_TRUE(store->flush());
+        store->setIntegerForKey("goldCount", 7);
+        ASSERT_TRUE(store->flush());
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(m_dir / link)) << link << " is still a link";
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_dir / c.file)));
+        EXPECT_NE(readText(m_dir / c.file).find("goldCount"), std::string::npos);
+        std::vector<std::string> real;
+        for (const auto& e : fs::directory_iterator(m_dir / "real")) {
+            real.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(real, std::vector<std::string>{fs::path(c.file).filename().string()})
+            << "no temporary file left beside the file";
+        EXPECT_EQ(reopen()->getIntegerForKey("goldCount"), 7);
+    }
+
+    // A loop of links cannot be written: the flush says so and creates nothing.
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::create_symlink("b.xml", m_file);
+    fs::create_symlink("UserDefault.xml", m_dir / "b.xml");
+    testing_support::LogCapture log;
+    UserDefault* store = reopen();
+    store->setIntegerForKey("a", 1);
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(store->lastFlushFailed());
+    ASSERT_EQ(log.lines().size(), 2u) << "one line at the load, one at the flush";
+    for (const testing_support::LogCapture::Line& line : log.lines()) {
+        EXPECT_NE(line.text.find("symbolic links"), std::string::npos) << line.text;
+    }
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"UserDefault.xml", "b.xml"}));
+}
+
+// A corrupt store behind a link: the file it leads to is kept aside, the link stays and the new
+// store is written where the old one was.
+TEST_F(UserDefaultTest, ACorruptStoreBehindALinkIsKeptAsideInItsOwnFolder) {
+    fs::create_directories(m_dir / "real");
+    writeText(m_dir / "real" / "settings.xml", "<<< not a store");
+    fs::create_symlink("real/settings.xml", m_file);
+    testing_support::LogCapture log;
+    UserDefault* store = reopen();
+    store->setIntegerForKey("a", 5);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(reopen()->getIntegerForKey("a"), 5);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(m_dir / "real")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("settings.xml.corrupt-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(readText(e.path()), "<<< not a store");
+        }
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+// The mode bits decide, not access(): root may write any file, and a read-only store is kept as
+// the player left it for root too.
+TEST_F(UserDefaultTest, AReadOnlyStoreIsLeftAloneAndSaidOnce) {
+    {
+        UserDefault* store = reopen();
+        store->setIntegerForKey("lifeCount", 5);
+        ASSERT_TRUE(store->flush());
+    }
+    ASSERT_EQ(::chmod(m_file.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(m_file.c_str(), &before), 0);
+    const std::string text = readText(m_file);
+
+    testing_support::LogCapture log;
+    UserDefault* store = reopen();
+    store->setIntegerForKey("lifeCount", 4);
+    EXPECT_FALSE(store->flush());
+    store->setIntegerForKey("goldCount", 90);
+    EXPECT_FALSE(store->flush());
+    EXPECT_TRUE(store->isReadOnly());
+    EXPECT_FALSE(store->lastFlushFailed()) << "the player's choice, not a failure";
+    ASSERT_EQ(log.lines().size(), 1u) << "said once";
+    EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Warning);
+    EXPECT_NE(log.lines()[0].text.find("read-only"), std::string::npos) << log.lines()[0].text;
+    struct stat after {};
+    ASSERT_EQ(::stat(m_file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(readText(m_file), text);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{UserDefault::kDefaultFileName});
+
+    // Made writable again during the run: the pending values are saved.
+    ASSERT_EQ(::chmod(m_file.c_str(), 0600), 0);
+    EXPECT_TRUE(store->flush());
+    EXPECT_FALSE(store->isReadOnly());
+    EXPECT_EQ(reopen()->getIntegerForKey("goldCount"), 90);
+    ASSERT_EQ(::stat(m_file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u) << "the file's own mode is kept";
+}
+
+// A store owned by another user is never taken from them. Root replaces it keeping its owner;
+// another user cannot give it back, so its flush fails and says why. Making a file of another
+// owner needs root; the unprivileged case runs in a child that drops to another user.
+TEST_F(UserDefaultTest, AStoreOfAnotherUserKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make files of other owners";
+    }
+    constexpr uid_t kOwner = 4242;
+    constexpr uid_t kOther = 4343;
+    {
+        UserDefault* store = reopen();
+        store->setIntegerForKey("lifeCount", 5);
+        ASSERT_TRUE(store->flush());
+    }
+    ASSERT_EQ(::chown(m_file.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0640), 0);
+    UserDefault* store = reopen();
+    store->setIntegerForKey("lifeCount", 4);
+    ASSERT_TRUE(store->flush());
+    struct stat st {};
+    ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner) << "root gives the new file to the old one's owner";
+    EXPECT_EQ(st.st_gid, kOwner);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(reopen()->getIntegerForKey("lifeCount"), 4);
+
+    // Another user whose folder holds the file: the folder lets it rename over the file, which
+    // would make the file its own.
+    ASSERT_EQ(::chown(m_dir.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
+    const std::string text = readText(m_file);
+    UserDefault::destroyInstance();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) {
+            ::_exit(10);
+        }
+        testing_support::LogCapture childLog;
+        UserDefault* s = UserDefault::getInstance();
+        s->setStorePath(m_file.string());
+        s->setIntegerForKey("lifeCount", 1);
+        code |= s->flush() ? 1 : 0;
+        code |= s->lastFlushFailed() ? 0 : 2;
+        code |= childLog.lines().size() == 1 &&
+                        childLog.lines()[0].text.find("another user") != std::string::npos
+                    ? 0
+                    : 4;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: not told as a failure, 4: not logged once";
+    ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner) << "the file still belongs to its owner";
+    EXPECT_EQ(readText(m_file), text);
 }
 
 TEST_F(UserDefaultTest, FailedFlushReportsAndKeepsTheValues) {
