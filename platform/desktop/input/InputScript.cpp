@@ -4,6 +4,7 @@
 #include "engine/base/Utf8Text.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -24,13 +25,39 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// The latest time a script may name: some thirty years of play, well inside the precision of a
+// double's milliseconds and the width of a written time.
+constexpr double kMaxMs = 1e12;
+
 bool number(const std::string& word, double& out) {
     if (word.empty()) {
         return false;
     }
     char* end = nullptr;
     out = std::strtod(word.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(out);
+    return end == word.c_str() + word.size() && std::isfinite(out);
+}
+
+// A number that an event keeps as a float: a finite one.
+bool floatNumber(const std::string& word, float& out) {
+    double v = 0;
+    if (!number(word, v) || std::fabs(v) > double(FLT_MAX)) {
+        return false;
+    }
+    out = float(v);
+    return true;
+}
+
+// The first byte of `line` that no script holds: a control byte other than a tab (text writes
+// them as \xHH), or DEL. -1 when none.
+int controlByte(const std::string& line) {
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            return c;
+        }
+    }
+    return -1;
 }
 
 // Text as one word of a line: bytes that would end the word or start a comment (controls,
@@ -93,6 +120,14 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
     };
     while (std::getline(lines, line)) {
         ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back(); // a CRLF line end
+        }
+        if (const int c = controlByte(line); c >= 0) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            return fail(std::string("a control byte (") + hex + ") is no part of a script");
+        }
         const size_t hash = line.find('#');
         line = trim(hash == std::string::npos ? line : line.substr(0, hash));
         if (line.empty()) {
@@ -102,8 +137,8 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
         std::string timeWord, device, action;
         words >> timeWord >> device >> action;
         ScriptEvent e;
-        if (!number(timeWord, e.ms) || e.ms < 0) {
-            return fail("a time in ms (0 or more) comes first, not \"" + timeWord + "\"");
+        if (!number(timeWord, e.ms) || e.ms < 0 || e.ms > kMaxMs) {
+            return fail("a time in ms (0 to 10^12) comes first, not \"" + timeWord + "\"");
         }
         if (!events.empty() && e.ms < events.back().ms) {
             return fail("the time goes backwards");
@@ -117,7 +152,9 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
             std::getline(words, name);
             name = trim(name);
             e.key = keyFromName(name);
-            if (e.key == SDLK_UNKNOWN) {
+            // Only a key that is written back under a name of the same key: a recorded script
+            // reads back as it was played.
+            if (e.key == SDLK_UNKNOWN || keyFromName(keyName(e.key)) != e.key) {
                 return fail("unknown key \"" + name + "\"");
             }
         } else if (device == "touch") {
@@ -132,26 +169,21 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
             }
             std::string id, x, y, extra;
             words >> id >> x >> y >> extra;
-            double vid = 0, vx = 0, vy = 0;
+            double vid = 0;
             if (!number(id, vid) || vid < 0 || vid != std::floor(vid) || vid > 1e6 ||
-                !number(x, vx) || !number(y, vy) || !extra.empty()) {
+                !floatNumber(x, e.x) || !floatNumber(y, e.y) || !extra.empty()) {
                 return fail("a touch needs an id (0 or more) and x y in design points");
             }
             e.id = int(vid);
-            e.x = float(vx);
-            e.y = float(vy);
         } else if (device == "wheel") {
             // "wheel X Y STEPS": the words after the time are x, y and the notches.
             std::string y, steps, extra;
             words >> y >> steps >> extra;
-            double vx = 0, vy = 0, vs = 0;
-            if (!number(action, vx) || !number(y, vy) || !number(steps, vs) || !extra.empty()) {
+            if (!floatNumber(action, e.x) || !floatNumber(y, e.y) || !floatNumber(steps, e.steps) ||
+                !extra.empty()) {
                 return fail("the wheel needs x y in design points and its notches");
             }
             e.kind = Kind::Wheel;
-            e.x = float(vx);
-            e.y = float(vy);
-            e.steps = float(vs);
         } else if (device == "text") {
             // "text WORD": the typed text, one word with \xHH for a byte such as a space.
             std::string extra;
@@ -192,7 +224,7 @@ std::optional<std::vector<ScriptEvent>> InputScript::load(const std::string& pat
 }
 
 std::string InputScript::format(const ScriptEvent& e) {
-    char time[32];
+    char time[48]; // up to 10^12 ms: 13 digits and 3 decimals
     std::snprintf(time, sizeof time, "%.3f", e.ms);
     // Whole milliseconds are written without decimals.
     std::string t = time;
@@ -202,7 +234,7 @@ std::string InputScript::format(const ScriptEvent& e) {
     if (t.back() == '.') {
         t.pop_back();
     }
-    char rest[96];
+    char rest[160]; // floats up to 3.4e38 written whole
     switch (e.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp:

@@ -28,9 +28,10 @@ struct ScriptEvent {
 // Pure text work: no SDL initialisation needed, no files but the ones named.
 class InputScript {
 public:
-    // The events of `text` in order of time (stable for equal times). On a fault: nothing, and
-    // `error` says "line N: ..." (a time going backwards, an unknown key or kind, a bad number,
-    // text that is not UTF-8 or a bad escape in it).
+    // The events of `text` in order of time (stable for equal times); lines end in LF or CRLF.
+    // On a fault: nothing, and `error` says "line N: ..." (a time going backwards or past 10^12
+    // ms, an unknown key or kind, a bad number or one beyond a float, a control byte, text that is
+    // not UTF-8 or a bad escape in it). What it accepts, format() writes back to the same events.
     static std::optional<std::vector<ScriptEvent>> parse(const std::string& text,
                                                          std::string& error);
     // parse() of a file; `error` also for a file that cannot be read.

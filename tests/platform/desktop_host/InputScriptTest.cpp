@@ -60,14 +60,54 @@ TEST(InputScript, RefusesFaultsWithTheirLine) {
              Case{"5 text a\\y20", "line 1: a backslash in text"},
              Case{"5 text caf\xe9", "line 1: text is UTF-8"},
              Case{"5 text \\xC3", "line 1: text is UTF-8"},
+             // Bytes no written script holds, which a key name lookup would cut or take as a key.
+             Case{"5 key down \x01", "line 1: a control byte (\\x01)"},
+             Case{"5 key down D\x1b", "line 1: a control byte (\\x1B)"},
+             Case{"5 key down Left\x7fShift", "line 1: a control byte (\\x7F)"},
+             Case{"4 key down D\r\r\n", "line 1: a control byte (\\x0D)"},
+             // Values an event cannot hold: a float's range, and a time its line cannot write.
+             Case{"5 touch down 1 1e39 2", "line 1: a touch needs"},
+             Case{"5 touch move 1 2 -3.5e38", "line 1: a touch needs"},
+             Case{"5 wheel 1 2 1e300", "line 1: the wheel needs"},
+             Case{"5 wheel 1e39 2 1", "line 1: the wheel needs"},
+             Case{"1e13 key down A", "line 1: a time"},
          }) {
         std::string error;
         EXPECT_FALSE(InputScript::parse(c.text, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
+    // A NUL inside a line, which a C string would end at ("D") and strtod at ("0").
+    for (const std::string& text :
+         {std::string("5 key down D\0F", 14), std::string("0\0x key down D", 15)}) {
+        std::string error;
+        EXPECT_FALSE(InputScript::parse(text, error)) << text;
+        EXPECT_EQ(error, "line 1: a control byte (\\x00) is no part of a script");
+    }
     std::string error;
     EXPECT_FALSE(InputScript::load("/nonexistent/script.txt", error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST(InputScript, LinesEndingInCrLfReadAsTheirLfForm) {
+    const std::string lf = "# made on another system\n"
+                           "0 key down Left Shift\n"
+                           "10 touch down 1 2 3   # a comment\n"
+                           "\n"
+                           "20 wheel 1 2 -1\n"
+                           "30 text a\\x20b\n"
+                           "40 key up Left Shift";
+    std::string crlf;
+    for (const char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    std::string error;
+    const auto expected = InputScript::parse(lf, error);
+    ASSERT_TRUE(expected) << error;
+    ASSERT_EQ(expected->size(), 5u);
+    const auto events = InputScript::parse(crlf + "\r\n", error);
+    ASSERT_TRUE(events) << error;
+    EXPECT_EQ(*events, *expected);
+    EXPECT_EQ((*events)[3].text, "a b");
 }
 
 TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
@@ -82,6 +122,10 @@ TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
         {1600, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "\u00F6"},
         // Bytes that would end the word or start a comment, and the backslash, are escaped.
         {1700, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "a b#c\\d\te\x7f\u00E9"},
+        // The ends of what each field holds are written whole.
+        {1800, Kind::TouchDown, SDLK_UNKNOWN, 1000000, -3.4e38f, 3.4e38f},
+        {1900, Kind::Wheel, SDLK_UNKNOWN, 0, -3.4e38f, 3.4e38f, -3.4e38f},
+        {1e12, Kind::KeyUp, SDLK_F12, 0, 0, 0},
     };
     std::string text;
     for (const ScriptEvent& e : events) {
