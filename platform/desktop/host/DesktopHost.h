@@ -134,8 +134,8 @@ public:
     int analysesRun() const { return m_analysesRun; }
     // The score history: the plays and the totals board of "UpdateLeaderboards".
     ScoreHistory& history() { return m_history; }
-    // True once a total could not be written to the history (until one could).
-    bool leaderboardFailed() const { return m_leaderboardFailed; }
+    // True once a play or a total could not be written to the history (until one could).
+    bool leaderboardFailed() const { return m_leaderboardFailed || m_history.writeFailed(); }
     const DesktopHostConfig& config() const { return m_config; }
 
 private:

@@ -10,11 +10,14 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace desktop {
 
@@ -22,6 +25,8 @@ namespace {
 
 constexpr int kBusyMs = 2000;
 constexpr const char* kImportedKey = "leaderboard_json_imported";
+// "FBSH" in PRAGMA application_id: a database of another program is not taken for a history.
+constexpr std::int64_t kApplicationId = 0x46425348;
 
 // The score history's statements log their failures.
 class Statement : public SqliteStatement {
@@ -115,6 +120,60 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     "CREATE INDEX song_offsets_by_song ON song_offsets (builtin_index, path, file_size,"
     " file_mtime);",
 };
+
+// A file's schema as text: every table and index with its columns, in a fixed order, so the
+// schema of a file can be compared with the one this game makes at a version.
+std::optional<std::string> schemaText(sqlite3* db) {
+    std::string out;
+    Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master ORDER BY type, name");
+    if (!objects.ok()) {
+        return std::nullopt;
+    }
+    int rc = SQLITE_OK;
+    while ((rc = objects.step()) == SQLITE_ROW) {
+        const std::string type = objects.text(0);
+        const std::string name = objects.text(1);
+        out += type + " " + name + " on " + objects.text(2) + ":";
+        Statement columns(db, type == "table"
+                                  ? "SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                    "pragma_table_info(?1)"
+                                  : "SELECT name, desc, coll, key, 0 FROM pragma_index_xinfo(?1)");
+        columns.bind(1, name);
+        int crc = SQLITE_OK;
+        while ((crc = columns.step()) == SQLITE_ROW) {
+            for (int c = 0; c < 5; ++c) {
+                out += (c == 0 ? " " : "|") + (columns.isNull(c) ? "NULL" : columns.text(c));
+            }
+        }
+        if (crc != SQLITE_DONE) {
+            return std::nullopt;
+        }
+        out += "\n";
+    }
+    if (rc != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// The schema this game makes at `version` (1 to kSchemaVersion), made once in memory.
+const std::string& schemaAt(int version) {
+    static const std::vector<std::string> schemas = [] {
+        std::vector<std::string> out(ScoreHistory::kSchemaVersion + 1);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK) {
+            for (int v = 0; v < ScoreHistory::kSchemaVersion; ++v) {
+                if (!exec(db, kMigrations[v])) {
+                    break;
+                }
+                out[std::size_t(v) + 1] = schemaText(db).value_or("");
+            }
+        }
+        sqlite3_close(db);
+        return out;
+    }();
+    return schemas[std::size_t(version)];
+}
 
 constexpr const char* kPlayColumns =
     "builtin_index, path, file_size, file_mtime, title, difficulty, score, chart_size, perfect, "
@@ -243,6 +302,61 @@ bool ScoreHistory::openFile(bool& damaged) {
     return true;
 }
 
+namespace {
+
+// What a history file holds, from its header and its schema.
+struct FileState {
+    enum What {
+        Ready,   // this game's history at the current version
+        Migrate, // empty, or this game's at an older version: brought up to date
+        Newer,   // this game's history of a later version: left alone
+        Foreign, // another program's database, or a schema this game never made
+        Failed,  // could not be read (locked, unreadable): logged, left alone
+    };
+    What what = Failed;
+    int version = 0;
+    std::string why; // Foreign: what the file is, in the player's words
+};
+
+FileState examine(sqlite3* db) {
+    Statement header(db, "SELECT (SELECT application_id FROM pragma_application_id),"
+                         " (SELECT user_version FROM pragma_user_version),"
+                         " (SELECT count(*) FROM sqlite_master)");
+    if (header.step() != SQLITE_ROW) {
+        return {};
+    }
+    const std::int64_t id = header.int64(0);
+    const std::int64_t version = header.int64(1);
+    const std::int64_t objects = header.int64(2);
+    const bool ours = id == kApplicationId;
+    if (id != 0 && !ours) {
+        return {FileState::Foreign, 0, "another program's database"};
+    }
+    if (version == 0 && objects == 0) {
+        return {FileState::Migrate, 0, {}};
+    }
+    if (ours && version > ScoreHistory::kSchemaVersion) {
+        return {FileState::Newer, int(std::min<std::int64_t>(version, 1 << 30)), {}};
+    }
+    if (version < 1 || version > ScoreHistory::kSchemaVersion) {
+        return {FileState::Foreign, 0, ours ? "a history without its version" : "not a history"};
+    }
+    const std::optional<std::string> schema = schemaText(db);
+    if (!schema) {
+        return {};
+    }
+    if (*schema != schemaAt(int(version))) {
+        return {FileState::Foreign, 0,
+                ours ? "a history with a damaged schema" : "another program's database"};
+    }
+    // Histories written before the application id (version 1 to 3, id 0) are this game's too.
+    return {ours && version == ScoreHistory::kSchemaVersion ? FileState::Ready : FileState::Migrate,
+            int(version),
+            {}};
+}
+
+} // namespace
+
 bool ScoreHistory::open() {
     if (m_db != nullptr) {
         return true;
@@ -254,39 +368,46 @@ bool ScoreHistory::open() {
         m_unusable = true;
         return false;
     }
-    bool damaged = false;
-    if (!openFile(damaged)) {
-        close();
-        if (!damaged) {
-            m_unusable = true;
-            return false;
-        }
-        const std::string aside = keepAside(file());
-        if (aside.empty()) {
-            m_unusable = true;
-            return false;
-        }
-        // A journal left beside the damaged file belongs to it, not to the new history.
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            std::error_code ec;
-            if (std::filesystem::exists(file() + suffix, ec)) {
-                keepAside(file() + suffix);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool damaged = false;
+        std::string why = "damaged or not a database";
+        if (openFile(damaged)) {
+            const Prepared prepared = prepare(why);
+            if (prepared == Prepared::Ready) {
+                importLeaderboard();
+                return true;
             }
+            if (prepared == Prepared::Unusable) {
+                break;
+            }
+        } else if (!damaged) {
+            break; // busy, unreadable, ...: logged; the file is left as it is
         }
-        engine::logError("score history: %s is damaged; kept aside as %s, starting a new history",
-                         file().c_str(), aside.c_str());
-        if (!openFile(damaged)) {
-            close();
-            m_unusable = true;
-            return false;
+        close();
+        if (attempt > 0 || !startAnew(why)) {
+            break;
         }
     }
-    if (!migrate()) {
-        close();
-        m_unusable = true;
+    close();
+    m_unusable = true;
+    return false;
+}
+
+bool ScoreHistory::startAnew(const std::string& why) {
+    const std::string aside = keepAside(file());
+    if (aside.empty()) {
         return false;
     }
-    importLeaderboard();
+    // A journal left beside the file belongs to it, not to the new history.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(file() + suffix, ec)) {
+            keepAside(file() + suffix);
+        }
+    }
+    engine::logError("score history: %s could not be used as the score history (%s); it is kept "
+                     "aside as %s and a new history begins",
+                     file().c_str(), why.c_str(), aside.c_str());
     return true;
 }
 
@@ -302,28 +423,53 @@ int ScoreHistory::schemaVersion() {
     return s.step() == SQLITE_ROW ? s.integer(0) : 0;
 }
 
-bool ScoreHistory::migrate() {
-    const int version = schemaVersion();
-    if (version > kSchemaVersion) {
+ScoreHistory::Prepared ScoreHistory::prepare(std::string& why) {
+    FileState state = examine(m_db);
+    if (state.what == FileState::Migrate) {
+        Transaction t(m_db);
+        if (!t.ok()) {
+            return Prepared::Unusable;
+        }
+        // Again under the write lock: another game may have just brought it up to date.
+        state = examine(m_db);
+        if (state.what == FileState::Migrate) {
+            for (int v = state.version; v < kSchemaVersion; ++v) {
+                if (!exec(m_db, kMigrations[v])) {
+                    engine::logError("score history: %s cannot be brought to schema %d",
+                                     file().c_str(), v + 1);
+                    return Prepared::Unusable;
+                }
+            }
+            char pragmas[96];
+            std::snprintf(pragmas, sizeof pragmas,
+                          "PRAGMA user_version = %d; PRAGMA application_id = %lld", kSchemaVersion,
+                          (long long)kApplicationId);
+            if (!exec(m_db, pragmas) || !t.commit()) {
+                return Prepared::Unusable;
+            }
+            if (state.version > 0 && state.version < kSchemaVersion) {
+                engine::log("score history: %s migrated to schema %d", file().c_str(),
+                            kSchemaVersion);
+            } else if (state.version > 0) {
+                engine::log("score history: %s given its application id", file().c_str());
+            }
+            return Prepared::Ready;
+        }
+    }
+    switch (state.what) {
+    case FileState::Ready:
+        return Prepared::Ready;
+    case FileState::Newer:
         engine::logError("score history: %s is of a newer game (schema %d, this one knows %d); it "
                          "is left as it is and this run keeps no history",
-                         file().c_str(), version, kSchemaVersion);
-        return false;
+                         file().c_str(), state.version, kSchemaVersion);
+        return Prepared::Unusable;
+    case FileState::Foreign:
+        why = state.why;
+        return Prepared::Foreign;
+    default:
+        return Prepared::Unusable;
     }
-    for (int v = version; v < kSchemaVersion; ++v) {
-        Transaction t(m_db);
-        char pragma[48];
-        std::snprintf(pragma, sizeof pragma, "PRAGMA user_version = %d", v + 1);
-        if (!t.ok() || !exec(m_db, kMigrations[v]) || !exec(m_db, pragma) || !t.commit()) {
-            engine::logError("score history: %s cannot be brought to schema %d", file().c_str(),
-                             v + 1);
-            return false;
-        }
-        if (v > 0) {
-            engine::log("score history: %s migrated to schema %d", file().c_str(), v + 1);
-        }
-    }
-    return true;
 }
 
 void ScoreHistory::importLeaderboard() {
@@ -367,6 +513,18 @@ void ScoreHistory::importLeaderboard() {
 }
 
 std::int64_t ScoreHistory::recordPlay(const Play& play) {
+    const std::int64_t id = insertPlay(play);
+    m_writeFailed = id == 0;
+    return id;
+}
+
+bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
+    const bool ok = insertTotal(total, date);
+    m_writeFailed = !ok;
+    return ok;
+}
+
+std::int64_t ScoreHistory::insertPlay(const Play& play) {
     sqlite3* handle = db();
     if (handle == nullptr) {
         return 0;
@@ -434,21 +592,29 @@ std::int64_t ScoreHistory::recordPlay(const Play& play) {
 }
 
 bool ScoreHistory::setReplay(std::int64_t playId, const std::string& file) {
+    if (playId <= 0) {
+        return false;
+    }
     sqlite3* handle = db();
-    if (handle == nullptr || playId <= 0) {
-        return false;
+    bool found = false;
+    bool written = false;
+    if (handle != nullptr) {
+        Transaction t(handle);
+        Statement s(handle, "UPDATE plays SET replay = ?1 WHERE id = ?2");
+        if (t.ok() && s.ok()) {
+            s.bind(1, file);
+            s.bind(2, playId);
+            written = s.run();
+            found = written && sqlite3_changes(handle) == 1;
+            written = written && t.commit();
+        }
     }
-    Transaction t(handle);
-    Statement s(handle, "UPDATE plays SET replay = ?1 WHERE id = ?2");
-    if (!t.ok() || !s.ok()) {
-        return false;
-    }
-    s.bind(1, file);
-    s.bind(2, playId);
-    return s.run() && sqlite3_changes(handle) == 1 && t.commit();
+    // A play that is not there is the caller's mistake, not a failed write.
+    m_writeFailed = !written;
+    return written && found;
 }
 
-bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
+bool ScoreHistory::insertTotal(std::int64_t total, const std::string& date) {
     sqlite3* handle = db();
     if (handle == nullptr) {
         return false;

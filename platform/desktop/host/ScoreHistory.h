@@ -14,11 +14,14 @@ struct sqlite3;
 
 namespace desktop {
 
-// `<dataDir>/history.sqlite3`, opened on first use. Its schema carries its version (PRAGMA
-// user_version) and is migrated step by step when opened; every write is one transaction; every
-// value goes in as a bound parameter. A file that is not a database or fails its check is kept
-// aside ("<file>.corrupt-<UTC time>", never overwriting) and a new history started; a history
-// written by a newer game is left untouched and this run keeps none. When a new history starts,
+// `<dataDir>/history.sqlite3`, opened on first use. The file carries its program (PRAGMA
+// application_id "FBSH") and its schema's version (PRAGMA user_version); an older schema is
+// migrated when opened, in one transaction (a file of this game from before the application id
+// is known by its schema and given the id); every write is one transaction; every value goes in
+// as a bound parameter. A file that is not a database, fails its check, is another program's or
+// has a schema this game never made is kept aside ("<file>.corrupt-<UTC time>", never
+// overwriting), said once, and a new history started; a history written by a newer game is left
+// untouched and this run keeps none. When a new history starts,
 // the totals of an existing `leaderboard.json` are imported into it once. A failure is logged
 // and the call answers false or empty; nothing throws. Main thread only; two games may share
 // the file (SQLite's locking, a 2 s busy wait).
@@ -133,11 +136,20 @@ public:
     int schemaVersion();
     // Closes the file; the next call opens it again.
     void close();
+    // True from a play, replay or total that could not be written until one that could.
+    bool writeFailed() const { return m_writeFailed; }
 
 private:
+    enum class Prepared { Ready, Unusable, Foreign };
     sqlite3* db();
     bool openFile(bool& damaged);
-    bool migrate();
+    // Brings an open file up to the current schema; Foreign (with `why`) for a file that is no
+    // history of this game.
+    Prepared prepare(std::string& why);
+    // Keeps the file aside and says so; false when it cannot be moved.
+    bool startAnew(const std::string& why);
+    std::int64_t insertPlay(const Play& play);
+    bool insertTotal(std::int64_t total, const std::string& date);
     void importLeaderboard();
     std::string now() const;
 
@@ -146,6 +158,7 @@ private:
     sqlite3* m_db = nullptr;
     // Set when the file cannot be used this run (logged once).
     bool m_unusable = false;
+    bool m_writeFailed = false;
 };
 
 } // namespace desktop

@@ -1,6 +1,7 @@
 // The score history database: plays and totals written and read back after a reopen, the ranking
-// of won and lost plays, songs told apart by file, the migration of an older schema, damaged
-// files kept aside, a newer game's file left alone, and the one import of leaderboard.json.
+// of won and lost plays, songs told apart by file, the migration of our older schemas, damaged
+// and foreign files kept aside, a newer game's file left alone, and the one import of
+// leaderboard.json.
 #include "platform/desktop/host/ScoreHistory.h"
 
 #include "tests/media/AudioFiles.h"
@@ -61,6 +62,58 @@ bool logged(const testing_support::LogCapture& log, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(text) != std::string::npos;
     });
+}
+
+// "FBSH": the history's application id.
+constexpr std::int64_t kApplicationId = 0x46425348;
+
+// The schema as each version of the game made it: step 0 the first, then each migration.
+const char* const kSchemaSql[] = {
+    "CREATE TABLE plays (id INTEGER PRIMARY KEY, builtin_index INTEGER, path TEXT NOT NULL, "
+    "file_size INTEGER, file_mtime INTEGER, title TEXT NOT NULL, score INTEGER NOT NULL, "
+    "chart_size INTEGER NOT NULL, perfect INTEGER NOT NULL, nice INTEGER NOT NULL, great INTEGER "
+    "NOT NULL, miss INTEGER NOT NULL, storms INTEGER NOT NULL, accuracy REAL NOT NULL, "
+    "longest_streak INTEGER NOT NULL, grade INTEGER, won INTEGER NOT NULL, played_at TEXT NOT "
+    "NULL);"
+    "CREATE TABLE totals (id INTEGER PRIMARY KEY, total INTEGER NOT NULL, recorded_at TEXT NOT "
+    "NULL);"
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);",
+    "ALTER TABLE plays ADD COLUMN difficulty TEXT;"
+    "ALTER TABLE plays ADD COLUMN replay TEXT;"
+    "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
+    "ALTER TABLE plays ADD COLUMN no_fail INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE plays ADD COLUMN key_perfect INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_nice INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_great INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_miss INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_ticks INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_breaks INTEGER;",
+    "ALTER TABLE plays ADD COLUMN rate REAL NOT NULL DEFAULT 1.0;"
+    "CREATE TABLE song_offsets (builtin_index INTEGER, path TEXT NOT NULL, file_size INTEGER,"
+    " file_mtime INTEGER, offset_ms REAL NOT NULL);"
+    "CREATE INDEX song_offsets_by_song ON song_offsets (builtin_index, path, file_size,"
+    " file_mtime);",
+};
+static_assert(std::size(kSchemaSql) == ScoreHistory::kSchemaVersion,
+              "a fixture step for every schema version the game has written");
+constexpr const char* kFirstPlay =
+    "INSERT INTO plays VALUES (1, 2, 'res/music/Gut_Check.mp3', NULL, NULL, 'Gut Check', 12345, "
+    "50, 40, 5, 5, 0, 1, 90.0, 50, 3, 1, '2025-12-01 08:00:00');";
+
+// PRAGMA `name` of a file, read as another program would.
+std::int64_t pragma(const std::string& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, ("PRAGMA " + name).c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            value = sqlite3_column_int64(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 class ScoreHistoryTest : public ::testing::Test {
@@ -188,45 +241,6 @@ TEST_F(ScoreHistoryTest, TheBestGradeAndPlaysAreTakenAtOneDifficultyAndOldRowsAr
     EXPECT_EQ(scores("easy"), std::vector<int>{500});
 }
 
-TEST_F(ScoreHistoryTest, AnOlderSchemaIsMigratedKeepingItsPlays) {
-    fs::create_directories(dir());
-    const std::string file = dir() + "/" + ScoreHistory::kFileName;
-    // The first schema, as the first game with a history wrote it.
-    rawSql(file,
-           "CREATE TABLE plays (id INTEGER PRIMARY KEY, builtin_index INTEGER, path TEXT NOT "
-           "NULL, file_size INTEGER, file_mtime INTEGER, title TEXT NOT NULL, score INTEGER "
-           "NOT NULL, chart_size INTEGER NOT NULL, perfect INTEGER NOT NULL, nice INTEGER NOT "
-           "NULL, great INTEGER NOT NULL, miss INTEGER NOT NULL, storms INTEGER NOT NULL, "
-           "accuracy REAL NOT NULL, longest_streak INTEGER NOT NULL, grade INTEGER, won "
-           "INTEGER NOT NULL, played_at TEXT NOT NULL);"
-           "CREATE TABLE totals (id INTEGER PRIMARY KEY, total INTEGER NOT NULL, recorded_at "
-           "TEXT NOT NULL);"
-           "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
-           "INSERT INTO meta VALUES ('leaderboard_json_imported', 'none');"
-           "INSERT INTO plays VALUES (1, 2, 'res/music/Gut_Check.mp3', NULL, NULL, 'Gut "
-           "Check', 12345, 50, 40, 5, 5, 0, 1, 90.0, 50, 3, 1, '2025-12-01 08:00:00');"
-           "PRAGMA user_version = 1;");
-    testing_support::LogCapture log;
-    ScoreHistory history(dir());
-    ASSERT_TRUE(history.open());
-    EXPECT_EQ(history.schemaVersion(), ScoreHistory::kSchemaVersion);
-    const std::vector<ScoreHistory::Play> plays = history.allPlays();
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].title, "Gut Check");
-    EXPECT_EQ(plays[0].score, 12345);
-    EXPECT_EQ(plays[0].grade, 3);
-    EXPECT_FALSE(plays[0].difficulty.has_value());
-    EXPECT_EQ(plays[0].replay, "");
-    ScoreHistory::Play next = play(2, 20000, true, 6);
-    next.replay = "replay.input";
-    ASSERT_GT(history.recordPlay(next), 0);
-    EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
-    EXPECT_TRUE(logged(log, "migrated to schema " + std::to_string(ScoreHistory::kSchemaVersion)));
-    EXPECT_DOUBLE_EQ(plays[0].rate, 1.0) << "an older play was at 1";
-    EXPECT_FALSE(plays[0].noFail);
-    EXPECT_FALSE(plays[0].keys.has_value()) << "the split of an older play is not known";
-}
-
 // Plays keep their key judgements and hold ticks apart. A history from before keeps its plays
 // without them, and their grades are given again from their stored accuracy by the grade steps
 // (the old table gave D to a 99.66 % play and S S S to one with nine misses).
@@ -300,6 +314,110 @@ TEST_F(ScoreHistoryTest, KeyJudgementsAndTicksAreKeptApartAndOlderGradesFollowTh
     EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(1, "")), 6);
 }
 
+// Our own files from before the application id, at each schema version the game has written:
+// each is migrated in place and given the id, its plays kept, nothing kept aside.
+TEST_F(ScoreHistoryTest, OurOlderSchemasAreMigratedKeepingTheirPlaysAndGivenTheId) {
+    for (int version = 1; version <= ScoreHistory::kSchemaVersion; ++version) {
+        SCOPED_TRACE("schema " + std::to_string(version));
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        const std::string file = dir() + "/" + ScoreHistory::kFileName;
+        rawSql(file, kSchemaSql[0] + std::string(kFirstPlay) +
+                         "INSERT INTO meta VALUES "
+                         "('leaderboard_json_imported', "
+                         "'none');");
+        for (int v = 1; v < version; ++v) {
+            rawSql(file, kSchemaSql[v]);
+        }
+        rawSql(file, "PRAGMA user_version = " + std::to_string(version));
+        ASSERT_EQ(pragma(file, "application_id"), 0);
+
+        testing_support::LogCapture log;
+        ScoreHistory history(dir());
+        ASSERT_TRUE(history.open());
+        EXPECT_EQ(history.schemaVersion(), ScoreHistory::kSchemaVersion);
+        const std::vector<ScoreHistory::Play> plays = history.allPlays();
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].title, "Gut Check");
+        EXPECT_EQ(plays[0].score, 12345);
+        EXPECT_EQ(plays[0].grade, 3);
+        EXPECT_FALSE(plays[0].difficulty.has_value());
+        EXPECT_EQ(plays[0].replay, "");
+        EXPECT_FALSE(plays[0].noFail);
+        EXPECT_FALSE(plays[0].keys.has_value()) << "the split of an older play is not known";
+        EXPECT_DOUBLE_EQ(plays[0].rate, 1.0) << "an older play was at 1";
+        ScoreHistory::Play next = play(2, 20000, true, 6);
+        next.replay = "replay.input";
+        ASSERT_GT(history.recordPlay(next), 0);
+        EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(2, ""), 5)[0].replay, "replay.input");
+        EXPECT_EQ(logged(log, "migrated to schema " + std::to_string(ScoreHistory::kSchemaVersion)),
+                  version < ScoreHistory::kSchemaVersion);
+        for (const testing_support::LogCapture::Line& line : log.lines()) {
+            EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+        }
+        history.close();
+        EXPECT_EQ(pragma(file, "application_id"), kApplicationId);
+        EXPECT_TRUE(named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-").empty());
+    }
+}
+
+// Files that are no history of this game: each is kept aside byte for byte, said once in plain
+// words (no SQL), and a new history is made; the next run finds that one without a word.
+TEST_F(ScoreHistoryTest, AForeignOrBrokenFileIsKeptAsideOnceAndANewHistoryStarts) {
+    struct Case {
+        const char* what;
+        std::string sql;
+    };
+    const std::string ours = "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
+    const std::vector<Case> cases = {
+        {"a plays(x) table at version 3 without meta", "CREATE TABLE plays (x); PRAGMA "
+                                                       "user_version = 3;"},
+        {"another program's table at version 0", "CREATE TABLE notes (id, body); INSERT INTO "
+                                                 "notes VALUES (1, 'mine');"},
+        {"our schema under another program's id",
+         kSchemaSql[0] + std::string("PRAGMA user_version = 1; PRAGMA application_id = 7;")},
+        {"our id with a table missing", "CREATE TABLE plays (x); PRAGMA user_version = 3;" + ours},
+        {"our id at version 0 with tables", "CREATE TABLE totals (x);" + ours},
+        {"our schema at version 1 claiming 2", kSchemaSql[0] + std::string("PRAGMA user_version "
+                                                                           "= 2;")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        const std::string file = dir() + "/" + ScoreHistory::kFileName;
+        rawSql(file, c.sql);
+        const std::string before = readAll(file);
+        {
+            testing_support::LogCapture log;
+            ScoreHistory history(dir());
+            EXPECT_TRUE(history.allPlays().empty());
+            ASSERT_GT(history.recordPlay(play(1, 777, true, 2)), 0);
+            ASSERT_TRUE(history.recordTotal(55));
+            const std::vector<std::string> lines = log.texts();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) {
+                                        return l.find("kept aside") != std::string::npos;
+                                    }),
+                      1);
+            for (const std::string& line : lines) {
+                EXPECT_EQ(line.find("CREATE"), std::string::npos) << "no SQL text: " << line;
+            }
+        }
+        const std::vector<std::string> aside =
+            named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readAll(dir() + "/" + aside[0]), before);
+
+        testing_support::LogCapture log;
+        ScoreHistory again(dir());
+        EXPECT_EQ(again.allPlays().size(), 1u);
+        EXPECT_EQ(again.bestTotals(5).size(), 1u);
+        EXPECT_TRUE(log.lines().empty()) << log.texts()[0];
+        EXPECT_EQ(pragma(file, "application_id"), kApplicationId);
+    }
+}
+
 TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHistoryStarts) {
     fs::create_directories(dir());
     const std::string file = dir() + "/" + ScoreHistory::kFileName;
@@ -343,7 +461,8 @@ TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHist
 TEST_F(ScoreHistoryTest, AHistoryOfANewerGameIsLeftUntouched) {
     fs::create_directories(dir());
     const std::string file = dir() + "/" + ScoreHistory::kFileName;
-    rawSql(file, "CREATE TABLE future (x); PRAGMA user_version = 99;");
+    rawSql(file, "CREATE TABLE future (x); PRAGMA user_version = 99; PRAGMA application_id = " +
+                     std::to_string(kApplicationId) + ";");
     const std::string before = readAll(file);
     testing_support::LogCapture log;
     ScoreHistory history(dir());
