@@ -16,7 +16,7 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 parallel=${FUZZ_PARALLEL:-1}
 all=(fuzz_settings_store fuzz_plist fuzz_sprite_sheet fuzz_scene_file fuzz_bitmap_font
      fuzz_armature fuzz_analysis_entry fuzz_leaderboard fuzz_chart_generator fuzz_replay
-     fuzz_audio_wav fuzz_audio_mp3 fuzz_audio_ogg fuzz_audio_flac)
+     fuzz_audio_wav fuzz_audio_mp3 fuzz_audio_ogg fuzz_audio_flac fuzz_input_script)
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then targets=("${all[@]}"); fi

@@ -77,6 +77,22 @@ std::string escapedText(const std::string& text) {
     return out;
 }
 
+// A key's name as one field of a line: its spaces stay ("Left Shift"); '#', which would start
+// a comment, and the backslash are written as \xHH.
+std::string escapedName(const std::string& name) {
+    std::string out;
+    for (const char ch : name) {
+        if (ch == '#' || ch == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(ch));
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 // escapedText() undone; false for a backslash not followed by x and two hex digits.
 bool unescapedText(const std::string& word, std::string& out) {
     out.clear();
@@ -151,6 +167,11 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
             std::string name;
             std::getline(words, name);
             name = trim(name);
+            // A name may escape bytes as text does (the key "#" is written "\x23"); a backslash
+            // that starts no escape is the key "\" itself.
+            if (std::string unescaped; unescapedText(name, unescaped)) {
+                name = unescaped;
+            }
             e.key = keyFromName(name);
             // Only a key that is written back under a name of the same key: a recorded script
             // reads back as it was played.
@@ -238,7 +259,8 @@ std::string InputScript::format(const ScriptEvent& e) {
     switch (e.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp:
-        return t + " key " + (e.kind == Kind::KeyDown ? "down " : "up ") + keyName(e.key);
+        return t + " key " + (e.kind == Kind::KeyDown ? "down " : "up ") +
+               escapedName(keyName(e.key));
     case Kind::Text:
         return t + " text " + escapedText(e.text);
     case Kind::Wheel:

@@ -17,6 +17,7 @@ TEST(InputScript, ParsesKeysByNameAndTouchesAtDesignPoints) {
                                            "16.5 key up escape   # names in any case\n"
                                            "20 key down D\n"
                                            "20 key down Left Shift\n"
+                                           "21 key down \\\n" // the backslash key, unescaped
                                            "33 touch down 3 175 100.5\n"
                                            "40 touch move 3 180 -2\n"
                                            "50 touch up 3 180 -2\n"
@@ -24,15 +25,16 @@ TEST(InputScript, ParsesKeysByNameAndTouchesAtDesignPoints) {
                                            "70 text \\x20\\xc3\\xa9\n",
                                            error);
     ASSERT_TRUE(events) << error;
-    ASSERT_EQ(events->size(), 9u);
+    ASSERT_EQ(events->size(), 10u);
     EXPECT_EQ((*events)[0], (ScriptEvent{0, Kind::KeyDown, SDLK_ESCAPE, 0, 0, 0}));
     EXPECT_EQ((*events)[1], (ScriptEvent{16.5, Kind::KeyUp, SDLK_ESCAPE, 0, 0, 0}));
     EXPECT_EQ((*events)[2].key, SDLK_d);
     EXPECT_EQ((*events)[3].key, SDLK_LSHIFT);
-    EXPECT_EQ((*events)[4], (ScriptEvent{33, Kind::TouchDown, SDLK_UNKNOWN, 3, 175, 100.5f}));
-    EXPECT_EQ((*events)[6].kind, Kind::TouchUp);
-    EXPECT_EQ((*events)[7], (ScriptEvent{60, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "\u00F6"}));
-    EXPECT_EQ((*events)[8].text, " \u00E9") << "escaped bytes, in either case";
+    EXPECT_EQ((*events)[4].key, SDLK_BACKSLASH);
+    EXPECT_EQ((*events)[5], (ScriptEvent{33, Kind::TouchDown, SDLK_UNKNOWN, 3, 175, 100.5f}));
+    EXPECT_EQ((*events)[7].kind, Kind::TouchUp);
+    EXPECT_EQ((*events)[8], (ScriptEvent{60, Kind::Text, SDLK_UNKNOWN, 0, 0, 0, 0, "\u00F6"}));
+    EXPECT_EQ((*events)[9].text, " \u00E9") << "escaped bytes, in either case";
 }
 
 TEST(InputScript, RefusesFaultsWithTheirLine) {
@@ -126,6 +128,10 @@ TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
         {1800, Kind::TouchDown, SDLK_UNKNOWN, 1000000, -3.4e38f, 3.4e38f},
         {1900, Kind::Wheel, SDLK_UNKNOWN, 0, -3.4e38f, 3.4e38f, -3.4e38f},
         {1e12, Kind::KeyUp, SDLK_F12, 0, 0, 0},
+        // Keys whose names hold a comment's '#' or a backslash.
+        {1e12, Kind::KeyDown, SDLK_HASH, 0, 0, 0},
+        {1e12, Kind::KeyDown, SDLK_KP_HASH, 0, 0, 0},
+        {1e12, Kind::KeyDown, SDLK_BACKSLASH, 0, 0, 0},
     };
     std::string text;
     for (const ScriptEvent& e : events) {
@@ -134,6 +140,7 @@ TEST(InputScript, WrittenLinesReadBackAsTheSameEvents) {
     EXPECT_EQ(InputScript::format(events[2]), "1000 key down Return");
     EXPECT_EQ(InputScript::format(events[7]), "1600 text \u00F6");
     EXPECT_EQ(InputScript::format(events[8]), "1700 text a\\x20b\\x23c\\x5Cd\\x09e\\x7F\u00E9");
+    EXPECT_EQ(InputScript::format(events[13]), "1000000000000 key down Keypad \\x23");
     std::string error;
     const auto back = InputScript::parse(text, error);
     ASSERT_TRUE(back) << error;
