@@ -16,7 +16,8 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 parallel=${FUZZ_PARALLEL:-1}
 all=(fuzz_settings_store fuzz_plist fuzz_sprite_sheet fuzz_scene_file fuzz_bitmap_font
      fuzz_armature fuzz_analysis_entry fuzz_leaderboard fuzz_chart_generator fuzz_replay
-     fuzz_audio_wav fuzz_audio_mp3 fuzz_audio_ogg fuzz_audio_flac fuzz_input_script)
+     fuzz_audio_wav fuzz_audio_mp3 fuzz_audio_ogg fuzz_audio_flac fuzz_input_script
+     fuzz_history_file fuzz_library_index)
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then targets=("${all[@]}"); fi
@@ -31,6 +32,7 @@ run_one() {
     local t=$1
     local extra=()
     [[ $t == fuzz_audio_* ]] && extra+=(-max_len=65536)
+    [[ $t == fuzz_history_file || $t == fuzz_library_index ]] && extra+=(-max_len=16384)
     mkdir -p "$work/$t/corpus"
     if "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/$t/" "${extra[@]}" \

@@ -22,7 +22,11 @@ void setUp() {
     if (!folder().empty()) {
         return;
     }
-    engine::setLogSink([](engine::LogLevel, std::string_view) {});
+    // FALLBEAT_FUZZ_LOG=1 keeps the log on standard error, to see what a crashing input did.
+    const char* keep = std::getenv("FALLBEAT_FUZZ_LOG");
+    if (keep == nullptr || std::string_view(keep) != "1") {
+        engine::setLogSink([](engine::LogLevel, std::string_view) {});
+    }
     // A memory file system where there is one: the readers' atomic writes sync to disk.
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)

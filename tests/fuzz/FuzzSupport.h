@@ -7,7 +7,8 @@
 
 namespace fuzz {
 
-// Drops every log line (formatting still runs, as in the game) and makes the per-process folder.
+// Drops every log line (formatting still runs, as in the game; FALLBEAT_FUZZ_LOG=1 keeps them on
+// standard error) and makes the per-process folder.
 void setUp();
 // A path inside this process's own temporary folder.
 std::string path(const std::string& name);

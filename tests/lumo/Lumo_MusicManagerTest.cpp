@@ -1,5 +1,5 @@
-// The music facade over a recording fake host activity: each operation reaches its host method
-// with its argument; a host that lacks a method yields false, 0.0 or an empty list.
+// The music facade over a recording fake host activity: each operation reaches its own listed
+// host method with its argument; a host that lacks a method yields false, 0.0 or an empty list.
 #include "Classes/Lumo/Lumo_MusicManager.h"
 #include "Classes/Lumo/Lumo_HostActivity.h"
 #include "tests/support/FakeHost.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ using testing_support::FakeHost;
 using testing_support::LogCapture;
 using Lines = std::vector<std::string>;
 
-TEST(Lumo_MusicManager, EveryOperationCrossesToItsHostMethodInOrder) {
+// What a host sees of each operation: one call of its own method, with the argument, on a host
+// that offers exactly the listed methods (so the list holds every method the facade calls).
+TEST(Lumo_MusicManager, EachOperationReachesItsOwnListedHostMethod) {
     FakeHost host(kLumoHostActivityClassPath);
     host.defineDefaults(kLumoHostActivityMethods);
     host.define("getMusicName", "()[Ljava/lang/String;", HostValue::ofStringArray({"A", "B"}));
@@ -28,30 +31,50 @@ TEST(Lumo_MusicManager, EveryOperationCrossesToItsHostMethodInOrder) {
     host.defineSequence("isMusicScanning", "()Z",
                         {HostValue::ofBoolean(true), HostValue::ofBoolean(false)});
     host.define("getMusicScanCount", "()I", HostValue::ofInt(4321));
+    LogCapture capture;
 
-    Lumo_MusicManager::beginMusicScan();
-    EXPECT_TRUE(Lumo_MusicManager::isMusicScanning());
-    EXPECT_EQ(Lumo_MusicManager::getMusicScanCount(), 4321);
-    EXPECT_FALSE(Lumo_MusicManager::isMusicScanning());
-    Lumo_MusicManager::resetMusicData();
-    EXPECT_EQ(Lumo_MusicManager::getMusicName(), (Lines{"A", "B"}));
-    EXPECT_EQ(Lumo_MusicManager::getMusicURL(), (Lines{"/m/a.mp3", "/m/b.ogg"}));
+    const struct {
+        const char* method;
+        std::function<void()> operation;
+    } cases[] = {
+        {"beginMusicScan", [] { Lumo_MusicManager::beginMusicScan(); }},
+        {"isMusicScanning", [] { EXPECT_TRUE(Lumo_MusicManager::isMusicScanning()); }},
+        {"isMusicScanning",
+         [] { EXPECT_FALSE(Lumo_MusicManager::isMusicScanning()) << "asked afresh"; }},
+        {"getMusicScanCount", [] { EXPECT_EQ(Lumo_MusicManager::getMusicScanCount(), 4321); }},
+        {"resetMusicData", [] { Lumo_MusicManager::resetMusicData(); }},
+        {"getMusicName",
+         [] {
+             EXPECT_EQ(Lumo_MusicManager::getMusicName(), (Lines{"A", "B"}));
+         }},
+        {"getMusicURL",
+         [] {
+             EXPECT_EQ(Lumo_MusicManager::getMusicURL(), (Lines{"/m/a.mp3", "/m/b.ogg"}));
+         }},
+        {"initPlayerWithURL",
+         [] { Lumo_MusicManager::initPlayerWithURL("res/music/Gut_Check.mp3"); }},
+        {"playMusic", [] { Lumo_MusicManager::playMusic(); }},
+        {"getMusicCurTimes", [] { EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.0); }},
+        {"getMusicCurTimes",
+         [] { EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.016) << "nothing is cached"; }},
+        {"getMusicTimes", [] { EXPECT_EQ(Lumo_MusicManager::getMusicTimes(), 183.5); }},
+        {"isMusicPlayEnd", [] { EXPECT_TRUE(Lumo_MusicManager::isMusicPlayEnd()); }},
+        {"pauseMusic", [] { Lumo_MusicManager::pauseMusic(); }},
+        {"stopMusic", [] { Lumo_MusicManager::stopMusic(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        host.clearCalls();
+        c.operation();
+        EXPECT_EQ(host.callNames(), Lines{c.method});
+    }
+    EXPECT_EQ(host.callsOf("initPlayerWithURL").size(), 0u) << "calls were cleared";
+    host.clearCalls();
     Lumo_MusicManager::initPlayerWithURL("res/music/Gut_Check.mp3");
-    Lumo_MusicManager::playMusic();
-    EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.0);
-    EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 0.016) << "nothing is cached";
-    EXPECT_EQ(Lumo_MusicManager::getMusicTimes(), 183.5);
-    EXPECT_TRUE(Lumo_MusicManager::isMusicPlayEnd());
-    Lumo_MusicManager::pauseMusic();
-    Lumo_MusicManager::stopMusic();
-
-    EXPECT_EQ(host.callNames(),
-              (Lines{"beginMusicScan", "isMusicScanning", "getMusicScanCount", "isMusicScanning",
-                     "resetMusicData", "getMusicName", "getMusicURL", "initPlayerWithURL",
-                     "playMusic", "getMusicCurTimes", "getMusicCurTimes", "getMusicTimes",
-                     "isMusicPlayEnd", "pauseMusic", "stopMusic"}));
     EXPECT_EQ(host.callsOf("initPlayerWithURL").at(0).arguments,
               std::vector{HostValue::ofString("res/music/Gut_Check.mp3")});
+    EXPECT_EQ(capture.count("jni:Not have this fun"), 0) << "every method is in the list";
+    EXPECT_EQ(capture.count("jni:此函数不存在"), 0);
 }
 
 TEST(Lumo_MusicManager, AHostWithoutTheMethodsYieldsFalseZeroAndEmptyLists) {
@@ -112,7 +135,9 @@ TEST(Lumo_MusicManager, SortTitlesHandsTheTitlesOverAndTakesTheHostsOrder) {
     EXPECT_EQ(*calls[0].arguments.at(0).stringArray(), titles);
 }
 
-TEST(Lumo_HostActivity, ListsTwentyFourDistinctMethodsOfSupportedSignatures) {
+// A host registers the list by name and signature: each name once, each signature one the call
+// layer can take.
+TEST(Lumo_HostActivity, ListsDistinctMethodsOfSupportedSignatures) {
     std::vector<std::string> names;
     for (const auto& method : kLumoHostActivityMethods) {
         names.push_back(method.name);
@@ -120,5 +145,4 @@ TEST(Lumo_HostActivity, ListsTwentyFourDistinctMethodsOfSupportedSignatures) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
-    EXPECT_EQ(names.size(), 24u);
 }

@@ -1,5 +1,6 @@
 // The music folder's index on SQLite, and the scan that keeps it.
 #include "platform/desktop/host/LibraryIndex.h"
+#include "platform/desktop/host/SqliteSchema.h"
 #include "platform/desktop/host/SqliteStatement.h"
 
 #include "engine/base/Log.h"
@@ -121,17 +122,17 @@ std::optional<Failure> exec(sqlite3* db, const char* sql) {
     return std::nullopt;
 }
 
-constexpr const char* kSchema =
-    "BEGIN IMMEDIATE;"
+constexpr const char* kTables =
     "CREATE TABLE roots (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);"
     "CREATE TABLE folders (root INTEGER NOT NULL, path TEXT NOT NULL, mtime INTEGER NOT NULL,"
     " ctime INTEGER NOT NULL, PRIMARY KEY (root, path)) WITHOUT ROWID;"
     "CREATE TABLE files (root INTEGER NOT NULL, folder TEXT NOT NULL, name TEXT NOT NULL,"
     " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, skipped TEXT,"
-    " title TEXT, artist TEXT, seconds INTEGER, PRIMARY KEY (root, folder, name)) WITHOUT ROWID;"
-    "PRAGMA application_id = 1178750025;"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
+    " title TEXT, artist TEXT, seconds INTEGER, PRIMARY KEY (root, folder, name)) WITHOUT ROWID;";
+const std::string kSchema = std::string("BEGIN IMMEDIATE;") + kTables +
+                            "PRAGMA application_id = 1178750025;"
+                            "PRAGMA user_version = 1;"
+                            "COMMIT;";
 static_assert(kApplicationId == 1178750025 && LibraryIndex::kSchemaVersion == 1,
               "the schema's pragmas spell these out");
 
@@ -159,10 +160,36 @@ Opened openIndex(const std::string& file, Db& db, std::string& problem) {
     const std::int64_t version = header.int64(1);
     const std::int64_t objects = header.int64(2);
     if (application == kApplicationId && version == LibraryIndex::kSchemaVersion) {
+        // Its tables as this game makes them: a file of the right id and version whose tables
+        // differ would take no update, and every scan would open every file again.
+        static const std::string ours = sqliteSchemaOf(kTables);
+        int rc = SQLITE_OK;
+        const std::optional<std::string> schema = sqliteSchema(db.get(), &rc);
+        if (!schema) {
+            const Failure f = failure(db.get(), rc);
+            problem = f.message;
+            return f.busy() ? Opened::Locked : Opened::Unusable;
+        }
+        if (*schema != ours) {
+            problem = "an index with tables this game does not make";
+            return Opened::Unusable;
+        }
+        // A damaged index can miss rows or hold them twice: songs would vanish from the list.
+        // The check reads every page once (about 3 ms for 20,000 songs).
+        Statement check(db.get(), "PRAGMA quick_check(1)");
+        if (check.step() != SQLITE_ROW) {
+            const Failure f = check.failure();
+            problem = f.message;
+            return f.busy() ? Opened::Locked : Opened::Unusable;
+        }
+        if (check.text(0) != "ok") {
+            problem = "damaged: " + check.text(0);
+            return Opened::Unusable;
+        }
         return Opened::Ready;
     }
     if (application == 0 && version == 0 && objects == 0) {
-        if (const std::optional<Failure> f = exec(db.get(), kSchema)) {
+        if (const std::optional<Failure> f = exec(db.get(), kSchema.c_str())) {
             exec(db.get(), "ROLLBACK");
             problem = f->message;
             return f->busy() ? Opened::Locked : Opened::Unusable;

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/host/Leaderboard.h"
+#include "platform/desktop/host/SqliteSchema.h"
 #include "platform/desktop/host/SqliteStatement.h"
 
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -121,55 +123,15 @@ constexpr const char* kMigrations[ScoreHistory::kSchemaVersion] = {
     " file_mtime);",
 };
 
-// A file's schema as text: every table and index with its columns, in a fixed order, so the
-// schema of a file can be compared with the one this game makes at a version.
-std::optional<std::string> schemaText(sqlite3* db) {
-    std::string out;
-    Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master ORDER BY type, name");
-    if (!objects.ok()) {
-        return std::nullopt;
-    }
-    int rc = SQLITE_OK;
-    while ((rc = objects.step()) == SQLITE_ROW) {
-        const std::string type = objects.text(0);
-        const std::string name = objects.text(1);
-        out += type + " " + name + " on " + objects.text(2) + ":";
-        Statement columns(db, type == "table"
-                                  ? "SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                                    "pragma_table_info(?1)"
-                                  : "SELECT name, desc, coll, key, 0 FROM pragma_index_xinfo(?1)");
-        columns.bind(1, name);
-        int crc = SQLITE_OK;
-        while ((crc = columns.step()) == SQLITE_ROW) {
-            for (int c = 0; c < 5; ++c) {
-                out += (c == 0 ? " " : "|") + (columns.isNull(c) ? "NULL" : columns.text(c));
-            }
-        }
-        if (crc != SQLITE_DONE) {
-            return std::nullopt;
-        }
-        out += "\n";
-    }
-    if (rc != SQLITE_DONE) {
-        return std::nullopt;
-    }
-    return out;
-}
-
 // The schema this game makes at `version` (1 to kSchemaVersion), made once in memory.
 const std::string& schemaAt(int version) {
     static const std::vector<std::string> schemas = [] {
         std::vector<std::string> out(ScoreHistory::kSchemaVersion + 1);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(":memory:", &db) == SQLITE_OK) {
-            for (int v = 0; v < ScoreHistory::kSchemaVersion; ++v) {
-                if (!exec(db, kMigrations[v])) {
-                    break;
-                }
-                out[std::size_t(v) + 1] = schemaText(db).value_or("");
-            }
+        std::string sql;
+        for (int v = 0; v < ScoreHistory::kSchemaVersion; ++v) {
+            sql += kMigrations[v];
+            out[std::size_t(v) + 1] = sqliteSchemaOf(sql);
         }
-        sqlite3_close(db);
         return out;
     }();
     return schemas[std::size_t(version)];
@@ -275,8 +237,32 @@ ScoreHistory::Song ScoreHistory::songOf(int builtinIndex, const std::string& pat
     return song;
 }
 
+namespace {
+
+// SQLite's whole check of the file: true when it says "ok"; `rc` is SQLITE_ROW when it ran.
+bool check(sqlite3* db, int& rc) {
+    SqliteStatement s(db, "PRAGMA integrity_check(1)");
+    rc = s.step();
+    return rc == SQLITE_ROW && s.text(0) == "ok";
+}
+
+// True when the file's header says SQLite may read it but not write it (a write version above
+// 2): no file this game made, and no history could be kept in it.
+bool unwritableFormat(const std::string& path) {
+    char header[20] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(header, sizeof header) &&
+           std::string(header, 16) == std::string("SQLite format 3\0", 16) &&
+           (header[18] < 1 || header[18] > 2);
+}
+
+} // namespace
+
 bool ScoreHistory::openFile(bool& damaged) {
-    damaged = false;
+    damaged = unwritableFormat(file());
+    if (damaged) {
+        return false;
+    }
     const std::string path = file();
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -287,17 +273,36 @@ bool ScoreHistory::openFile(bool& damaged) {
     }
     sqlite3_busy_timeout(m_db, kBusyMs);
     sqlite3_extended_result_codes(m_db, 1);
-    // The file's own check: a file that is no database or a damaged one fails it.
-    Statement check(m_db, "PRAGMA quick_check");
-    const int rc = check.ok() ? check.step() : sqlite3_errcode(m_db);
+    // The file's own check: a file that is no database or a damaged one fails it. Its failures
+    // are told in plain words by the caller (damage) or here, not as SQL. The whole check, as
+    // the lighter one misses indexes out of step with their tables (lookups by song would miss
+    // plays); such indexes are rebuilt from the tables, losing nothing.
+    int rc = SQLITE_OK;
+    bool ok = check(m_db, rc);
+    if (!ok && rc == SQLITE_ROW &&
+        sqlite3_exec(m_db, "REINDEX", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        ok = check(m_db, rc);
+        if (ok) {
+            engine::logWarning(
+                "score history: %s had damaged indexes; they are made again from its "
+                "plays",
+                path.c_str());
+        }
+    }
     const int primary = rc & 0xff;
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
-        (rc == SQLITE_ROW && check.text(0) != "ok")) {
+    // SQLITE_ERROR on this statement: a schema or file format that SQLite cannot read;
+    // SQLITE_NOMEM: sizes in the file that SQLite will not allocate (nothing a history holds).
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
+        primary == SQLITE_NOMEM || (rc == SQLITE_ROW && !ok)) {
         damaged = true;
         return false;
     }
     if (rc != SQLITE_ROW) {
-        return false; // busy, unreadable, ...: logged; the file is left as it is
+        // Busy past the wait, unreadable: the file is left as it is.
+        engine::logError("score history: cannot read %s (%s); it is left as it is and this run "
+                         "keeps no history",
+                         path.c_str(), sqlite3_errmsg(m_db));
+        return false;
     }
     return true;
 }
@@ -341,7 +346,7 @@ FileState examine(sqlite3* db) {
     if (version < 1 || version > ScoreHistory::kSchemaVersion) {
         return {FileState::Foreign, 0, ours ? "a history without its version" : "not a history"};
     }
-    const std::optional<std::string> schema = schemaText(db);
+    const std::optional<std::string> schema = sqliteSchema(db);
     if (!schema) {
         return {};
     }

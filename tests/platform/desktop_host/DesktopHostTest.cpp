@@ -92,16 +92,22 @@ protected:
     std::string shown;
 };
 
-TEST_F(DesktopHostTest, RegistersEveryMethodAndThePlaybackOnesAndRemovesThemWhenDestroyed) {
-    for (const Lumo_HostMethodInfo& m : kLumoHostActivityMethods) {
-        EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
-    }
-    for (const Lumo_HostMethodInfo& m : kLumoHostActivityPlaybackMethods) {
-        EXPECT_TRUE(registry.contains(kLumoHostActivityClassPath, m.name, m.signature)) << m.name;
-    }
-    EXPECT_EQ(registry.size(), 24u + 5u);
+// What the game finds: every method it calls (and the optional playback ones), under its exact
+// signature, while the host lives; once it is gone, nothing of it (a call then finds no method
+// instead of a destroyed host).
+TEST_F(DesktopHostTest, RegistersEveryListedMethodAndLeavesNoneWhenDestroyed) {
+    auto registered = [this](const auto& methods, bool expected) {
+        for (const Lumo_HostMethodInfo& m : methods) {
+            EXPECT_EQ(registry.contains(kLumoHostActivityClassPath, m.name, m.signature), expected)
+                << m.name;
+        }
+    };
+    registered(kLumoHostActivityMethods, true);
+    registered(kLumoHostActivityPlaybackMethods, true);
     host.reset();
-    EXPECT_EQ(registry.size(), 0u);
+    registered(kLumoHostActivityMethods, false);
+    registered(kLumoHostActivityPlaybackMethods, false);
+    EXPECT_EQ(registry.size(), 0u) << "nothing else left behind";
 }
 
 TEST_F(DesktopHostTest, SortTitlesOrdersByTheCollationWithAccentsAmongTheirLetters) {
@@ -299,24 +305,39 @@ TEST_F(DesktopHostTest, AScanForAScriptedRunHasEndedWhenItsStartReturns) {
     EXPECT_EQ(strings("getMusicName").size(), 120u);
 }
 
+// The stop must land between files: each end comes once the scan has begun, and the scan must
+// then have examined fewer files than the folder holds (a scan that is only waited for would
+// examine them all, and leave every one in the index).
 TEST_F(DesktopHostTest, TheEngineEndOrTheHostsEndStopsARunningScan) {
     using namespace media::test;
+    constexpr int kSongs = 1500;
     const std::string first = music.file("song 0.wav");
-    ASSERT_TRUE(writeAudio(first, sine(44100, 1, 0.2, 440.0), 44100, 1));
-    for (int i = 1; i < 300; ++i) {
-        std::filesystem::copy_file(first, music.file("album/song " + std::to_string(i) + ".wav"));
+    ASSERT_TRUE(writeAudio(first, sine(8000, 1, 0.05, 440.0), 8000, 1));
+    for (int i = 1; i < kSongs; ++i) {
+        const std::string album = music.file("album " + std::to_string(i % 30));
+        std::filesystem::create_directories(album);
+        std::filesystem::copy_file(first, album + "/song " + std::to_string(i) + ".wav");
     }
-    call("beginMusicScan", "()V");
+    auto count = [this] { return call("getMusicScanCount", "()I")->toInt(); };
+    auto begun = [&] {
+        call("beginMusicScan", "()V");
+        return scanEnds([&] { return count() == 0; });
+    };
+    ASSERT_TRUE(begun());
     engine::Lifetime::tearDownAll();
     EXPECT_FALSE(call("isMusicScanning", "()Z")->toBoolean());
+    EXPECT_LT(count(), kSongs) << "the scan went on to the end";
     call("resetMusicData", "()V");
-    EXPECT_EQ(strings("getMusicName").size(), 300u) << "a stopped scan is no result";
+    EXPECT_EQ(strings("getMusicName").size(), std::size_t(kSongs)) << "a stopped scan is no result";
 
-    // The host may go while its scan runs: the scan stops and the host waits for it.
+    // The host may go while its scan runs: the scan stops (and says so) and the host waits for
+    // it.
     std::filesystem::remove(host->config().dataDir + "/" + desktop::LibraryIndex::kFileName);
-    call("beginMusicScan", "()V");
+    ASSERT_TRUE(begun());
+    testing_support::LogCapture log;
     host.reset();
     EXPECT_EQ(registry.size(), 0u);
+    EXPECT_TRUE(has(log, "music scan of " + music.file("") + " stopped after")) << joined(log);
 }
 
 TEST_F(DesktopHostTest, AnalysisOfAClickTrackRisesAtEachClickAndIsCachedOnDisk) {

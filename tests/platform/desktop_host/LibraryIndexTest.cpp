@@ -221,6 +221,21 @@ TEST_F(LibraryIndexTest, AnUnusableIndexFileIsLoggedAndMadeAgain) {
              fs::remove(indexFile);
              sql("PRAGMA application_id = 1178750025; PRAGMA user_version = 1;");
          }},
+        // Our id and version over tables of another shape: the root's id is no row id, so no
+        // scan could ever write to it.
+        {"tables of another shape",
+         [&] {
+             fs::remove(indexFile);
+             sql("CREATE TABLE roots (id INTEGER, path TEXT NOT NULL UNIQUE);"
+                 "CREATE TABLE folders (root INTEGER NOT NULL, path TEXT NOT NULL, mtime INTEGER "
+                 "NOT NULL, ctime INTEGER NOT NULL, PRIMARY KEY (root, path)) WITHOUT ROWID;"
+                 "CREATE TABLE files (root INTEGER NOT NULL, folder TEXT NOT NULL, name TEXT NOT "
+                 "NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, "
+                 "skipped TEXT, title TEXT, artist TEXT, seconds INTEGER, PRIMARY KEY (root, "
+                 "folder, name)) WITHOUT ROWID;"
+                 "INSERT INTO roots VALUES (NULL, '/elsewhere');"
+                 "PRAGMA application_id = 1178750025; PRAGMA user_version = 1;");
+         }},
         {"unreadable",
          [&] {
              bytes(good);

@@ -428,15 +428,24 @@ TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHist
             ASSERT_GT(history.recordPlay(play(1, i, true, 0)), 0);
         }
     }
-    std::string broken = readAll(file);
+    const std::string good = readAll(file);
+    std::string broken = good;
     ASSERT_GT(broken.size(), 8192u);
     std::fill(broken.begin() + 4096, broken.begin() + 8192, '\x5a');
+    // The header's write version (byte 18) above 2: SQLite reads such a file but never writes it.
+    std::string unwritable = good;
+    unwritable[18] = 3;
+    // The header's schema format (bytes 44-47) beyond any SQLite's: its schema cannot be read.
+    std::string unreadableSchema = good;
+    unreadableSchema[47] = 99;
     struct Case {
         const char* what;
         std::string bytes;
     };
     const std::vector<Case> cases = {{"not a database", "this is no database\n"},
-                                     {"a damaged page", broken}};
+                                     {"a damaged page", broken},
+                                     {"a format SQLite will not write", unwritable},
+                                     {"a schema format SQLite cannot read", unreadableSchema}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeAll(file, c.bytes);
@@ -449,13 +458,61 @@ TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHist
     }
     const std::vector<std::string> aside =
         named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-");
-    ASSERT_EQ(aside.size(), 2u) << "the second damaged file does not replace the first";
-    std::vector<std::string> kept = {readAll(dir() + "/" + aside[0]),
-                                     readAll(dir() + "/" + aside[1])};
+    ASSERT_EQ(aside.size(), cases.size()) << "a damaged file does not replace an earlier one";
+    std::vector<std::string> kept;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        kept.push_back(readAll(dir() + "/" + aside[i]));
+        expected.push_back(cases[i].bytes);
+    }
     std::sort(kept.begin(), kept.end());
-    std::vector<std::string> expected = {cases[0].bytes, cases[1].bytes};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(kept, expected) << "each damaged file is kept as it was";
+}
+
+// An index out of step with its table (rows the index lacks: a lookup by song would miss them,
+// which SQLite's quick check does not see) is made again from the table; nothing is kept aside.
+TEST_F(ScoreHistoryTest, AnIndexOutOfStepWithItsPlaysIsMadeAgainLosingNothing) {
+    const std::string file = dir() + "/" + ScoreHistory::kFileName;
+    {
+        ScoreHistory history(dir());
+        ASSERT_GT(history.recordPlay(play(2, 100, true, 1)), 0);
+    }
+    // Hide the index from SQLite, add a play it does not learn of, then show it again.
+    std::int64_t rootPage = 0;
+    std::string indexSql;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT rootpage, sql FROM sqlite_master WHERE name = "
+                                     "'plays_by_song'",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        rootPage = sqlite3_column_int64(s, 0);
+        indexSql = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    rawSql(file, "PRAGMA writable_schema = ON; DELETE FROM sqlite_master WHERE name = "
+                 "'plays_by_song';");
+    rawSql(file, "INSERT INTO plays (builtin_index, path, title, score, chart_size, perfect, nice, "
+                 "great, miss, storms, accuracy, longest_streak, grade, won, played_at) VALUES (2, "
+                 "'res/music/Run.mp3', 'Run', 900, 100, 90, 5, 5, 0, 1, 95.0, 100, 5, 1, "
+                 "'2026-12-24 10:00:00');");
+    rawSql(file, "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('index', "
+                 "'plays_by_song', 'plays', " +
+                     std::to_string(rootPage) + ", '" + indexSql + "');");
+
+    testing_support::LogCapture log;
+    ScoreHistory history(dir());
+    const std::vector<ScoreHistory::Play> best = history.bestPlays(ScoreHistory::songOf(2, ""), 5);
+    ASSERT_EQ(best.size(), 2u) << "both plays of the song are found";
+    EXPECT_EQ(best[0].score, 900);
+    EXPECT_TRUE(logged(log, "damaged indexes"));
+    EXPECT_TRUE(named(dir(), std::string(ScoreHistory::kFileName) + ".corrupt-").empty());
 }
 
 TEST_F(ScoreHistoryTest, AHistoryOfANewerGameIsLeftUntouched) {
