@@ -362,6 +362,11 @@ std::optional<Failure> write(sqlite3* db, const std::string& rootKey, std::int64
     return std::nullopt;
 }
 
+LibraryIndex::ListFault& listFault() {
+    static LibraryIndex::ListFault fault;
+    return fault;
+}
+
 // One walk of the music folder against the stored entries.
 class Walk {
 public:
@@ -503,7 +508,11 @@ private:
         if (ec == std::errc::permission_denied) {
             return true;
         }
+        int entry = 0;
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            if (listFault() && (ec = listFault()(dir.string(), entry++))) {
+                break;
+            }
             const fs::directory_entry& entry = *it;
             std::error_code typeEc;
             const fs::file_type type = entry.symlink_status(typeEc).type();
@@ -626,6 +635,10 @@ std::string rootKeyOf(const std::string& dir) {
 }
 
 } // namespace
+
+void LibraryIndex::setListFaultForTests(ListFault fault) {
+    listFault() = std::move(fault);
+}
 
 LibraryIndex::LibraryIndex(std::string dataDir, double settleSeconds)
     : m_dataDir(std::move(dataDir)), m_settleNs(std::int64_t(settleSeconds * 1e9)) {}

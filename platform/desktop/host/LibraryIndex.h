@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace desktop {
@@ -62,6 +64,12 @@ public:
               const std::atomic<bool>* stop = nullptr);
 
     std::string file() const { return m_dataDir + "/" + kFileName; }
+
+    // Tests: called before each entry of every folder listing (the folder, the entry's number);
+    // an error it returns ends that listing there as a failing read of the folder would. Empty
+    // (the default): no fault. Set it while no scan runs.
+    using ListFault = std::function<std::error_code(const std::string& folder, int entry)>;
+    static void setListFaultForTests(ListFault fault);
 
 private:
     void tellFailure(const std::string& text);

@@ -126,6 +126,7 @@ TEST_F(LibraryIndexTest, ListsWhatAFullScanListsAndReadsOnlyWhatChanged) {
              touch("album");
          },
          0, 2},
+        {"nothing since the rename: its files are stored under the new name", [] {}, 0, 0},
         {"a folder removed",
          [&] {
              fs::remove_all(file("album/disc two"));
@@ -148,6 +149,33 @@ TEST_F(LibraryIndexTest, ListsWhatAFullScanListsAndReadsOnlyWhatChanged) {
     EXPECT_EQ(last.read, 0);
     EXPECT_EQ(last.foldersListed, 0);
     EXPECT_EQ(last.tracks, MusicLibrary::scan(music.file("")));
+}
+
+// A scan in which a folder's listing fails part-way stores no folder as listed: a parent stored
+// as listed would not lead the next scan to a new folder that has no row of its own, and that
+// folder's songs would vanish.
+TEST_F(LibraryIndexTest, AFolderListingThatFailsPartWayIsListedAgainNextTime) {
+    wav("single.wav");
+    ASSERT_EQ(scan().tracks.size(), 1u);
+    for (int i = 0; i < 5; ++i) {
+        wav("album/song " + std::to_string(i) + ".wav");
+    }
+    touch("");
+    const std::string album = fs::path(file("album")).lexically_normal().string();
+    LibraryIndex::setListFaultForTests([&](const std::string& folder, int entry) {
+        return fs::path(folder).lexically_normal() == album && entry == 2
+                   ? std::make_error_code(std::errc::io_error)
+                   : std::error_code();
+    });
+    testing_support::LogCapture log;
+    const LibraryIndex::Scan failed = index.scan(music.file(""));
+    LibraryIndex::setListFaultForTests(nullptr);
+    EXPECT_LT(failed.tracks.size(), 6u) << "the listing ended early";
+    EXPECT_NE(joined(log).find("cannot list the music folder"), std::string::npos) << joined(log);
+
+    const LibraryIndex::Scan next = scan();
+    EXPECT_EQ(next.tracks.size(), 6u) << "every song of the album is back";
+    EXPECT_GE(next.foldersListed, 1) << "the album is listed again";
 }
 
 TEST_F(LibraryIndexTest, ASkippedFileIsLoggedWhenFirstSeenAndWhenItChanges) {

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,7 +200,14 @@ TEST_F(ScoreHistoryTest, PlaysAndTotalsAreReadBackAfterAReopenAndRankedWonBefore
     EXPECT_EQ(songs[0].title, "It's \"quoted\"'); DROP TABLE plays; --");
     EXPECT_EQ(songs[1].song.builtinIndex, 3);
     EXPECT_EQ(history.bestPlays(ScoreHistory::songOf(-1, song), 10).size(), 1u);
-    // The same path holding another file is another song.
+    // The same path holding another file is another song: one of another size, and one of the
+    // same size written later (a song replaced by another encoding of the same length).
+    const ScoreHistory::Song before = ScoreHistory::songOf(-1, song);
+    writeAll(song, "other version of the file");
+    ASSERT_EQ(fs::file_size(song), std::uintmax_t(*before.size));
+    fs::last_write_time(song, fs::last_write_time(song) + std::chrono::seconds(5));
+    EXPECT_TRUE(history.bestPlays(ScoreHistory::songOf(-1, song), 10).empty());
+    EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(-1, song)), -1);
     writeAll(song, "the second, longer version of the file");
     EXPECT_TRUE(history.bestPlays(ScoreHistory::songOf(-1, song), 10).empty());
     EXPECT_EQ(history.bestGrade(ScoreHistory::songOf(-1, song)), -1);
