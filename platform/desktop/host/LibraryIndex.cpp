@@ -175,8 +175,9 @@ Opened openIndex(const std::string& file, Db& db, std::string& problem) {
             return Opened::Unusable;
         }
         // A damaged index can miss rows or hold them twice: songs would vanish from the list.
-        // The check reads every page once (about 3 ms for 20,000 songs).
-        Statement check(db.get(), "PRAGMA quick_check(1)");
+        // The whole check, as the lighter one misses an index out of step with its table (a
+        // root looked up by path and not found, then added twice); about 4 ms for 20,000 songs.
+        Statement check(db.get(), "PRAGMA integrity_check(1)");
         if (check.step() != SQLITE_ROW) {
             const Failure f = check.failure();
             problem = f.message;

@@ -258,7 +258,8 @@ bool unwritableFormat(const std::string& path) {
 
 } // namespace
 
-bool ScoreHistory::openFile(bool& damaged) {
+bool ScoreHistory::openFile(bool& damaged, bool& checkFailed) {
+    checkFailed = false;
     damaged = unwritableFormat(file());
     if (damaged) {
         return false;
@@ -276,24 +277,15 @@ bool ScoreHistory::openFile(bool& damaged) {
     // The file's own check: a file that is no database or a damaged one fails it. Its failures
     // are told in plain words by the caller (damage) or here, not as SQL. The whole check, as
     // the lighter one misses indexes out of step with their tables (lookups by song would miss
-    // plays); such indexes are rebuilt from the tables, losing nothing.
+    // plays). A file that runs the check and fails it may be ours with damaged indexes: the
+    // caller rebuilds them once it knows the file is a history.
     int rc = SQLITE_OK;
-    bool ok = check(m_db, rc);
-    if (!ok && rc == SQLITE_ROW &&
-        sqlite3_exec(m_db, "REINDEX", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        ok = check(m_db, rc);
-        if (ok) {
-            engine::logWarning(
-                "score history: %s had damaged indexes; they are made again from its "
-                "plays",
-                path.c_str());
-        }
-    }
+    checkFailed = !check(m_db, rc);
     const int primary = rc & 0xff;
     // SQLITE_ERROR on this statement: a schema or file format that SQLite cannot read;
     // SQLITE_NOMEM: sizes in the file that SQLite will not allocate (nothing a history holds).
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
-        primary == SQLITE_NOMEM || (rc == SQLITE_ROW && !ok)) {
+        primary == SQLITE_NOMEM) {
         damaged = true;
         return false;
     }
@@ -304,6 +296,19 @@ bool ScoreHistory::openFile(bool& damaged) {
                          path.c_str(), sqlite3_errmsg(m_db));
         return false;
     }
+    return true;
+}
+
+bool ScoreHistory::rebuildIndexes() {
+    // In one transaction: a file that the rebuilt indexes do not mend is kept aside as it was.
+    Transaction t(m_db);
+    int rc = SQLITE_OK;
+    if (!t.ok() || sqlite3_exec(m_db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !check(m_db, rc) || !t.commit()) {
+        return false;
+    }
+    engine::logWarning("score history: %s had damaged indexes; they are made again from its plays",
+                       file().c_str());
     return true;
 }
 
@@ -375,9 +380,10 @@ bool ScoreHistory::open() {
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool damaged = false;
+        bool checkFailed = false;
         std::string why = "damaged or not a database";
-        if (openFile(damaged)) {
-            const Prepared prepared = prepare(why);
+        if (openFile(damaged, checkFailed)) {
+            const Prepared prepared = prepare(why, checkFailed);
             if (prepared == Prepared::Ready) {
                 importLeaderboard();
                 return true;
@@ -428,8 +434,21 @@ int ScoreHistory::schemaVersion() {
     return s.step() == SQLITE_ROW ? s.integer(0) : 0;
 }
 
-ScoreHistory::Prepared ScoreHistory::prepare(std::string& why) {
+ScoreHistory::Prepared ScoreHistory::prepare(std::string& why, bool checkFailed) {
     FileState state = examine(m_db);
+    if (checkFailed) {
+        // Only a history of this game is mended; anything else is kept aside untouched.
+        if (state.what == FileState::Foreign) {
+            why = state.why;
+            return Prepared::Foreign;
+        }
+        // A newer game's file is left to it, damaged or not (below).
+        if (state.what != FileState::Newer &&
+            ((state.what != FileState::Ready && state.what != FileState::Migrate) ||
+             !rebuildIndexes())) {
+            return Prepared::Foreign; // damaged: `why` says so already
+        }
+    }
     if (state.what == FileState::Migrate) {
         Transaction t(m_db);
         if (!t.ok()) {
