@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs each on its seed corpus in tests/fuzz/corpus/ for SECONDS (default 5).
+# runs each on its seed corpus in tests/fuzz/corpus/ for SECONDS (default 5), with the tokens of
+# tests/fuzz/dict/TARGET.dict where a target has them.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   FUZZ_PARALLEL=N   targets run at once (default 1; each uses one core)
 #   FUZZ_BUILD_DIR    build folder (default build/fuzz)
@@ -17,7 +18,7 @@ parallel=${FUZZ_PARALLEL:-1}
 all=(fuzz_settings_store fuzz_plist fuzz_sprite_sheet fuzz_scene_file fuzz_bitmap_font
      fuzz_armature fuzz_analysis_entry fuzz_leaderboard fuzz_chart_generator fuzz_replay
      fuzz_audio_wav fuzz_audio_mp3 fuzz_audio_ogg fuzz_audio_flac fuzz_input_script
-     fuzz_history_file fuzz_library_index)
+     fuzz_history_file fuzz_library_index fuzz_game_settings)
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then targets=("${all[@]}"); fi
@@ -33,6 +34,7 @@ run_one() {
     local extra=()
     [[ $t == fuzz_audio_* ]] && extra+=(-max_len=65536)
     [[ $t == fuzz_history_file || $t == fuzz_library_index ]] && extra+=(-max_len=16384)
+    [[ -f tests/fuzz/dict/$t.dict ]] && extra+=(-dict="tests/fuzz/dict/$t.dict")
     mkdir -p "$work/$t/corpus"
     if "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$work/$t/" "${extra[@]}" \

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -168,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefillCase{"OneLife", at(10, 0, 0), 3, at(10, 5, 0), 300, "04:59", 4, true},
         RefillCase{"OneLifeAndRestDropped", at(10, 0, 0), 2, at(10, 7, 30), 450, "02:29", 3, true},
         RefillCase{"TwoLivesFillUp", at(10, 0, 0), 3, at(10, 10, 30), 630, "MAX", 5, false},
+        // A damaged store's count of lives, with lives due: no overflow, full.
+        RefillCase{"MostLivesAStoreHolds", at(10, 0, 0), INT_MAX, at(10, 10, 0), 600, "MAX", 5,
+                   false},
         RefillCase{"AcrossTheHour", at(10, 50, 0), 1, at(11, 5, 0), 900, "04:59", 4, true},
         RefillCase{"HourDifferenceTwo", at(10, 0, 0), 0, at(12, 59, 59), 10799, "MAX", 5, false},
         RefillCase{"HourDifferenceThree", at(10, 0, 0), 0, at(13, 0, 0), -1, "MAX", 5, false},

@@ -225,7 +225,7 @@ std::string UserData::getLifeTime() {
     const int gained = t / kSecondsPerLife;
     const int rest = t % kSecondsPerLife;
     const int lives = getLifeCount();
-    if (lives + gained >= kMaxLives) {
+    if (int64_t{lives} + gained >= kMaxLives) { // 64 bits: a damaged store may hold any count
         setLifeCount(kMaxLives);
         return "MAX";
     }
