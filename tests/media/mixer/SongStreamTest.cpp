@@ -41,12 +41,28 @@ struct StreamCase {
 
 class StreamedSong : public ::testing::TestWithParam<StreamCase> {};
 
+// Interleaved test audio whose channels differ (330 Hz left, 550 Hz softer right), so a channel
+// played as the other, or one channel on both, shows.
+std::vector<float> twoTones(int rate, int channels, double seconds) {
+    if (channels == 1) {
+        return media::test::sine(rate, 1, seconds, 330.0);
+    }
+    const std::size_t frames = std::size_t(seconds * rate);
+    std::vector<float> out(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        out[2 * i] = float(0.5 * std::sin(2.0 * M_PI * 330.0 * t));
+        out[2 * i + 1] = float(0.3 * std::sin(2.0 * M_PI * 550.0 * t));
+    }
+    return out;
+}
+
 TEST_P(StreamedSong, SoundsAsTheWholeFileDecodeAndKnowsItsLength) {
     const StreamCase c = GetParam();
     media::test::TempDir dir;
     const std::string path = dir.file(std::string("song") + c.ext);
-    ASSERT_TRUE(media::test::writeAudio(path, media::test::sine(c.fileRate, c.channels, 3.0, 330.0),
-                                        c.fileRate, c.channels));
+    const std::vector<float> written = twoTones(c.fileRate, c.channels, 3.0);
+    ASSERT_TRUE(media::test::writeAudio(path, written, c.fileRate, c.channels));
     std::string error;
     const auto whole = media::SoundLoader::load(path, c.mixerRate, error);
     ASSERT_TRUE(whole) << error;
@@ -68,10 +84,24 @@ TEST_P(StreamedSong, SoundsAsTheWholeFileDecodeAndKnowsItsLength) {
         }
         EXPECT_LT(worst, 1e-3);
     }
+    if (std::string(c.ext) == ".wav" && c.channels == 2) {
+        // Lossless at the file's rate: each channel is the one written.
+        double worst = 0.0;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            worst = std::max(worst, double(std::abs(streamed[i] - written[i])));
+        }
+        EXPECT_LT(worst, 1e-4) << "left stays left and right stays right";
+    }
     // Rewound, it reads the file again from the start.
     ASSERT_TRUE(stream->rewind());
     EXPECT_EQ(stream->position(), 0u);
     EXPECT_EQ(readAll(*stream, 4096), streamed);
+    // Rewound part way, with frames decoded ahead of the reader: those are dropped, not played
+    // before the start.
+    std::vector<float> part(1031 * 2);
+    ASSERT_EQ(stream->rewind() ? stream->read(part.data(), 1031) : 0u, 1031u);
+    ASSERT_TRUE(stream->rewind());
+    EXPECT_EQ(readAll(*stream, 777), streamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StreamedSong,
