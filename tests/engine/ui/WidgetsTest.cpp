@@ -577,7 +577,9 @@ TEST_F(ListItemsTest, ItemsFollowEveryChangeOfTheChildren) {
               (std::vector<std::string>{"item 0", "item 7", "item 1", "item 2", "item 3"}));
     expectStacked(list);
 
-    list->removeItem(2);
+    list->removeItem(2); // from the middle: the items after it move up at once
+    EXPECT_EQ(names(list), (std::vector<std::string>{"item 0", "item 7", "item 2", "item 3"}));
+    expectStacked(list);
     list->getItem(0)->removeFromParent();
     EXPECT_EQ(names(list), (std::vector<std::string>{"item 7", "item 2", "item 3"}));
     expectStacked(list);
@@ -650,6 +652,13 @@ TEST_F(ListItemsTest, RowsLeavingTheViewReleaseTheirDrawCaches) {
     list->setVisible(true);
     tick();
     EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    // Back up: the rows leaving below let go too.
+    list->setScrollOffset(700);
+    tick(); // items 6..9: 10 and 11 left
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1}));
+    list->jumpToTop();
+    tick(); // items 0..2
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1}));
 }
 
 // The item at the view's middle, also when the middle falls into a margin.

@@ -398,6 +398,20 @@ TEST_F(MyMusicFilterTest, TypingKeepsTheRowsWhoseTitleOrArtistContainsTheText) {
     }
 }
 
+// A space begins no filter (every title would match it, and the list would only flicker); after
+// a letter it is part of the text.
+TEST_F(MyMusicFilterTest, SpaceOnAnEmptyFilterTypesNothing) {
+    GameMainScene* scene = showLibrary();
+    ASSERT_NE(scene, nullptr);
+    type("  ");
+    EXPECT_EQ(scene->getFilter(), "");
+    EXPECT_EQ(text(node("filter")), "");
+    EXPECT_EQ(shownTitles().size(), 4u);
+    type("g s");
+    EXPECT_EQ(scene->getFilter(), "g s");
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"Morning Song"});
+}
+
 TEST_F(MyMusicFilterTest, NoMatchShowsARowThatStartsNothing) {
     GameMainScene* scene = showLibrary();
     ASSERT_NE(scene, nullptr);

@@ -75,6 +75,7 @@ TEST_F(SettingsSceneTest, StepsWrapOrStopAndAreAppliedAndKeptAtOnce) {
         const char* key;
     };
     const std::vector<Case> cases = {
+        {Row::MusicVolume, +1, 90, 100, GameSettings::kMusicVolumeKey}, // the top is a step
         {Row::MusicVolume, +1, 100, 0, GameSettings::kMusicVolumeKey},
         {Row::MusicVolume, -1, 0, 100, GameSettings::kMusicVolumeKey},
         {Row::EffectsVolume, -1, 60, 50, GameSettings::kEffectsVolumeKey},
@@ -82,6 +83,7 @@ TEST_F(SettingsSceneTest, StepsWrapOrStopAndAreAppliedAndKeptAtOnce) {
         {Row::AudioOffset, -1, -500, -500, GameSettings::kAudioOffsetKey},
         {Row::AudioOffset, +1, 12.3, 15, GameSettings::kAudioOffsetKey},
         {Row::AudioOffset, -1, 12.3, 10, GameSettings::kAudioOffsetKey},
+        {Row::AudioOffset, -1, 13, 10, GameSettings::kAudioOffsetKey}, // down to the grid below
         {Row::AudioOffset, -1, 0, -5, GameSettings::kAudioOffsetKey},
         {Row::Fullscreen, +1, 0, 1, GameSettings::kFullscreenKey},
         {Row::HitErrorBar, -1, 1, 0, GameSettings::kHitErrorBarKey},
