@@ -459,9 +459,19 @@ ScoreHistory::Prepared ScoreHistory::prepare(std::string& why, bool checkFailed)
         if (state.what == FileState::Migrate) {
             for (int v = state.version; v < kSchemaVersion; ++v) {
                 if (!exec(m_db, kMigrations[v])) {
-                    engine::logError("score history: %s cannot be brought to schema %d",
-                                     file().c_str(), v + 1);
-                    return Prepared::Unusable;
+                    // Rolled back. A lock, a full disk or a read-only file leaves the file as
+                    // it is; any other failure is a file the steps cannot take (one this game
+                    // did not write, as one in UTF-16): it is kept aside.
+                    const int code = sqlite3_errcode(m_db) & 0xff;
+                    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL ||
+                        code == SQLITE_IOERR || code == SQLITE_READONLY || code == SQLITE_NOMEM ||
+                        code == SQLITE_CANTOPEN) {
+                        engine::logError("score history: %s cannot be brought to schema %d",
+                                         file().c_str(), v + 1);
+                        return Prepared::Unusable;
+                    }
+                    why = "a history this game cannot bring up to date";
+                    return Prepared::Foreign;
                 }
             }
             char pragmas[96];
