@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Kill test of the player record and the leaderboard file.
+"""Kill test of the player record, the leaderboard file, the score history and the music index.
 
-Starts bench_kill_target as a writer (the record: every setter flushes; the leaderboard file
-and the score history's totals: a total recorded after another), SIGKILLs it at a random moment once it is writing, then checks
-that the file holds the last state the writer reported or the one after it, whole.
+Starts bench_kill_target as a writer (the record: every setter flushes; the leaderboard file: a
+total recorded after another; the score history: a play, its replay's name and a total, step
+after step; the music index: a scan after each song added to the music folder), SIGKILLs it at
+a random moment once it is writing, then checks that the file holds the last state the writer
+reported or the one after it, whole.
 
-Usage: bench/robust/kill.py BUILD_DIR [TRIALS] [store|board|history ...]   (default 1000,
-all three)
+Usage: bench/robust/kill.py BUILD_DIR [TRIALS] [store|board|history|index ...]   (default 1000,
+all four)
 """
 import os
 import random
@@ -43,7 +45,7 @@ def main():
         return 2
     exe = os.path.join(sys.argv[1], "bench/robust/bench_kill_target")
     trials = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    kinds = sys.argv[3:] or ["store", "board", "history"]
+    kinds = sys.argv[3:] or ["store", "board", "history", "index"]
     rng = random.Random(1)
     failed = False
     for kind in kinds:
