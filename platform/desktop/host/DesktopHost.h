@@ -134,7 +134,8 @@ public:
     int analysesRun() const { return m_analysesRun; }
     // The score history: the plays and the totals board of "UpdateLeaderboards".
     ScoreHistory& history() { return m_history; }
-    // True once a play or a total could not be written to the history (until one could).
+    // True when the last total, or any play or total of this run, could not be written to the
+    // history.
     bool leaderboardFailed() const { return m_leaderboardFailed || m_history.writeFailed(); }
     const DesktopHostConfig& config() const { return m_config; }
 

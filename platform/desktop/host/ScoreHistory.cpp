@@ -548,13 +548,13 @@ void ScoreHistory::importLeaderboard() {
 
 std::int64_t ScoreHistory::recordPlay(const Play& play) {
     const std::int64_t id = insertPlay(play);
-    m_writeFailed = id == 0;
+    m_writeFailed = m_writeFailed || id == 0;
     return id;
 }
 
 bool ScoreHistory::recordTotal(std::int64_t total, const std::string& date) {
     const bool ok = insertTotal(total, date);
-    m_writeFailed = !ok;
+    m_writeFailed = m_writeFailed || !ok;
     return ok;
 }
 
@@ -644,7 +644,7 @@ bool ScoreHistory::setReplay(std::int64_t playId, const std::string& file) {
         }
     }
     // A play that is not there is the caller's mistake, not a failed write.
-    m_writeFailed = !written;
+    m_writeFailed = m_writeFailed || !written;
     return written && found;
 }
 

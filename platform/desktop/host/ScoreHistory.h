@@ -136,7 +136,8 @@ public:
     int schemaVersion();
     // Closes the file; the next call opens it again.
     void close();
-    // True from a play, replay or total that could not be written until one that could.
+    // True once a play, replay or total could not be written in this object's life: that one is
+    // lost (the writes that follow do not bring it back).
     bool writeFailed() const { return m_writeFailed; }
 
 private:
