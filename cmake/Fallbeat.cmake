@@ -30,6 +30,16 @@ if(FALLBEAT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer: the data races of the threads the desktop uses (the background music scan, the
+# audio device's callback, the analysis). The tests' environment names tests/tsan.supp.
+if(FALLBEAT_TSAN)
+  if(FALLBEAT_SANITIZE)
+    message(FATAL_ERROR "FALLBEAT_TSAN and FALLBEAT_SANITIZE cannot be used together")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzzing: every library gets libFuzzer's coverage instrumentation; the targets link the fuzzer.
 if(FALLBEAT_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -33,6 +33,12 @@ set(program ${work}/moved/bin/fallbeat)
 set(args --verbose --headless --autoplay play 0 --json)
 set(env -u FALLBEAT_ROOT HOME=${work}/home XDG_DATA_HOME=${work}/home/data
         XDG_MUSIC_DIR=${work}/music XDG_CONFIG_HOME=${work}/home/config)
+# A sanitizer's suppressions file lives in the source tree, which the run may hide; the
+# installed game needs none.
+if(DEFINED ENV{TSAN_OPTIONS})
+  string(REGEX REPLACE ":?suppressions=[^:]*" "" tsan "$ENV{TSAN_OPTIONS}")
+  list(APPEND env "TSAN_OPTIONS=${tsan}")
+endif()
 
 # Hiding the source tree needs a private mount namespace (root, or a user namespace).
 find_program(UNSHARE unshare)
