@@ -17,12 +17,17 @@ if(TARGET fallbeat)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fallbeat)
+  # The licence of the program and of what the package ships beside it (machine-readable, where
+  # Debian looks for it), and the licence's full text.
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/desktop/share/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fallbeat)
 endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fallbeat)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Fallbeat")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "Fallbeat developers <fallbeat@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-lane rhythm game")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -22,7 +22,8 @@ if(NOT status EQUAL 0)
   fail("cmake --install failed:\n${out}")
 endif()
 foreach(f bin/fallbeat share/fallbeat/res/startLayer/StartScene.csb
-          share/applications/fallbeat.desktop share/icons/hicolor/256x256/apps/fallbeat.png)
+          share/applications/fallbeat.desktop share/icons/hicolor/256x256/apps/fallbeat.png
+          share/doc/fallbeat/copyright share/doc/fallbeat/LICENSE)
   if(NOT EXISTS ${work}/prefix/${f})
     fail("not installed: ${f}")
   endif()
