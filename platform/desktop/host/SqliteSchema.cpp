@@ -25,7 +25,10 @@ std::optional<std::string> sqliteSchema(sqlite3* db, int* rc) {
         int column = SQLITE_OK;
         while ((column = columns.step()) == SQLITE_ROW) {
             for (int c = 0; c < 5; ++c) {
-                out += (c == 0 ? " " : "|") + (columns.isNull(c) ? "NULL" : columns.text(c));
+                // Appended piece by piece: GCC 12 at -O3 warns falsely on a temporary's
+                // concatenation here (-Wrestrict).
+                out += c == 0 ? ' ' : '|';
+                out += columns.isNull(c) ? std::string("NULL") : columns.text(c);
             }
         }
         if (column != SQLITE_DONE) {
