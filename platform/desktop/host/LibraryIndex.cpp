@@ -140,6 +140,10 @@ static_assert(kApplicationId == 1178750025 && LibraryIndex::kSchemaVersion == 1,
 enum class Opened { Ready, Unusable, Locked };
 
 Opened openIndex(const std::string& file, Db& db, std::string& problem) {
+    if (sqliteHeaderUnwritable(file)) {
+        problem = "a database SQLite may read but not write";
+        return Opened::Unusable;
+    }
     const int rc = sqlite3_open_v2(file.c_str(), db.out(),
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -246,21 +245,11 @@ bool check(sqlite3* db, int& rc) {
     return rc == SQLITE_ROW && s.text(0) == "ok";
 }
 
-// True when the file's header says SQLite may read it but not write it (a write version above
-// 2): no file this game made, and no history could be kept in it.
-bool unwritableFormat(const std::string& path) {
-    char header[20] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(header, sizeof header) &&
-           std::string(header, 16) == std::string("SQLite format 3\0", 16) &&
-           (header[18] < 1 || header[18] > 2);
-}
-
 } // namespace
 
 bool ScoreHistory::openFile(bool& damaged, bool& checkFailed) {
     checkFailed = false;
-    damaged = unwritableFormat(file());
+    damaged = sqliteHeaderUnwritable(file());
     if (damaged) {
         return false;
     }
@@ -296,19 +285,6 @@ bool ScoreHistory::openFile(bool& damaged, bool& checkFailed) {
                          path.c_str(), sqlite3_errmsg(m_db));
         return false;
     }
-    return true;
-}
-
-bool ScoreHistory::rebuildIndexes() {
-    // In one transaction: a file that the rebuilt indexes do not mend is kept aside as it was.
-    Transaction t(m_db);
-    int rc = SQLITE_OK;
-    if (!t.ok() || sqlite3_exec(m_db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !check(m_db, rc) || !t.commit()) {
-        return false;
-    }
-    engine::logWarning("score history: %s had damaged indexes; they are made again from its plays",
-                       file().c_str());
     return true;
 }
 
@@ -436,32 +412,39 @@ int ScoreHistory::schemaVersion() {
 
 ScoreHistory::Prepared ScoreHistory::prepare(std::string& why, bool checkFailed) {
     FileState state = examine(m_db);
-    if (checkFailed) {
-        // Only a history of this game is mended; anything else is kept aside untouched.
+    if (checkFailed && state.what != FileState::Newer) {
+        // Only a history of this game is mended; anything else is kept aside untouched, and a
+        // newer game's file is left to it, damaged or not (below).
         if (state.what == FileState::Foreign) {
             why = state.why;
             return Prepared::Foreign;
         }
-        // A newer game's file is left to it, damaged or not (below).
-        if (state.what != FileState::Newer &&
-            ((state.what != FileState::Ready && state.what != FileState::Migrate) ||
-             !rebuildIndexes())) {
+        if (state.what != FileState::Ready && state.what != FileState::Migrate) {
             return Prepared::Foreign; // damaged: `why` says so already
         }
     }
-    if (state.what == FileState::Migrate) {
+    if (state.what == FileState::Migrate || (checkFailed && state.what == FileState::Ready)) {
+        // The indexes' rebuild and the migration in one transaction: a file that neither mends
+        // is kept aside as it was.
         Transaction t(m_db);
         if (!t.ok()) {
             return Prepared::Unusable;
         }
         // Again under the write lock: another game may have just brought it up to date.
         state = examine(m_db);
-        if (state.what == FileState::Migrate) {
-            for (int v = state.version; v < kSchemaVersion; ++v) {
+        const bool migrate = state.what == FileState::Migrate;
+        if (migrate || state.what == FileState::Ready) {
+            int rc = SQLITE_OK;
+            if (checkFailed &&
+                (sqlite3_exec(m_db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                 !check(m_db, rc))) {
+                return Prepared::Foreign; // damaged beyond its indexes
+            }
+            for (int v = migrate ? state.version : kSchemaVersion; v < kSchemaVersion; ++v) {
                 if (!exec(m_db, kMigrations[v])) {
                     // Rolled back. A lock, a full disk or a read-only file leaves the file as
                     // it is; any other failure is a file the steps cannot take (one this game
-                    // did not write, as one in UTF-16): it is kept aside.
+                    // did not write): it is kept aside.
                     const int code = sqlite3_errcode(m_db) & 0xff;
                     if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL ||
                         code == SQLITE_IOERR || code == SQLITE_READONLY || code == SQLITE_NOMEM ||
@@ -478,13 +461,18 @@ ScoreHistory::Prepared ScoreHistory::prepare(std::string& why, bool checkFailed)
             std::snprintf(pragmas, sizeof pragmas,
                           "PRAGMA user_version = %d; PRAGMA application_id = %lld", kSchemaVersion,
                           (long long)kApplicationId);
-            if (!exec(m_db, pragmas) || !t.commit()) {
+            if ((migrate && !exec(m_db, pragmas)) || !t.commit()) {
                 return Prepared::Unusable;
             }
-            if (state.version > 0 && state.version < kSchemaVersion) {
+            if (checkFailed) {
+                engine::logWarning("score history: %s had damaged indexes; they are made again "
+                                   "from its plays",
+                                   file().c_str());
+            }
+            if (migrate && state.version > 0 && state.version < kSchemaVersion) {
                 engine::log("score history: %s migrated to schema %d", file().c_str(),
                             kSchemaVersion);
-            } else if (state.version > 0) {
+            } else if (migrate && state.version > 0) {
                 engine::log("score history: %s given its application id", file().c_str());
             }
             return Prepared::Ready;

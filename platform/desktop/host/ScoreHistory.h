@@ -146,11 +146,9 @@ private:
     // Opens and checks the file: false when it cannot be used (`damaged`: it is to be kept
     // aside); `checkFailed` when it opened but SQLite's check found faults.
     bool openFile(bool& damaged, bool& checkFailed);
-    // Rebuilds the indexes of a history whose check failed; false (the file as it was) when
-    // that does not mend it.
-    bool rebuildIndexes();
-    // Brings an open file up to the current schema; Foreign (with `why`) for a file that is no
-    // history of this game or is damaged beyond its indexes.
+    // Brings an open file up to the current schema, rebuilding its indexes when its check
+    // failed; Foreign (with `why`) for a file that is no history of this game or is damaged
+    // beyond its indexes.
     Prepared prepare(std::string& why, bool checkFailed);
     // Keeps the file aside and says so; false when it cannot be moved.
     bool startAnew(const std::string& why);

@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
 namespace desktop {
 
 std::optional<std::string> sqliteSchema(sqlite3* db, int* rc) {
@@ -57,6 +61,19 @@ std::string sqliteSchemaOf(const std::string& sql) {
     }
     sqlite3_close(db);
     return out;
+}
+
+bool sqliteHeaderUnwritable(const std::string& path) {
+    unsigned char header[60] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::memcmp(header, "SQLite format 3", 16) != 0) {
+        return false;
+    }
+    const std::uint32_t encoding = (std::uint32_t(header[56]) << 24) |
+                                   (std::uint32_t(header[57]) << 16) |
+                                   (std::uint32_t(header[58]) << 8) | std::uint32_t(header[59]);
+    return header[18] < 1 || header[18] > 2 || encoding < 1 || encoding > 3;
 }
 
 } // namespace desktop

@@ -173,9 +173,11 @@ std::optional<std::vector<ScriptEvent>> InputScript::parse(const std::string& te
                 name = unescaped;
             }
             e.key = keyFromName(name);
-            // Only a key that is written back under a name of the same key: a recorded script
-            // reads back as it was played.
-            if (e.key == SDLK_UNKNOWN || keyFromName(keyName(e.key)) != e.key) {
+            // Only a key that is written back under a name of the same key, one without
+            // control characters (SDL names such a code by the character itself): a recorded
+            // script reads back as it was played.
+            if (e.key == SDLK_UNKNOWN || controlByte(keyName(e.key)) >= 0 ||
+                keyFromName(keyName(e.key)) != e.key) {
                 return fail("unknown key \"" + name + "\"");
             }
         } else if (device == "touch") {

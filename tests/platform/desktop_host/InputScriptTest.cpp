@@ -67,6 +67,7 @@ TEST(InputScript, RefusesFaultsWithTheirLine) {
              Case{"5 key down D\x1b", "line 1: a control byte (\\x1B)"},
              Case{"5 key down Left\x7fShift", "line 1: a control byte (\\x7F)"},
              Case{"4 key down D\r\r\n", "line 1: a control byte (\\x0D)"},
+             Case{"5 key down \\x0C", "line 1: unknown key"}, // escaped, as no key is named
              // Values an event cannot hold: a float's range, and a time its line cannot write.
              Case{"5 touch down 1 1e39 2", "line 1: a touch needs"},
              Case{"5 touch move 1 2 -3.5e38", "line 1: a touch needs"},

@@ -244,6 +244,13 @@ TEST_F(LibraryIndexTest, AnUnusableIndexFileIsLoggedAndMadeAgain) {
              bytes(good);
              sql("PRAGMA user_version = 7;");
          }},
+        // SQLite opens a file of a later write version read-only: no scan could update it.
+        {"a format SQLite will not write",
+         [&] {
+             std::string unwritable = good;
+             unwritable[18] = 3;
+             bytes(unwritable);
+         }},
         {"tables missing",
          [&] {
              fs::remove(indexFile);

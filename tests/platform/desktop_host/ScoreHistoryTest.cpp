@@ -446,6 +446,9 @@ TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHist
     // The header's schema format (bytes 44-47) beyond any SQLite's: its schema cannot be read.
     std::string unreadableSchema = good;
     unreadableSchema[47] = 99;
+    // The header's text encoding (bytes 56-59) none of SQLite's 1 to 3.
+    std::string unknownEncoding = good;
+    unknownEncoding[59] = 8;
     struct Case {
         const char* what;
         std::string bytes;
@@ -453,7 +456,8 @@ TEST_F(ScoreHistoryTest, ADamagedFileIsKeptAsideUnderANewNameEachTimeAndANewHist
     const std::vector<Case> cases = {{"not a database", "this is no database\n"},
                                      {"a damaged page", broken},
                                      {"a format SQLite will not write", unwritable},
-                                     {"a schema format SQLite cannot read", unreadableSchema}};
+                                     {"a schema format SQLite cannot read", unreadableSchema},
+                                     {"a text encoding SQLite does not write", unknownEncoding}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeAll(file, c.bytes);
