@@ -27,7 +27,14 @@ HISTORY_STEPS = [
     "ALTER TABLE plays ADD COLUMN replay TEXT;"
     "CREATE INDEX plays_by_song ON plays (builtin_index, path, file_size, file_mtime);",
     "ALTER TABLE plays ADD COLUMN no_fail INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE plays ADD COLUMN key_perfect INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_nice INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_great INTEGER;"
+    "ALTER TABLE plays ADD COLUMN key_miss INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_ticks INTEGER;"
+    "ALTER TABLE plays ADD COLUMN hold_breaks INTEGER;",
 ]
+CURRENT = len(HISTORY_STEPS)
 
 HISTORY_ROWS = [
     "INSERT INTO plays (builtin_index, path, file_size, file_mtime, title, score, chart_size,"
@@ -77,21 +84,23 @@ def history(folder):
         return sql + "PRAGMA user_version = %d; PRAGMA application_id = %d;" % (version, app_id)
 
     seeds = {
-        "current.sqlite3": ours(3),
-        "current-wal.sqlite3": ours(3),
-        "v1-before-the-id.sqlite3": ours(1, 0),
-        "v2-before-the-id.sqlite3": ours(2, 0),
-        "v3-before-the-id.sqlite3": ours(3, 0),
+        "current.sqlite3": ours(CURRENT),
+        "current-wal.sqlite3": ours(CURRENT),
+        "v3-with-the-id.sqlite3": ours(3),
+        "our-schema-another-id.sqlite3": ours(CURRENT, 7),
+    }
+    for version in range(1, CURRENT + 1):
+        seeds["v%d-before-the-id.sqlite3" % version] = ours(version, 0)
+    seeds.update({
         "empty-database.sqlite3": "CREATE TABLE t (x); DROP TABLE t;",
         "plays-x-at-v3-no-meta.sqlite3": "CREATE TABLE plays (x); PRAGMA user_version = 3;",
         "foreign-table-at-v0.sqlite3": "CREATE TABLE notes (id, body);"
                                        " INSERT INTO notes VALUES (1, 'mine');",
-        "our-schema-another-id.sqlite3": ours(3, 7),
         "newer-game.sqlite3": "CREATE TABLE future (x); PRAGMA user_version = 99;"
                               " PRAGMA application_id = %d;" % HISTORY_ID,
         "our-id-table-missing.sqlite3": "CREATE TABLE plays (x); PRAGMA user_version = 3;"
                                         " PRAGMA application_id = %d;" % HISTORY_ID,
-    }
+    })
     for name, sql in seeds.items():
         make(os.path.join(folder, name), sql, wal="wal" in name)
     with open(os.path.join(folder, "not-a-database.txt"), "w") as f:
@@ -122,7 +131,7 @@ def index(folder):
         "PRAGMA application_id = %d; PRAGMA user_version = 2;" % INDEX_ID,
         "no-id.sqlite3": INDEX_SCHEMA + rows + "PRAGMA user_version = 1;",
         "a-history.sqlite3": "".join(HISTORY_STEPS) +
-        "PRAGMA user_version = 3; PRAGMA application_id = %d;" % HISTORY_ID,
+        "PRAGMA user_version = %d; PRAGMA application_id = %d;" % (CURRENT, HISTORY_ID),
         "our-id-tables-missing.sqlite3": "CREATE TABLE roots (x);"
         " PRAGMA application_id = %d; PRAGMA user_version = 1;" % INDEX_ID,
     }
