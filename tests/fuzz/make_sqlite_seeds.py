@@ -33,6 +33,11 @@ HISTORY_STEPS = [
     "ALTER TABLE plays ADD COLUMN key_miss INTEGER;"
     "ALTER TABLE plays ADD COLUMN hold_ticks INTEGER;"
     "ALTER TABLE plays ADD COLUMN hold_breaks INTEGER;",
+    "ALTER TABLE plays ADD COLUMN rate REAL NOT NULL DEFAULT 1.0;"
+    "CREATE TABLE song_offsets (builtin_index INTEGER, path TEXT NOT NULL, file_size INTEGER,"
+    " file_mtime INTEGER, offset_ms REAL NOT NULL);"
+    "CREATE INDEX song_offsets_by_song ON song_offsets (builtin_index, path, file_size,"
+    " file_mtime);",
 ]
 CURRENT = len(HISTORY_STEPS)
 
