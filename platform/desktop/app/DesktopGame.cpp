@@ -81,6 +81,8 @@ namespace {
 constexpr int kMixerRate = 44100;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kUnsavedTip = "Progress cannot be saved";
+// The settings file is read-only: the player's wish that it stays as it is.
+constexpr const char* kReadOnlyTip = "The settings file is read-only: progress is not kept";
 
 const char* gradeLetters(int rank) {
     static const char* const kLetters[] = {"D", "C", "B", "A", "S", "SS", "SSS"};
@@ -776,7 +778,8 @@ bool DesktopGame::progressUnsaved() const {
 }
 
 void DesktopGame::tellIfUnsaved(double dt) {
-    if (m_toldUnsaved || !progressUnsaved()) {
+    const bool readOnly = engine::UserDefault::getInstance()->isReadOnly();
+    if (m_toldUnsaved || !(progressUnsaved() || readOnly)) {
         return;
     }
     // Once, on a scene that has stayed a second (the loading scene hands over at once): the
@@ -793,9 +796,10 @@ void DesktopGame::tellIfUnsaved(double dt) {
         engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("s_bg.png") == nullptr) {
         return;
     }
-    m_toldUnsaved = MenuScreen::showTip(scene, kUnsavedTip);
+    const char* tip = progressUnsaved() ? kUnsavedTip : kReadOnlyTip;
+    m_toldUnsaved = MenuScreen::showTip(scene, tip);
     if (m_toldUnsaved) {
-        engine::log("desktop: tip \"%s\" shown", kUnsavedTip);
+        engine::log("desktop: tip \"%s\" shown", tip);
     }
 }
 

@@ -470,6 +470,26 @@ TEST_F(FallbeatCommand, AnUnwritableDataFolderGivesTheResultsAndItsOwnExitStatus
     EXPECT_EQ(count("fallbeat: the results could not be saved in the data folder"), 1) << text;
 }
 
+// A settings file without its owner's write bit is the player's wish that it stays: the play
+// goes on, nothing replaces the file, and the window tells it once.
+TEST_F(FallbeatCommand, AReadOnlySettingsFileIsLeftAloneAndToldOnce) {
+    const std::string data = dir.file("ro");
+    std::filesystem::create_directories(data);
+    const std::string store = data + "/UserDefault.xml";
+    std::ofstream(store) << "<userDefault version=\"1\"></userDefault>";
+    std::filesystem::permissions(store, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    const std::string before = readFile(store);
+    const CommandRun r =
+        run(exe() + " --verbose --headless --frames 400 --data-dir " + data, dir.file("err.txt"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(store), before) << "the file is not replaced";
+    const std::string text = readFile(dir.file("err.txt"));
+    EXPECT_NE(text.find("tip \"The settings file is read-only: progress is not kept\" shown"),
+              std::string::npos)
+        << text;
+}
 } // namespace
 
 namespace {
