@@ -82,36 +82,67 @@ Mixer::Mixer(int sampleRate) : m_sampleRate(sampleRate > 0 ? sampleRate : 48000)
 
 Mixer::~Mixer() = default;
 
-void Mixer::playMusic(std::shared_ptr<const PcmBuffer> sound, bool loop) {
-    Voice next;
-    next.sound = std::move(sound);
-    next.loop = loop;
-    next.done = !next.sound || next.sound->empty();
+void Mixer::playMusic(std::unique_ptr<SongStream> tune, bool loop) {
+    const bool done = !tune || tune->ended();
     std::lock_guard lock(m_mutex);
-    std::swap(m_music, next); // the old tune is freed when `next` goes, after the lock
-    m_hasMusic = true;
+    std::swap(m_music, tune); // the old tune is freed when `tune` goes, after the lock
+    m_musicLoop = loop;
+    m_musicPaused = false;
+    m_musicDone = done;
+}
+
+void Mixer::playMusic(std::shared_ptr<const PcmBuffer> sound, bool loop) {
+    playMusic(sound ? SongStream::fromBuffer(std::move(sound)) : nullptr, loop);
 }
 
 void Mixer::stopMusic() {
-    Voice old;
+    std::unique_ptr<SongStream> old;
     std::lock_guard lock(m_mutex);
     std::swap(m_music, old);
-    m_hasMusic = false;
+    m_musicPaused = false;
+    m_musicDone = false;
 }
 
 void Mixer::pauseMusic() {
     std::lock_guard lock(m_mutex);
-    m_music.paused = true;
+    m_musicPaused = true;
 }
 
 void Mixer::resumeMusic() {
     std::lock_guard lock(m_mutex);
-    m_music.paused = false;
+    m_musicPaused = false;
 }
 
 bool Mixer::isMusicPlaying() const {
     std::lock_guard lock(m_mutex);
-    return m_hasMusic && !m_music.done && !m_music.paused;
+    return m_music && !m_musicDone && !m_musicPaused;
+}
+
+void Mixer::mixMusicLocked(float* out, std::size_t frames) {
+    if (!m_music || m_musicDone || m_musicPaused) {
+        return;
+    }
+    m_musicBlock.resize(frames * kChannels);
+    std::size_t filled = 0;
+    while (filled < frames) {
+        filled += m_music->read(m_musicBlock.data() + filled * kChannels, frames - filled);
+        if (filled == frames) {
+            break;
+        }
+        // The end of the tune: once more from its start, unless it does not loop, is empty or
+        // can no longer be read.
+        if (!m_musicLoop || m_music->position() == 0 || !m_music->rewind()) {
+            m_musicDone = true;
+            break;
+        }
+    }
+    const float* src = m_musicBlock.data();
+    for (std::size_t k = 0; k < filled * kChannels; ++k) {
+        out[k] += src[k] * m_musicVolume;
+    }
+    if (!m_musicLoop && m_music->ended()) {
+        m_musicDone = true;
+    }
 }
 
 void Mixer::setMusicVolume(float volume) {
@@ -407,8 +438,8 @@ void Mixer::setSmoothingClock(std::function<double()> nowSeconds) {
 void Mixer::pull(float* out, std::size_t frames) {
     std::fill(out, out + frames * kChannels, 0.0f);
     std::lock_guard lock(m_mutex);
-    if (m_hasMusic && !m_hasPreview) { // a preview holds the music where it is
-        m_music.mixInto(out, frames, m_musicVolume);
+    if (!m_hasPreview) { // a preview holds the music where it is
+        mixMusicLocked(out, frames);
     }
     if (m_hasPreview) {
         m_previewBlock.assign(frames * kChannels, 0.0f);

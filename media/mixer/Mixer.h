@@ -39,7 +39,10 @@ public:
 
     int sampleRate() const { return m_sampleRate; }
 
-    // Background music: one tune at a time; a new one replaces the old.
+    // Background music: one tune at a time; a new one replaces the old. A stream is decoded as
+    // it plays (in pull()), so a long tune costs no more memory than a song; a looping stream is
+    // read again from its start at its end.
+    void playMusic(std::unique_ptr<SongStream> tune, bool loop);
     void playMusic(std::shared_ptr<const PcmBuffer> sound, bool loop);
     void stopMusic();
     void pauseMusic();
@@ -129,6 +132,8 @@ private:
         void mixInto(float* out, std::size_t frames, float volume);
     };
 
+    // Adds the tune's next `frames` frames into `out`; at its end a looping tune starts again.
+    void mixMusicLocked(float* out, std::size_t frames);
     double heardLocked() const;
     double endFramesLocked() const;
     double songLengthLocked() const; // frames
@@ -140,8 +145,11 @@ private:
     const int m_sampleRate;
     mutable std::mutex m_mutex;
 
-    Voice m_music;
-    bool m_hasMusic = false;
+    std::unique_ptr<SongStream> m_music;
+    std::vector<float> m_musicBlock; // what the tune gives for one pull
+    bool m_musicLoop = false;
+    bool m_musicPaused = false;
+    bool m_musicDone = false;
     float m_musicVolume = 1.0f;
 
     std::vector<Voice> m_effects;

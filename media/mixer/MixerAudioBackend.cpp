@@ -24,25 +24,38 @@ std::shared_ptr<const PcmBuffer> MixerAudioBackend::sound(const std::string& pat
     return loaded;
 }
 
+std::unique_ptr<SongStream> MixerAudioBackend::tune(const std::string& path) {
+    if (m_preloaded && path == m_preloadedPath) {
+        m_preloadedPath.clear();
+        return std::move(m_preloaded);
+    }
+    std::string error;
+    std::unique_ptr<SongStream> stream = SongStream::open(path, m_mixer.sampleRate(), error);
+    if (!stream) {
+        engine::logError("audio: cannot play %s: %s", path.c_str(), error.c_str());
+    }
+    return stream;
+}
+
 void MixerAudioBackend::preloadBackgroundMusic(const std::string& path) {
-    sound(path);
+    m_preloaded = tune(path);
+    m_preloadedPath = m_preloaded ? path : std::string();
 }
 
 void MixerAudioBackend::playBackgroundMusic(const std::string& path, bool loop) {
-    std::shared_ptr<const PcmBuffer> tune = sound(path);
-    if (!tune) {
+    std::unique_ptr<SongStream> stream = tune(path);
+    if (!stream) {
         return;
     }
-    m_musicPath = path;
-    m_mixer.playMusic(std::move(tune), loop);
+    m_mixer.playMusic(std::move(stream), loop);
 }
 
 void MixerAudioBackend::stopBackgroundMusic(bool releaseData) {
     m_mixer.stopMusic();
-    if (releaseData && !m_musicPath.empty()) {
-        m_cache.erase(m_musicPath);
+    if (releaseData) {
+        m_preloaded.reset();
+        m_preloadedPath.clear();
     }
-    m_musicPath.clear();
 }
 
 void MixerAudioBackend::pauseBackgroundMusic() {
@@ -77,9 +90,7 @@ void MixerAudioBackend::preloadEffect(const std::string& path) {
 
 void MixerAudioBackend::unloadEffect(const std::string& path) {
     // A voice still playing keeps its own reference until it ends.
-    if (path != m_musicPath) {
-        m_cache.erase(path);
-    }
+    m_cache.erase(path);
 }
 
 void MixerAudioBackend::setBackgroundMusicVolume(float volume) {

@@ -3,6 +3,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "media/PcmBuffer.h"
+#include "media/mixer/SongStream.h"
 
 #include <map>
 #include <memory>
@@ -12,10 +13,12 @@ namespace media {
 
 class Mixer;
 
-// Decoded sounds are cached by path (a preload decodes ahead; an effect played again is not
-// decoded again); the music is dropped from the cache by stopBackgroundMusic(true). A file that
-// cannot be decoded is logged once per attempt and does not play. Main thread only; the mixer
-// is not owned and must outlive the backend.
+// Effects are decoded whole and cached by path (a preload decodes ahead; an effect played again
+// is not decoded again). The background music is streamed like the song of a play: opened here,
+// decoded block by block as the mixer plays it, so a tune of minutes costs a few kilobytes; a
+// preload opens it ahead for the next play of that file. A file that cannot be decoded is
+// logged once per attempt and does not play. Main thread only; the mixer is not owned and must
+// outlive the backend.
 class MixerAudioBackend final : public engine::AudioBackend {
 public:
     explicit MixerAudioBackend(Mixer& mixer);
@@ -37,15 +40,18 @@ public:
     void setBackgroundMusicVolume(float volume) override;
     void setEffectsVolume(float volume) override;
 
-    // Sounds decoded and kept.
+    // Sounds decoded and kept (effects; the music is never decoded whole).
     std::size_t cachedSounds() const { return m_cache.size(); }
 
 private:
     std::shared_ptr<const PcmBuffer> sound(const std::string& path);
+    // The tune at `path`, opened for streaming (the preloaded one when it is that file).
+    std::unique_ptr<SongStream> tune(const std::string& path);
 
     Mixer& m_mixer;
     std::map<std::string, std::shared_ptr<const PcmBuffer>> m_cache;
-    std::string m_musicPath;
+    std::string m_preloadedPath;
+    std::unique_ptr<SongStream> m_preloaded;
 };
 
 } // namespace media

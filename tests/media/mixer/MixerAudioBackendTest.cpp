@@ -1,5 +1,5 @@
-// The engine's music and effect players on the mixer: files decoded once, played, looped and
-// stopped; files that cannot be decoded are logged and do not play.
+// The engine's music and effect players on the mixer: effects decoded once, the music streamed,
+// both played, looped and stopped; files that cannot be decoded are logged and do not play.
 #include "media/mixer/MixerAudioBackend.h"
 #include "media/mixer/Mixer.h"
 #include "tests/media/AudioFiles.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -51,14 +52,27 @@ TEST(MixerAudioBackend, PlaysDecodedFilesCachesThemAndLogsWhatCannotPlay) {
     EXPECT_GT(id, 0u);
     EXPECT_EQ(mixer.activeEffects(), 1);
     backend.playEffect(dir.file("click.flac"), false, 1.0f, 0.0f, 1.0f);
-    EXPECT_EQ(backend.cachedSounds(), 2u) << "the effect is decoded once";
+    EXPECT_EQ(backend.cachedSounds(), 1u) << "the effect is decoded once, the tune never whole";
     backend.stopAllEffects();
     EXPECT_EQ(mixer.activeEffects(), 0);
 
     backend.stopBackgroundMusic(true);
     EXPECT_FALSE(backend.isBackgroundMusicPlaying());
-    EXPECT_EQ(backend.cachedSounds(), 1u) << "releaseData drops the tune";
     EXPECT_EQ(peak(mixer, 100), 0.0f);
+
+    // A preloaded tune plays from the stream opened ahead; one whose file is gone by the end of
+    // its first round stops there instead of looping on nothing.
+    backend.preloadBackgroundMusic(dir.file("tune.wav"));
+    std::filesystem::remove(dir.file("tune.wav"));
+    backend.playBackgroundMusic(dir.file("tune.wav"), true);
+    EXPECT_TRUE(backend.isBackgroundMusicPlaying());
+    EXPECT_NEAR(peak(mixer, 4410), 0.5f, 0.02f);
+    for (int i = 0; i < 6; ++i) {
+        peak(mixer, 4410);
+    }
+    EXPECT_FALSE(backend.isBackgroundMusicPlaying());
+    EXPECT_EQ(peak(mixer, 100), 0.0f);
+    backend.stopBackgroundMusic(true);
 
     testing_support::LogCapture log;
     EXPECT_EQ(backend.playEffect(dir.file("broken.mp3"), false, 1.0f, 0.0f, 1.0f), 0u);
