@@ -76,8 +76,13 @@ jboolean JNICALL nativeFrame(JNIEnv*, jclass, jdouble seconds) {
                    [&] { return NativeGame::instance().frame(seconds) ? JNI_TRUE : JNI_FALSE; });
 }
 
+// An event time from the host: uptime ms, or unknown (negative) for none.
+double eventTime(jlong ms) {
+    return ms >= 0 ? double(ms) : -1.0;
+}
+
 void touches(JNIEnv* env, NativeGame::TouchPhase phase, jintArray ids, jfloatArray xs,
-             jfloatArray ys) {
+             jfloatArray ys, jlong eventTimeMs) {
     guardedVoid("touches", [&] {
         if (ids == nullptr || xs == nullptr || ys == nullptr) {
             engine::logError("native: touches without ids or points; ignored");
@@ -99,30 +104,89 @@ void touches(JNIEnv* env, NativeGame::TouchPhase phase, jintArray ids, jfloatArr
         for (size_t i = 0; i < points.size(); ++i) {
             points[i] = engine::TouchPoint{id[i], x[i], y[i]};
         }
-        NativeGame::instance().touches(phase, points);
+        NativeGame::instance().touches(phase, points, eventTime(eventTimeMs));
     });
 }
 
-void JNICALL nativeTouchesBegan(JNIEnv* env, jclass, jintArray ids, jfloatArray xs,
-                                jfloatArray ys) {
-    touches(env, NativeGame::TouchPhase::Began, ids, xs, ys);
+void JNICALL nativeTouchesBegan(JNIEnv* env, jclass, jintArray ids, jfloatArray xs, jfloatArray ys,
+                                jlong eventTimeMs) {
+    touches(env, NativeGame::TouchPhase::Began, ids, xs, ys, eventTimeMs);
 }
-void JNICALL nativeTouchesMoved(JNIEnv* env, jclass, jintArray ids, jfloatArray xs,
-                                jfloatArray ys) {
-    touches(env, NativeGame::TouchPhase::Moved, ids, xs, ys);
+void JNICALL nativeTouchesMoved(JNIEnv* env, jclass, jintArray ids, jfloatArray xs, jfloatArray ys,
+                                jlong eventTimeMs) {
+    touches(env, NativeGame::TouchPhase::Moved, ids, xs, ys, eventTimeMs);
 }
-void JNICALL nativeTouchesEnded(JNIEnv* env, jclass, jintArray ids, jfloatArray xs,
-                                jfloatArray ys) {
-    touches(env, NativeGame::TouchPhase::Ended, ids, xs, ys);
+void JNICALL nativeTouchesEnded(JNIEnv* env, jclass, jintArray ids, jfloatArray xs, jfloatArray ys,
+                                jlong eventTimeMs) {
+    touches(env, NativeGame::TouchPhase::Ended, ids, xs, ys, eventTimeMs);
 }
 void JNICALL nativeTouchesCancelled(JNIEnv* env, jclass, jintArray ids, jfloatArray xs,
-                                    jfloatArray ys) {
-    touches(env, NativeGame::TouchPhase::Cancelled, ids, xs, ys);
+                                    jfloatArray ys, jlong eventTimeMs) {
+    touches(env, NativeGame::TouchPhase::Cancelled, ids, xs, ys, eventTimeMs);
 }
 
-void JNICALL nativeBackKey(JNIEnv*, jclass) {
-    guardedVoid("backKey", [] { NativeGame::instance().backKey(); });
+void JNICALL nativeBackKey(JNIEnv*, jclass, jlong eventTimeMs) {
+    guardedVoid("backKey", [&] { NativeGame::instance().backKey(eventTime(eventTimeMs)); });
 }
+void JNICALL nativeKeyDown(JNIEnv*, jclass, jint keyCode, jlong eventTimeMs) {
+    guardedVoid("keyDown",
+                [&] { NativeGame::instance().key(keyCode, true, eventTime(eventTimeMs)); });
+}
+void JNICALL nativeKeyUp(JNIEnv*, jclass, jint keyCode, jlong eventTimeMs) {
+    guardedVoid("keyUp",
+                [&] { NativeGame::instance().key(keyCode, false, eventTime(eventTimeMs)); });
+}
+void JNICALL nativeTextInput(JNIEnv* env, jclass, jstring text, jlong eventTimeMs) {
+    guardedVoid("textInput", [&] {
+        if (text == nullptr) {
+            return;
+        }
+        NativeGame::instance().text(jvm::javaStringToUtf8(env, text), eventTime(eventTimeMs));
+    });
+}
+
+jboolean JNICALL nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+    return guarded("surfaceCreated", jboolean(JNI_FALSE), [&] {
+        return NativeGame::instance().surfaceCreated(width, height) ? JNI_TRUE : JNI_FALSE;
+    });
+}
+
+// --- Sound ------------------------------------------------------------------------------------
+
+jboolean JNICALL nativeAudioStart(JNIEnv*, jclass, jint sampleRate) {
+    return guarded("audioStart", jboolean(JNI_FALSE), [&] {
+        return NativeGame::instance().audioStart(sampleRate) ? JNI_TRUE : JNI_FALSE;
+    });
+}
+void JNICALL nativeAudioStop(JNIEnv*, jclass) {
+    guardedVoid("audioStop", [] { NativeGame::instance().audioStop(); });
+}
+
+// The host's audio thread: the mix goes through a buffer of that thread's own, then into the
+// Java array (no critical region is held while the mixer decodes).
+jint JNICALL nativeAudioPull(JNIEnv* env, jclass, jfloatArray buffer, jint frames,
+                             jlong presentedFrame, jlong presentedNanos) {
+    return guarded("audioPull", jint(0), [&]() -> jint {
+        if (buffer == nullptr || frames <= 0 ||
+            jlong(frames) * 2 > jlong(env->GetArrayLength(buffer))) {
+            engine::logError("native: audioPull of %d frames into %d floats refused", int(frames),
+                             buffer == nullptr ? 0 : int(env->GetArrayLength(buffer)));
+            return 0;
+        }
+        thread_local std::vector<float> mix;
+        mix.resize(static_cast<size_t>(frames) * 2);
+        const int got = NativeGame::instance().audioPull(mix.data(), static_cast<size_t>(frames),
+                                                         presentedFrame, presentedNanos);
+        env->SetFloatArrayRegion(buffer, 0, frames * 2, mix.data());
+        return jint(got);
+    });
+}
+
+jdouble JNICALL nativeSongPosition(JNIEnv*, jclass) {
+    return guarded("songPosition", jdouble(-1.0),
+                   [] { return jdouble(NativeGame::instance().songPosition().value_or(-1.0)); });
+}
+
 void JNICALL nativeEnterBackground(JNIEnv*, jclass) {
     guardedVoid("enterBackground", [] { NativeGame::instance().enterBackground(); });
 }
@@ -255,16 +319,31 @@ const JNINativeMethod kNatives[] = {
     {const_cast<char*>("start"), const_cast<char*>("(IILjava/lang/String;Ljava/lang/String;)Z"),
      reinterpret_cast<void*>(&nativeStart)},
     {const_cast<char*>("frame"), const_cast<char*>("(D)Z"), reinterpret_cast<void*>(&nativeFrame)},
-    {const_cast<char*>("touchesBegan"), const_cast<char*>("([I[F[F)V"),
+    {const_cast<char*>("surfaceCreated"), const_cast<char*>("(II)Z"),
+     reinterpret_cast<void*>(&nativeSurfaceCreated)},
+    {const_cast<char*>("touchesBegan"), const_cast<char*>("([I[F[FJ)V"),
      reinterpret_cast<void*>(&nativeTouchesBegan)},
-    {const_cast<char*>("touchesMoved"), const_cast<char*>("([I[F[F)V"),
+    {const_cast<char*>("touchesMoved"), const_cast<char*>("([I[F[FJ)V"),
      reinterpret_cast<void*>(&nativeTouchesMoved)},
-    {const_cast<char*>("touchesEnded"), const_cast<char*>("([I[F[F)V"),
+    {const_cast<char*>("touchesEnded"), const_cast<char*>("([I[F[FJ)V"),
      reinterpret_cast<void*>(&nativeTouchesEnded)},
-    {const_cast<char*>("touchesCancelled"), const_cast<char*>("([I[F[F)V"),
+    {const_cast<char*>("touchesCancelled"), const_cast<char*>("([I[F[FJ)V"),
      reinterpret_cast<void*>(&nativeTouchesCancelled)},
-    {const_cast<char*>("backKey"), const_cast<char*>("()V"),
+    {const_cast<char*>("backKey"), const_cast<char*>("(J)V"),
      reinterpret_cast<void*>(&nativeBackKey)},
+    {const_cast<char*>("keyDown"), const_cast<char*>("(IJ)V"),
+     reinterpret_cast<void*>(&nativeKeyDown)},
+    {const_cast<char*>("keyUp"), const_cast<char*>("(IJ)V"), reinterpret_cast<void*>(&nativeKeyUp)},
+    {const_cast<char*>("textInput"), const_cast<char*>("(Ljava/lang/String;J)V"),
+     reinterpret_cast<void*>(&nativeTextInput)},
+    {const_cast<char*>("audioStart"), const_cast<char*>("(I)Z"),
+     reinterpret_cast<void*>(&nativeAudioStart)},
+    {const_cast<char*>("audioStop"), const_cast<char*>("()V"),
+     reinterpret_cast<void*>(&nativeAudioStop)},
+    {const_cast<char*>("audioPull"), const_cast<char*>("([FIJJ)I"),
+     reinterpret_cast<void*>(&nativeAudioPull)},
+    {const_cast<char*>("songPosition"), const_cast<char*>("()D"),
+     reinterpret_cast<void*>(&nativeSongPosition)},
     {const_cast<char*>("enterBackground"), const_cast<char*>("()V"),
      reinterpret_cast<void*>(&nativeEnterBackground)},
     {const_cast<char*>("enterForeground"), const_cast<char*>("()V"),
@@ -334,9 +413,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     jobject loader = classLoaderOf(env, natives);
     env->DeleteLocalRef(natives);
     const jint version = guarded("JNI_OnLoad", jint(JNI_ERR), [&] {
+        NativeGame::instance().attachHost(nullptr);
         delete backend();
         backend() = new jvm::JvmHostBackend(vm, loader);
-        engine::HostCall::setBackend(backend());
+        NativeGame::instance().attachHost(backend());
         return jint(JNI_VERSION_1_6);
     });
     if (loader != nullptr) {
@@ -346,7 +426,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
-    engine::HostCall::setBackend(nullptr);
+    NativeGame::instance().attachHost(nullptr);
     delete backend();
     backend() = nullptr;
 }

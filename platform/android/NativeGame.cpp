@@ -1,7 +1,11 @@
-// The game's engine lifetime and input when it runs as a library inside a host.
+// The game's engine lifetime, drawing, sound and input when it runs as a library inside a host.
 #include "platform/android/NativeGame.h"
 
+#include "Classes/Game/app/SelectionGlobals.h"
+#include "Classes/Game/menus/GameMainScene.h"
 #include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/settings/GameSettings.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Application.h"
 #include "engine/core/director/Director.h"
@@ -9,9 +13,18 @@
 #include "engine/core/director/View.h"
 #include "engine/core/events/EventDispatcher.h"
 #include "engine/core/events/EventKeyboard.h"
+#include "engine/core/events/TextInput.h"
 #include "engine/core/nodes/Scene.h"
 #include "engine/files/FileUtils.h"
+#include "engine/host/HostCall.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/text/FontRasterizer.h"
+#include "media/mixer/MixerAudioBackend.h"
+#include "platform/android/LibraryAudio.h"
+#include "platform/android/LibraryHostBackend.h"
+#include "platform/android/MixerSongPlayer.h"
+#include "platform/android/SurfaceRenderer.h"
+#include "platform/gles/GlesRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +46,27 @@ bool usableSize(int width, int height) {
 
 } // namespace
 
+NativeGame::NativeGame() : m_surface(std::make_unique<SurfaceRenderer>()) {}
+
 NativeGame& NativeGame::instance() {
-    static NativeGame game;
-    return game;
+    static NativeGame* game = new NativeGame();
+    return *game;
+}
+
+void NativeGame::attachHost(engine::HostBackend* host) {
+    if (host == nullptr) {
+        engine::HostCall::setBackend(nullptr);
+        if (m_songPlayer) {
+            m_songPlayer->unregister();
+        }
+        m_hostBackend.reset();
+        return;
+    }
+    m_hostBackend = std::make_unique<LibraryHostBackend>(*host);
+    engine::HostCall::setBackend(m_hostBackend.get());
+    if (m_songPlayer) {
+        m_songPlayer->registerIn(m_hostBackend->own());
+    }
 }
 
 bool NativeGame::onGameThread(const char* what) const {
@@ -43,6 +74,14 @@ bool NativeGame::onGameThread(const char* what) const {
         return false;
     }
     if (std::this_thread::get_id() != m_thread) {
+        engine::logError("native: %s called off the game thread; ignored", what);
+        return false;
+    }
+    return true;
+}
+
+bool NativeGame::mayChangeAudio(const char* what) const {
+    if (m_running && std::this_thread::get_id() != m_thread) {
         engine::logError("native: %s called off the game thread; ignored", what);
         return false;
     }
@@ -90,6 +129,8 @@ bool NativeGame::start(const Config& config) {
     files->setWritablePath(writable);
     engine::UserDefault::getInstance()->setStorePath(writable +
                                                      engine::UserDefault::kDefaultFileName);
+    // Labels measure and draw with the package's fonts from the first frame on.
+    engine::TextRasterizer::setInstance(std::make_unique<engine::FontRasterizer>());
 
     // The host owns the surface: the view exists before the launch, as on a device, so the
     // delegate makes no window of its own.
@@ -103,6 +144,12 @@ bool NativeGame::start(const Config& config) {
 
     m_thread = std::this_thread::get_id();
     m_running = true;
+    installAudio();
+    // The settings screen's offset and lane keys act here; the volumes reach the mixer through
+    // the engine's players.
+    GameSettings::setPlatformHook([this](const GameSettings& settings) {
+        applySettings(settings.audioOffsetMs, settings.laneKeys);
+    });
     engine::Application& app = engine::Application::getInstance();
     app.setDelegate(&m_delegate);
     if (!app.launch()) {
@@ -110,6 +157,25 @@ bool NativeGame::start(const Config& config) {
         tearDown();
         return false;
     }
+    GameSettings::load().apply();
+    return true;
+}
+
+bool NativeGame::surfaceCreated(int width, int height) {
+    if (!onGameThread("surfaceCreated")) {
+        return false;
+    }
+    if (!usableSize(width, height)) {
+        engine::logError("native: surface size %d x %d is not usable", width, height);
+        return false;
+    }
+    std::string error;
+    m_drawing = m_surface->surfaceCreated(width, height, error);
+    if (!m_drawing) {
+        engine::logError("native: cannot draw into the surface: %s", error.c_str());
+        return false;
+    }
+    resize(width, height);
     return true;
 }
 
@@ -118,16 +184,21 @@ bool NativeGame::frame(double seconds) {
         return false;
     }
     engine::Director* director = engine::Director::getInstance();
+    // Without a current context (the host lost its surface) the frame runs without drawing.
+    const bool draws = m_drawing && m_surface->hasCurrentContext();
+    director->setRenderer(draws ? m_surface->renderer() : nullptr);
     const double dt = std::isfinite(seconds) ? std::clamp(seconds, 0.0, kLongestFrame) : 0.0;
     director->tick(float(dt));
     const engine::View* view = director->getView();
     return view != nullptr && !view->isEndRequested();
 }
 
-void NativeGame::touches(TouchPhase phase, std::span<const engine::TouchPoint> points) {
+void NativeGame::touches(TouchPhase phase, std::span<const engine::TouchPoint> points,
+                         double eventTimeMs) {
     if (!onGameThread("touches")) {
         return;
     }
+    (void)eventTimeMs;
     std::vector<engine::TouchPoint> kept;
     kept.reserve(points.size());
     for (const engine::TouchPoint& p : points) {
@@ -158,17 +229,66 @@ void NativeGame::touches(TouchPhase phase, std::span<const engine::TouchPoint> p
     }
 }
 
-void NativeGame::backKey() {
+void NativeGame::backKey(double eventTimeMs) {
     if (!onGameThread("backKey")) {
         return;
     }
+    (void)eventTimeMs;
     engine::EventDispatcher& events = engine::Director::getInstance()->getEventDispatcher();
     events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, true);
     events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, false);
 }
 
+bool NativeGame::typesLetters() {
+    return gameMode == 1 && dynamic_cast<GameMainScene*>(
+                                engine::Director::getInstance()->getRunningScene()) != nullptr;
+}
+
+void NativeGame::dispatch(const KeyAction& action, double eventTimeMs) {
+    (void)eventTimeMs;
+    engine::EventDispatcher& events = engine::Director::getInstance()->getEventDispatcher();
+    const engine::TouchPoint point{action.touchId, action.at.x, action.at.y};
+    const std::span<const engine::TouchPoint> one(&point, 1);
+    switch (action.kind) {
+    case KeyAction::Kind::TouchBegan:
+        events.handleTouchesBegan(one);
+        break;
+    case KeyAction::Kind::TouchEnded:
+        events.handleTouchesEnded(one);
+        break;
+    case KeyAction::Kind::TouchCancelled:
+        events.handleTouchesCancelled(one);
+        break;
+    case KeyAction::Kind::KeyPressed:
+    case KeyAction::Kind::KeyReleased:
+        events.handleKey(action.key, action.kind == KeyAction::Kind::KeyPressed);
+        break;
+    }
+}
+
+void NativeGame::key(int androidKey, bool down, double eventTimeMs) {
+    if (!onGameThread("key")) {
+        return;
+    }
+    for (const KeyAction& action : m_keys.translate(androidKey, down, typesLetters())) {
+        dispatch(action, eventTimeMs);
+    }
+}
+
+void NativeGame::text(const std::string& utf8, double eventTimeMs) {
+    if (!onGameThread("text")) {
+        return;
+    }
+    (void)eventTimeMs;
+    engine::dispatchTextInput(engine::Director::getInstance()->getEventDispatcher(), utf8);
+}
+
 void NativeGame::enterBackground() {
     if (onGameThread("enterBackground")) {
+        // Keys held when the app leaves are let go: their releases will not come here.
+        for (const KeyAction& action : m_keys.releaseAll()) {
+            dispatch(action, -1.0);
+        }
         engine::Application::getInstance().enterBackground();
         // The host may be killed in the background without another call.
         engine::UserDefault::getInstance()->flush();
@@ -192,6 +312,7 @@ void NativeGame::resize(int width, int height) {
     if (engine::View* view = engine::Director::getInstance()->getView()) {
         view->setFrameSize(float(width), float(height));
     }
+    m_surface->resize(width, height);
 }
 
 void NativeGame::stop() {
@@ -201,9 +322,106 @@ void NativeGame::stop() {
 }
 
 void NativeGame::tearDown() {
-    // Scenes, schedules and the view, then every service newest first (the store flushed).
+    GameSettings::setPlatformHook(nullptr);
+    if (m_audio) {
+        // A later start begins in silence, as a fresh process does.
+        media::Mixer& mixer = m_audio->mixer();
+        mixer.stopMusic();
+        mixer.stopAllEffects();
+        mixer.unloadSong();
+    }
+    // Scenes, schedules and the view, then every service newest first (the store flushed, the
+    // engine's players on the mixer with them).
     engine::shutdown();
     m_running = false;
+}
+
+void NativeGame::applySettings(double audioOffsetMs, const std::array<std::string, 4>& laneKeys) {
+    m_audioOffsetMs = GameSettings::isOffsetValid(audioOffsetMs) ? audioOffsetMs : 0.0;
+    if (m_audio) {
+        m_audio->mixer().setUserOffset(m_audioOffsetMs / 1000.0);
+    }
+    std::array<engine::EventKeyboard::KeyCode, 4> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = GameSettings::laneKeyFromName(laneKeys[i]);
+    }
+    m_keys.setLaneKeys(keys);
+}
+
+void NativeGame::installAudio() {
+    if (!m_audio || !m_running) {
+        return;
+    }
+    engine::AudioEngine::getInstance()->setBackend(
+        std::make_unique<media::MixerAudioBackend>(m_audio->mixer()));
+    m_audio->mixer().setUserOffset(m_audioOffsetMs / 1000.0);
+}
+
+void NativeGame::uninstallAudio() {
+    if (m_songPlayer) {
+        m_songPlayer->unregister();
+    }
+    if (m_running) {
+        // The engine's players fall silent; the backend that refers to the mixer is gone.
+        engine::AudioEngine::getInstance()->setBackend(nullptr);
+    }
+    m_songPlayer.reset();
+}
+
+bool NativeGame::audioStart(int sampleRate) {
+    if (!mayChangeAudio("audioStart")) {
+        return false;
+    }
+    if (sampleRate < LibraryAudio::kMinRate || sampleRate > LibraryAudio::kMaxRate) {
+        engine::logError("native: audio at %d Hz refused (%d to %d)", sampleRate,
+                         LibraryAudio::kMinRate, LibraryAudio::kMaxRate);
+        return false;
+    }
+    if (m_audio && m_audio->sampleRate() == sampleRate) {
+        // A new track at the same rate: what plays goes on, the frames are counted anew.
+        const std::lock_guard<std::mutex> lock(m_audioMutex);
+        m_audio->newTrack();
+        return true;
+    }
+    uninstallAudio();
+    {
+        const std::lock_guard<std::mutex> lock(m_audioMutex);
+        m_audio = std::make_unique<LibraryAudio>(sampleRate);
+    }
+    m_songPlayer = std::make_unique<MixerSongPlayer>(m_audio->mixer());
+    if (m_hostBackend) {
+        m_songPlayer->registerIn(m_hostBackend->own());
+    }
+    installAudio();
+    engine::log("native: the library plays its own sound at %d Hz", sampleRate);
+    return true;
+}
+
+void NativeGame::audioStop() {
+    if (!mayChangeAudio("audioStop") || !m_audio) {
+        return;
+    }
+    uninstallAudio();
+    const std::lock_guard<std::mutex> lock(m_audioMutex);
+    m_audio.reset();
+}
+
+int NativeGame::audioPull(float* out, std::size_t frames, std::int64_t presentedFrame,
+                          std::int64_t presentedNanos) {
+    const std::lock_guard<std::mutex> lock(m_audioMutex);
+    if (!m_audio) {
+        std::fill(out, out + frames * media::Mixer::kChannels, 0.0f);
+        return 0;
+    }
+    m_audio->pull(out, frames, presentedFrame, presentedNanos);
+    return int(frames);
+}
+
+std::optional<double> NativeGame::songPosition() const {
+    if (!onGameThread("songPosition") || !m_audio || !m_audio->mixer().hasSong()) {
+        return std::nullopt;
+    }
+    return m_audio->mixer().songPosition();
 }
 
 std::optional<NativeGame::PlayStatus> NativeGame::playStatus() const {

@@ -43,6 +43,11 @@ public final class PlayThroughLibrary {
         }
     }
 
+    /** The uptime clock a device stamps its events on, ms. */
+    static long now() {
+        return System.nanoTime() / 1_000_000;
+    }
+
     static float px(double designX) {
         return (float) (BORDER + designX * SCALE);
     }
@@ -62,8 +67,8 @@ public final class PlayThroughLibrary {
         int[] ids = {id};
         float[] xs = {px(at[0])};
         float[] ys = {py(at[1])};
-        FallbeatNative.touchesBegan(ids, xs, ys);
-        FallbeatNative.touchesEnded(ids, xs, ys);
+        FallbeatNative.touchesBegan(ids, xs, ys, now());
+        FallbeatNative.touchesEnded(ids, xs, ys, now());
     }
 
     static int judged(int[] status) {
@@ -100,9 +105,9 @@ public final class PlayThroughLibrary {
         boolean down = false;
         for (int frame = 0; frame < 60 * 60 && judged(status) == 0; ++frame) {
             if (down) {
-                FallbeatNative.touchesEnded(ids, xs, ys);
+                FallbeatNative.touchesEnded(ids, xs, ys, now());
             } else {
-                FallbeatNative.touchesBegan(ids, xs, ys);
+                FallbeatNative.touchesBegan(ids, xs, ys, now());
             }
             down = !down;
             frames(FRAME);
@@ -110,7 +115,7 @@ public final class PlayThroughLibrary {
             check(status != null, "the play ended before its first judgement");
         }
         if (down) {
-            FallbeatNative.touchesEnded(ids, xs, ys);
+            FallbeatNative.touchesEnded(ids, xs, ys, now());
         }
         check(judged(status) == 1, "no single first judgement: " + describe(status));
         check(status[3] == 0, "the first key was missed though every lane was tapped");
@@ -172,7 +177,7 @@ public final class PlayThroughLibrary {
         // Calls before a start and starts with unusable arguments leave the game stopped.
         check(!FallbeatNative.frame(FRAME), "a frame before start");
         check(FallbeatNative.playStatus() == null, "a play status before start");
-        FallbeatNative.backKey();
+        FallbeatNative.backKey(now());
         check(!FallbeatNative.start(0, HEIGHT, root, data), "started with a zero width");
         check(
                 !FallbeatNative.start(WIDTH, HEIGHT, root + "/no-such-folder", data),
@@ -189,10 +194,10 @@ public final class PlayThroughLibrary {
         System.out.println("built-in song " + AppActivity.url + ": " + describe(first));
 
         // Malformed input is refused without harm: unequal lengths, null arrays, negative ids.
-        FallbeatNative.touchesBegan(new int[] {1, 2}, new float[] {1}, new float[] {1});
-        FallbeatNative.touchesBegan(null, null, null);
-        FallbeatNative.touchesBegan(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)});
-        FallbeatNative.touchesEnded(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)});
+        FallbeatNative.touchesBegan(new int[] {1, 2}, new float[] {1}, new float[] {1}, now());
+        FallbeatNative.touchesBegan(null, null, null, now());
+        FallbeatNative.touchesBegan(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)}, now());
+        FallbeatNative.touchesEnded(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)}, now());
         frames(FRAME);
 
         // Background pauses the song, foreground resumes it.
