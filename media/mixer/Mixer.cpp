@@ -373,9 +373,10 @@ double Mixer::heardLocked() const {
     // Real seconds heard since the song (re)started, then song seconds at the rate.
     double real = double(m_songPlayed) / m_sampleRate - m_latency - m_userOffset;
     if (m_clock && m_songPlaying && m_lastPullFrames > 0) {
-        // The device is playing the last buffer out: count the part of it heard since.
-        const double buffer = double(m_lastPullFrames) / m_sampleRate;
-        real += std::clamp(m_clock() - m_lastPullTime, 0.0, buffer);
+        // The device is playing out what it holds: count the part heard since the last pull, up
+        // to all it was given (the last buffer, or the whole latency when more is queued).
+        const double queued = std::max(double(m_lastPullFrames) / m_sampleRate, m_latency);
+        real += std::clamp(m_clock() - m_lastPullTime, 0.0, queued);
     }
     if (!m_stretch) {
         return std::clamp(m_songStart + real, 0.0, duration);

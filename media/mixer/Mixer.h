@@ -110,7 +110,8 @@ public:
     double userOffset() const;
     // A device that plays each pulled buffer over real time (a sound card) hands its clock
     // here, in seconds: between two pulls the song position then advances with that clock, up
-    // to the length of the last buffer, instead of in steps of one buffer. Null (the default)
+    // to what the device holds (the last buffer, or the output latency when that is longer),
+    // instead of in steps of one buffer. Null (the default)
     // keeps the position at what has been pulled, as headless and test devices want.
     void setSmoothingClock(std::function<double()> nowSeconds);
 

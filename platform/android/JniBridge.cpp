@@ -282,9 +282,14 @@ jobjectArray JNICALL nativeAnalyzeFileAtLevel(JNIEnv* env, jclass, jstring path,
     return analyzeFileAt(env, path, level);
 }
 
-jobjectArray JNICALL nativeAnalyzePcm(JNIEnv* env, jclass, jfloatArray samples, jint channels,
-                                      jint sampleRate) {
+jobjectArray analyzePcmAt(JNIEnv* env, jfloatArray samples, jint channels, jint sampleRate,
+                          jint level) {
     return guarded("analyzePcm", jobjectArray(nullptr), [&]() -> jobjectArray {
+        if (level < 0 || level > 2) {
+            engine::logError("native: analysis level %d refused (0 easy, 1 normal, 2 hard)",
+                             int(level));
+            return nullptr;
+        }
         if (samples == nullptr || channels < 1 || channels > kMaxChannels ||
             sampleRate < kMinRate || sampleRate > kMaxRate) {
             engine::logError("native: analyzePcm of %d channels at %d Hz refused", int(channels),
@@ -306,13 +311,24 @@ jobjectArray JNICALL nativeAnalyzePcm(JNIEnv* env, jclass, jfloatArray samples, 
         pcm = media::toMono(pcm);
         const int factor = sampleRate >= 32000 ? 4 : sampleRate >= 16000 ? 2 : 1;
         pcm = media::decimate(pcm, factor);
-        const media::AnalysisFrames frames = media::SongAnalyzer::analyze(pcm);
+        const media::AnalysisFrames frames = media::SongAnalyzer::analyze(
+            pcm, media::AnalysisOptions::forLevel(static_cast<media::Level>(level)));
         if (frames.count() <= 0) {
             engine::logError("native: analyzePcm: too short to analyse");
             return nullptr;
         }
         return framesToJava(env, frames);
     });
+}
+
+jobjectArray JNICALL nativeAnalyzePcm(JNIEnv* env, jclass, jfloatArray samples, jint channels,
+                                      jint sampleRate) {
+    return analyzePcmAt(env, samples, channels, sampleRate, 1);
+}
+
+jobjectArray JNICALL nativeAnalyzePcmAtLevel(JNIEnv* env, jclass, jfloatArray samples,
+                                             jint channels, jint sampleRate, jint level) {
+    return analyzePcmAt(env, samples, channels, sampleRate, level);
 }
 
 const JNINativeMethod kNatives[] = {
@@ -359,6 +375,8 @@ const JNINativeMethod kNatives[] = {
      reinterpret_cast<void*>(&nativeAnalyzeFileAtLevel)},
     {const_cast<char*>("analyzePcm"), const_cast<char*>("([FII)[[I"),
      reinterpret_cast<void*>(&nativeAnalyzePcm)},
+    {const_cast<char*>("analyzePcmAtLevel"), const_cast<char*>("([FIII)[[I"),
+     reinterpret_cast<void*>(&nativeAnalyzePcmAtLevel)},
 };
 
 // The loader of `cls` as a new local reference; null for the bootstrap loader or on failure.

@@ -333,6 +333,8 @@ void NativeGame::tearDown() {
     // Scenes, schedules and the view, then every service newest first (the store flushed, the
     // engine's players on the mixer with them).
     engine::shutdown();
+    // Keys held now will not come up in the next run's engine.
+    m_keys = KeyInput();
     m_running = false;
 }
 

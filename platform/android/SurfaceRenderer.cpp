@@ -89,6 +89,11 @@ bool SurfaceRenderer::load(std::string& error) {
         error = "the GL library lacks gl" + missing;
         return false;
     }
+    m_isBuffer = reinterpret_cast<GLboolean(GL_APIENTRY*)(GLuint)>(procAddress("glIsBuffer"));
+    if (m_isBuffer == nullptr) {
+        error = "the GL library lacks glIsBuffer";
+        return false;
+    }
     m_loaded = true;
     return true;
 }
@@ -120,6 +125,18 @@ bool SurfaceRenderer::surfaceCreated(int width, int height, std::string& error) 
     }
     engine::log("native: drawing with %s, %d x %d", m_api.version().c_str(), width, height);
     return true;
+}
+
+bool SurfaceRenderer::sameContext(void* context) const {
+    return context == m_context && m_probe != 0 && m_isBuffer(m_probe) == GL_TRUE;
+}
+
+void SurfaceRenderer::makeProbe() {
+    // A buffer name exists once it has been bound.
+    m_probe = 0;
+    m_api.GenBuffers(1, &m_probe);
+    m_api.BindBuffer(GL_ARRAY_BUFFER, m_probe);
+    m_api.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void SurfaceRenderer::resize(int width, int height) {

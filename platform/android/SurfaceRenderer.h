@@ -40,10 +40,18 @@ public:
 private:
     bool load(std::string& error);
 
+    // True when the current context is the one the renderer's names live in. A context's handle
+    // alone cannot tell (a new context may reuse a lost one's address), so a buffer name made in
+    // the renderer's context is asked for as well.
+    bool sameContext(void* context) const;
+    void makeProbe();
+
     gles::GlesApi m_api;
     bool m_loaded = false;
     std::unique_ptr<gles::GlesRenderer> m_renderer;
     void* m_context = nullptr; // the EGLContext the renderer's names live in
+    GLuint m_probe = 0;        // a buffer name of that context
+    GLboolean(GL_APIENTRY* m_isBuffer)(GLuint) = nullptr;
 };
 
 } // namespace android_app

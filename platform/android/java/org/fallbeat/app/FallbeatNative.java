@@ -146,4 +146,8 @@ public final class FallbeatNative {
      * for hosts that decode songs themselves: the same result as {@link #analyzeFile}.
      */
     public static native int[][] analyzePcm(float[] samples, int channels, int sampleRate);
+
+    /** As {@link #analyzePcm}, for the chart of a difficulty (as {@link #analyzeFileAtLevel}). */
+    public static native int[][] analyzePcmAtLevel(
+            float[] samples, int channels, int sampleRate, int level);
 }

@@ -2,42 +2,41 @@ package org.fallbeat.app;
 
 import java.io.File;
 import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
-import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
-import java.util.Map;
+import org.fallbeat.host.FolderSongs;
+import org.fallbeat.host.SongAnalysis;
+import org.fallbeat.host.SongList;
 
 /**
- * A desktop host activity for the library: the host methods (all but "sortTitles", so the
- * library keeps its own order of titles) over files and a
- * scripted song clock. Device songs are the audio files of the folder in the system property
- * "fallbeat.music"; each is analysed once by the library's own analysis. Leaderboard totals are
- * appended to "leaderboard.txt" in "fallbeat.data". The song plays for "fallbeat.songSeconds"
- * seconds (default 60) of the clock that the driver advances with each frame.
+ * A desktop host activity for the library, built as a device's is on the reference host: the
+ * device songs are the audio files of the folder in the system property "fallbeat.music"
+ * (SongList over FolderSongs, lengths read from WAV headers; no "sortTitles", so the library
+ * keeps its own order), analysed by the library's own analysis (SongAnalysis). A scripted song
+ * player serves a host that plays the songs itself: it plays for "fallbeat.songSeconds" seconds
+ * (default 60) of the clock the driver advances with each frame; a host that pulls the
+ * library's sound never has it called. Leaderboard totals are appended to "leaderboard.txt" in
+ * "fallbeat.data".
  */
 public final class AppActivity {
     private AppActivity() {}
 
-    /** Every host call in order, as NAME or NAME(ARGUMENT). */
+    /** Every host call but the per-frame ones, in order, as NAME or NAME(ARGUMENT). */
     public static final List<String> calls = Collections.synchronizedList(new ArrayList<>());
 
-    private static final List<String> names = new ArrayList<>();
-    private static final List<String> urls = new ArrayList<>();
-    // What beginMusicScan found, until resetMusicData takes it; null when nothing waits.
-    private static List<String[]> scanned;
-    private static int scanCount = 0;
-    private static final Map<String, int[][]> analysed = new HashMap<>();
-    private static int[][] analysis;
-    private static int level = 1;
-
-    /** How many songs the library has analysed for this host. */
-    public static int analyses = 0;
+    static final SongList songs =
+            new SongList(
+                    new FolderSongs(
+                            new File(System.getProperty("fallbeat.music", ".")),
+                            AppActivity::wavSeconds),
+                    Locale.ROOT);
+    static final SongAnalysis analysis = new SongAnalysis(SongAnalysis.library(), null, 4);
 
     public static String url = "";
     public static double length = 0.0;
@@ -45,7 +44,30 @@ public final class AppActivity {
     public static boolean playing = false;
     public static boolean stopped = false;
 
-    /** Moves the song clock on by one frame while the song plays. */
+    /** How many songs the library has analysed for this host. */
+    public static int analyses() {
+        return analysis.analysesRun();
+    }
+
+    /** Whole seconds of a PCM WAV file from its header (0 for anything else). */
+    static int wavSeconds(File file) {
+        try (RandomAccessFile f = new RandomAccessFile(file, "r")) {
+            byte[] h = new byte[44];
+            f.readFully(h);
+            if (!new String(h, 0, 4, StandardCharsets.US_ASCII).equals("RIFF")) {
+                return 0;
+            }
+            long byteRate = (h[28] & 255) | (h[29] & 255) << 8 | (h[30] & 255) << 16
+                    | (long) (h[31] & 255) << 24;
+            long data = (h[40] & 255) | (h[41] & 255) << 8 | (h[42] & 255) << 16
+                    | (long) (h[43] & 255) << 24;
+            return byteRate > 0 ? (int) (data / byteRate) : 0;
+        } catch (IOException e) {
+            return 0;
+        }
+    }
+
+    /** Moves the scripted song clock on by one frame while the song plays. */
     public static void advance(double seconds) {
         if (!playing) {
             return;
@@ -58,104 +80,63 @@ public final class AppActivity {
 
     public static void setAnalysisLevel(int value) {
         calls.add("setAnalysisLevel(" + value + ")");
-        level = value;
+        analysis.setAnalysisLevel(value);
     }
 
     public static void processMusicFile(String path) {
         calls.add("processMusicFile(" + path + ")");
-        // Like a device host, each song is analysed once per level and its frames kept.
-        final String key = level + ":" + path;
-        if (!analysed.containsKey(key)) {
-            analysed.put(key, FallbeatNative.analyzeFileAtLevel(path, level));
-            ++analyses;
-        }
-        analysis = analysed.get(key);
+        analysis.processMusicFile(path);
     }
 
     public static int[] getPixHeight() {
-        calls.add("getPixHeight");
-        return analysis == null ? null : analysis[0];
+        return analysis.getPixHeight();
     }
 
     public static int[] getPixHeightMillTimes() {
-        calls.add("getPixHeightMillTimes");
-        return analysis == null ? null : analysis[1];
+        return analysis.getPixHeightMillTimes();
     }
 
     public static int getPixNumFrames() {
-        calls.add("getPixNumFrames");
-        return analysis == null ? 0 : analysis[0].length;
+        return analysis.getPixNumFrames();
     }
 
     public static void resetMusicData() {
         calls.add("resetMusicData");
-        List<String[]> songs = scanned != null ? scanned : listMusic();
-        scanned = null;
-        names.clear();
-        urls.clear();
-        for (String[] song : songs) {
-            names.add(song[0]);
-            urls.add(song[1]);
-        }
+        songs.resetMusicData();
     }
 
-    // The folder is small and listed at once: the scan has ended when this returns, and its
-    // result waits for resetMusicData.
+    // As a scripted desktop run does, the scan has ended when this returns (it still runs on the
+    // list's own thread), so that the list fills on the same frame in every run.
     public static void beginMusicScan() {
         calls.add("beginMusicScan");
-        scanned = listMusic();
+        songs.beginMusicScan();
+        while (songs.isMusicScanning()) {
+            Thread.onSpinWait();
+        }
     }
 
     public static boolean isMusicScanning() {
-        return false;
+        return songs.isMusicScanning();
     }
 
     public static int getMusicScanCount() {
-        return scanCount;
-    }
-
-    // The audio files of the music folder, {title, path} in file name order.
-    private static List<String[]> listMusic() {
-        List<String[]> songs = new ArrayList<>();
-        scanCount = 0;
-        File[] files = new File(System.getProperty("fallbeat.music", ".")).listFiles();
-        if (files == null) {
-            return songs;
-        }
-        Arrays.sort(files);
-        for (File f : files) {
-            String name = f.getName();
-            String lower = name.toLowerCase(Locale.ROOT);
-            if (f.isFile()
-                    && (lower.endsWith(".mp3") || lower.endsWith(".ogg") || lower.endsWith(".flac")
-                            || lower.endsWith(".wav"))) {
-                ++scanCount;
-                String title = name.substring(0, name.lastIndexOf('.'));
-                songs.add(new String[] {title, f.getAbsolutePath()});
-            }
-        }
-        return songs;
+        return songs.getMusicScanCount();
     }
 
     public static String[] getMusicName() {
-        calls.add("getMusicName");
-        return names.toArray(new String[0]);
+        return songs.getMusicName();
     }
 
     public static String[] getMusicURL() {
-        calls.add("getMusicURL");
-        return urls.toArray(new String[0]);
+        return songs.getMusicURL();
     }
 
-    // No tags are read here: every artist and length is unknown.
     public static String[] getMusicArtist() {
-        calls.add("getMusicArtist");
-        return new String[0];
+        return songs.getMusicArtist();
     }
 
     public static int[] getMusicLength() {
-        calls.add("getMusicLength");
-        return new int[0];
+        return songs.getMusicLength();
     }
 
     public static void initPlayerWithURL(String path) {

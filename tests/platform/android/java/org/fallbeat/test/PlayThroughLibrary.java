@@ -226,7 +226,7 @@ public final class PlayThroughLibrary {
             }
         }
         check(!analysed.isEmpty(), "the device song was not analysed");
-        check(AppActivity.analyses == 1, "the library analysed " + AppActivity.analyses + " songs");
+        check(AppActivity.analyses() == 1, "the library analysed " + AppActivity.analyses() + " songs");
         check(AppActivity.url.startsWith("/"), "the device song was opened as " + AppActivity.url);
         System.out.println("device song " + AppActivity.url + ": " + describe(device));
 
