@@ -234,7 +234,8 @@ public final class AssetCopyPlan {
     private static String hex(byte[] bytes) {
         StringBuilder out = new StringBuilder(bytes.length * 2);
         for (byte b : bytes) {
-            out.append(Character.forDigit((b >> 4) & 15, 16)).append(Character.forDigit(b & 15, 16));
+            out.append(Character.forDigit((b >> 4) & 15, 16));
+            out.append(Character.forDigit(b & 15, 16));
         }
         return out.toString();
     }

@@ -187,7 +187,8 @@ public final class DeviceLibrary {
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x) {
                 int o = (y * W + x) * 4;
-                out.setRGB(x, y, (rgba[o] & 255) << 16 | (rgba[o + 1] & 255) << 8 | (rgba[o + 2] & 255));
+                int rgb = (rgba[o] & 255) << 16 | (rgba[o + 1] & 255) << 8 | (rgba[o + 2] & 255);
+                out.setRGB(x, y, rgb);
             }
         }
         ImageIO.write(out, "png", png);
@@ -289,8 +290,8 @@ public final class DeviceLibrary {
         frames(300);
         int[] status = FallbeatNative.playStatus();
         check(status != null, "no play after the row was tapped");
-        check(FallbeatNative.songPosition() > 2.0, "the song is not playing on the library's mixer: "
-                + FallbeatNative.songPosition());
+        check(FallbeatNative.songPosition() > 2.0,
+                "the song is not playing on the library's mixer: " + FallbeatNative.songPosition());
         compareWithDesktop("play");
         // The context is lost with every texture, a new one comes: the game draws on.
         check(TestSurface.loseContext(), "no new context");
@@ -316,7 +317,8 @@ public final class DeviceLibrary {
         for (int click = 0; click < CLICKS; ++click) {
             int at = RATE * 2 + click * RATE / 2;
             for (int i = 0; i < 300; ++i) {
-                float v = Math.round((i % 2 == 0 ? 0.8 : -0.8) * (1.0 - i / 300.0) * 32768) / 32768f;
+                double level = (i % 2 == 0 ? 0.8 : -0.8) * (1.0 - i / 300.0);
+                float v = Math.round(level * 32768) / 32768f;
                 pcm[2 * (at + i)] = v;
                 pcm[2 * (at + i) + 1] = i % 3 == 0 ? v : -v;
             }
@@ -610,6 +612,14 @@ public final class DeviceLibrary {
         }
     }
 
+    static void tapNow(double[] at) {
+        int[] ids = {20};
+        float[] xs = {(float) at[0]};
+        float[] ys = {(float) (H - at[1])};
+        FallbeatNative.touchesBegan(ids, xs, ys, now());
+        FallbeatNative.touchesEnded(ids, xs, ys, now());
+    }
+
     static void clockSession() throws Exception {
         File dir = new File(data, "clock");
         check(dir.mkdirs(), "no folder " + dir);
@@ -621,11 +631,9 @@ public final class DeviceLibrary {
         AudioPump pump = new AudioPump(track, FallbeatNative::audioPull);
         pump.start();
         realTimeFrames(1.0);
-        FallbeatNative.touchesBegan(new int[] {20}, new float[] {640}, new float[] {H - 290}, now());
-        FallbeatNative.touchesEnded(new int[] {20}, new float[] {640}, new float[] {H - 290}, now());
+        tapNow(BUILTIN_SONGS);
         realTimeFrames(2.0);
-        FallbeatNative.touchesBegan(new int[] {20}, new float[] {640}, new float[] {H - 496}, now());
-        FallbeatNative.touchesEnded(new int[] {20}, new float[] {640}, new float[] {H - 496}, now());
+        tapNow(FIRST_ROW);
         long waited = System.nanoTime();
         while (FallbeatNative.songPosition() <= 0.2 && System.nanoTime() - waited < 20e9) {
             realTimeFrames(FRAME);

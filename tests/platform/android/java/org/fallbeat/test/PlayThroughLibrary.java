@@ -196,8 +196,11 @@ public final class PlayThroughLibrary {
         // Malformed input is refused without harm: unequal lengths, null arrays, negative ids.
         FallbeatNative.touchesBegan(new int[] {1, 2}, new float[] {1}, new float[] {1}, now());
         FallbeatNative.touchesBegan(null, null, null, now());
-        FallbeatNative.touchesBegan(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)}, now());
-        FallbeatNative.touchesEnded(new int[] {-1}, new float[] {px(175)}, new float[] {py(100)}, now());
+        int[] negative = {-1};
+        float[] laneX = {px(175)};
+        float[] laneY = {py(100)};
+        FallbeatNative.touchesBegan(negative, laneX, laneY, now());
+        FallbeatNative.touchesEnded(negative, laneX, laneY, now());
         frames(FRAME);
 
         // Background pauses the song, foreground resumes it.
@@ -226,7 +229,8 @@ public final class PlayThroughLibrary {
             }
         }
         check(!analysed.isEmpty(), "the device song was not analysed");
-        check(AppActivity.analyses() == 1, "the library analysed " + AppActivity.analyses() + " songs");
+        check(AppActivity.analyses() == 1,
+                "the library analysed " + AppActivity.analyses() + " songs");
         check(AppActivity.url.startsWith("/"), "the device song was opened as " + AppActivity.url);
         System.out.println("device song " + AppActivity.url + ": " + describe(device));
 

@@ -133,7 +133,8 @@ public final class ReferenceHostTests {
         write(new File(music, "a.MP3"), "");
         write(new File(music, "notes.txt"), "");
         write(new File(music, "sub/c.wav"), "");
-        SongList list = new SongList(new FolderSongs(music, f -> f.getName().length()), Locale.ROOT);
+        SongList list =
+                new SongList(new FolderSongs(music, f -> f.getName().length()), Locale.ROOT);
         check(list.getMusicName().length == 0, "songs before the first reset");
         list.resetMusicData();
         check(Arrays.equals(list.getMusicName(), new String[] {"a", "b", "c"}),
@@ -235,7 +236,8 @@ public final class ReferenceHostTests {
         SongAnalysis plain = new SongAnalysis(fake, null, 2);
         plain.processMusicFile(aac.getPath());
         plain.processMusicFile(aac.getPath());
-        check(plain.getPixNumFrames() == 0 && plain.getPixHeight().length == 0, "frames of nothing");
+        check(plain.getPixNumFrames() == 0 && plain.getPixHeight().length == 0,
+                "frames of nothing");
         check(plain.analysesRun() == 2, "a failed analysis was kept");
         plain.processMusicFile(null);
         check(plain.getPixNumFrames() == 0, "frames of no path");
