@@ -12,6 +12,10 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Random;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -180,7 +184,6 @@ public final class DeviceLibrary {
 
     // --- Frames against the desktop's ---------------------------------------------------------
 
-    static int compared = 0;
 
     static void savePixels(byte[] rgba, File png) throws IOException {
         BufferedImage out = new BufferedImage(W, H, BufferedImage.TYPE_INT_RGB);
@@ -194,12 +197,16 @@ public final class DeviceLibrary {
         ImageIO.write(out, "png", png);
     }
 
+    // The desktop runs start as their frames are drawn and are checked at the end, two at a time.
+    static final ExecutorService desktopRuns = Executors.newFixedThreadPool(2);
+    static final List<Future<?>> comparisons = new ArrayList<>();
+
     /**
      * The frame just drawn against the desktop game's frame after the same frames and input:
      * `fallbeat --headless --frames N --input SCRIPT --screenshot PNG` from a fresh data folder.
      */
-    static void compareWithDesktop(String name) throws IOException, InterruptedException {
-        byte[] ours = TestSurface.readPixels();
+    static void compareWithDesktop(String name) throws IOException {
+        final byte[] ours = TestSurface.readPixels();
         check(ours != null && ours.length == W * H * 4, "no pixels from the surface");
         int lit = 0;
         for (int i = 0; i < ours.length; i += 4 * 97) {
@@ -213,10 +220,18 @@ public final class DeviceLibrary {
             System.out.println("frame " + name + ": drawn (no desktop game to compare with)");
             return;
         }
-        File dir = new File(data, "desktop-" + name);
+        final File dir = new File(data, "desktop-" + name);
         check(dir.mkdirs(), "no folder " + dir);
-        File input = new File(dir, "input.txt");
+        final File input = new File(dir, "input.txt");
         Files.write(input.toPath(), script.toString().getBytes(StandardCharsets.UTF_8));
+        final int at = frame;
+        comparisons.add(desktopRuns.submit(() -> {
+            compare(name, ours, at, dir, input);
+            return null;
+        }));
+    }
+
+    static void compare(String name, byte[] ours, int at, File dir, File input) throws Exception {
         File png = new File(dir, name + ".png");
         ProcessBuilder run =
                 new ProcessBuilder(
@@ -225,7 +240,7 @@ public final class DeviceLibrary {
                         "--data-dir", new File(dir, "data").getPath(),
                         "--music-dir", music.getPath(),
                         "--input", input.getPath(),
-                        "--frames", Integer.toString(frame),
+                        "--frames", Integer.toString(at),
                         "--screenshot", png.getPath());
         // The desktop game runs as it does on its own: without the VM's sanitizer settings.
         run.environment().remove("LD_PRELOAD");
@@ -262,18 +277,33 @@ public final class DeviceLibrary {
                 Locale.ROOT,
                 "frame %s (frame %d): %d of %d pixels differ from the desktop's (largest %d, %d"
                         + " rows)%n",
-                name, frame, differ, W * H, worst, rows);
+                name, at, differ, W * H, worst, rows);
         if (differ > 0) {
             savePixels(ours, new File(dir, name + "-library.png"));
         }
         // The library draws as into a window, the desktop's screenshot into a framebuffer object
         // (y the other way up): where a horizontal edge lies exactly on pixel centres, GL's fill
         // rule gives that row to one and not to the other. Drawn as its window draws, the
-        // desktop's frames are the library's to the pixel (docs/android.md); here only such a
+        // desktop's frames are the library's to the pixel (docs/host.md); here only such a
         // row or two may differ.
         check(rows <= 2 && differ <= W,
                 name + ": the library's frame differs from the desktop's; see " + dir);
-        ++compared;
+    }
+
+    /** Waits for every comparison; the first failure fails the program. */
+    static int verifyFrames() throws Exception {
+        desktopRuns.shutdown();
+        for (Future<?> f : comparisons) {
+            try {
+                f.get();
+            } catch (ExecutionException e) {
+                if (e.getCause() instanceof Error) {
+                    throw (Error) e.getCause();
+                }
+                throw e;
+            }
+        }
+        return comparisons.size();
     }
 
     // --- 1. Frames ----------------------------------------------------------------------------
@@ -689,6 +719,7 @@ public final class DeviceLibrary {
         keysSession(song);
         calibrationSession();
         clockSession();
+        int compared = verifyFrames();
         check(desktop.isEmpty() || compared == 7, compared + " frames compared");
         System.out.println("DeviceLibrary: passed");
     }
