@@ -46,13 +46,4 @@ void LibraryAudio::newTrack() {
     m_mixer.setOutputLatency(0.0);
 }
 
-double LibraryAudio::songMsAt(std::int64_t nanos) const {
-    const double now = m_mixer.songPosition() * 1000.0;
-    if (!m_timed.load() || !m_mixer.isSongPlaying()) {
-        return now;
-    }
-    const double age = std::max(0.0, double(m_now() - nanos) * 1e-6);
-    return std::max(0.0, now - age);
-}
-
 } // namespace android_app

@@ -54,12 +54,8 @@ public:
     // timestamp; what plays goes on. Not while a pull runs.
     void newTrack();
 
-    // The song time, ms, of a moment `nanos` on the monotonic clock (an input event's time): the
-    // song clock now, taken back by the time since then while the song plays. On a clock that
-    // does not run in real time (no timestamp yet) it is the song clock now. Game thread.
-    double songMsAt(std::int64_t nanos) const;
-
-    // True once a timestamp has placed the clock on the track.
+    // True once a timestamp has placed the clock on the track: it then runs in real time, and an
+    // event's age can be taken off it.
     bool timed() const { return m_timed.load(); }
     // Frames pulled so far.
     std::uint64_t framesPulled() const { return m_pulled.load(); }

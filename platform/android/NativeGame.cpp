@@ -193,17 +193,31 @@ bool NativeGame::frame(double seconds) {
     return view != nullptr && !view->isEndRequested();
 }
 
+std::optional<double> NativeGame::eventTime(double eventTimeMs) const {
+    if (!std::isfinite(eventTimeMs) || eventTimeMs < 0) {
+        return std::nullopt;
+    }
+    // The game takes an event's age off the song clock read when it handles it: that needs a
+    // clock that runs in real time. The host's player does; the library's mixer does once the
+    // track's timestamps place it; pulls without them (a virtual clock) do not.
+    if (m_audio && !m_audio->timed()) {
+        return std::nullopt;
+    }
+    return eventTimeMs;
+}
+
 void NativeGame::touches(TouchPhase phase, std::span<const engine::TouchPoint> points,
                          double eventTimeMs) {
     if (!onGameThread("touches")) {
         return;
     }
-    (void)eventTimeMs;
+    const std::optional<double> at = eventTime(eventTimeMs);
     std::vector<engine::TouchPoint> kept;
     kept.reserve(points.size());
     for (const engine::TouchPoint& p : points) {
         if (p.id >= 0 && std::isfinite(p.x) && std::isfinite(p.y)) {
             kept.push_back(p);
+            kept.back().timeMs = at;
         } else {
             engine::logWarning("native: touch %d at (%g, %g) dropped", p.id, double(p.x),
                                double(p.y));
@@ -233,10 +247,10 @@ void NativeGame::backKey(double eventTimeMs) {
     if (!onGameThread("backKey")) {
         return;
     }
-    (void)eventTimeMs;
+    const std::optional<double> at = eventTime(eventTimeMs);
     engine::EventDispatcher& events = engine::Director::getInstance()->getEventDispatcher();
-    events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, true);
-    events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, false);
+    events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, true, at);
+    events.handleKey(engine::EventKeyboard::KeyCode::KEY_BACK, false, at);
 }
 
 bool NativeGame::typesLetters() {
@@ -245,9 +259,9 @@ bool NativeGame::typesLetters() {
 }
 
 void NativeGame::dispatch(const KeyAction& action, double eventTimeMs) {
-    (void)eventTimeMs;
+    const std::optional<double> at = eventTime(eventTimeMs);
     engine::EventDispatcher& events = engine::Director::getInstance()->getEventDispatcher();
-    const engine::TouchPoint point{action.touchId, action.at.x, action.at.y};
+    const engine::TouchPoint point{action.touchId, action.at.x, action.at.y, at};
     const std::span<const engine::TouchPoint> one(&point, 1);
     switch (action.kind) {
     case KeyAction::Kind::TouchBegan:
@@ -261,7 +275,7 @@ void NativeGame::dispatch(const KeyAction& action, double eventTimeMs) {
         break;
     case KeyAction::Kind::KeyPressed:
     case KeyAction::Kind::KeyReleased:
-        events.handleKey(action.key, action.kind == KeyAction::Kind::KeyPressed);
+        events.handleKey(action.key, action.kind == KeyAction::Kind::KeyPressed, at);
         break;
     }
 }
@@ -279,7 +293,7 @@ void NativeGame::text(const std::string& utf8, double eventTimeMs) {
     if (!onGameThread("text")) {
         return;
     }
-    (void)eventTimeMs;
+    (void)eventTimeMs; // typed text is taken when it is handled: nothing times it
     engine::dispatchTextInput(engine::Director::getInstance()->getEventDispatcher(), utf8);
 }
 

@@ -77,7 +77,9 @@ public:
     bool frame(double seconds);
 
     // Input. `eventTimeMs` is when the event happened, on the uptime clock (MotionEvent's and
-    // KeyEvent's event time: CLOCK_MONOTONIC, in ms); not finite or negative when unknown.
+    // KeyEvent's event time: CLOCK_MONOTONIC, in ms, the engine's EventClock); not finite or
+    // negative when unknown. A press is judged at the song time it happened: the song clock
+    // read when it is handled, less its age (while that clock runs in real time).
     // Screen pixels, origin top left. Points with a negative id or a coordinate that is not a
     // finite number are dropped (the game keys its touch effects by id).
     void touches(TouchPhase phase, std::span<const engine::TouchPoint> points, double eventTimeMs);
@@ -132,6 +134,9 @@ private:
     void uninstallAudio();
     // Settings that act on the platform: the offset on the mixer, the lane keys on the keys.
     void applySettings(double audioOffsetMs, const std::array<std::string, 4>& laneKeys);
+    // The time the engine is given for an event of the host's (uptime ms = EventClock's ms), or
+    // none: unknown, or a song clock that does not run in real time.
+    std::optional<double> eventTime(double eventTimeMs) const;
     // True on MY MUSIC's list, whose filter takes the lane letters as letters.
     static bool typesLetters();
     void dispatch(const KeyAction& action, double eventTimeMs);

@@ -1,6 +1,6 @@
 // The library's sound as the host pulls it: the song clock placed on the track's timestamps is
-// what the listener hears at any moment, however the pulls fall; without timestamps it is the
-// frames pulled; an event's song time is taken back by its age.
+// what the listener hears at any moment, however the pulls fall, and plays out what the track
+// holds when the pulls stop; without timestamps it is the frames pulled.
 #include "platform/android/LibraryAudio.h"
 
 #include "media/PcmBuffer.h"
@@ -78,43 +78,44 @@ TEST(LibraryAudio, TheSongClockIsWhatTheTrackPresentsBetweenIrregularPulls) {
     EXPECT_NEAR(audio.mixer().outputLatency() * 1000.0, 35.0, 20.0);
 }
 
-TEST(LibraryAudio, WithoutTimestampsTheClockIsThePulledFramesAndEventsTakeItsReading) {
+TEST(LibraryAudio, WithoutTimestampsTheClockIsThePulledFrames) {
     std::int64_t now = 5'000'000'000;
     LibraryAudio audio(kRate, [&now] { return now; });
     audio.mixer().loadSong(silence(2.0));
     audio.mixer().playSong();
     std::vector<float> buffer(4800 * 2);
     audio.pull(buffer.data(), 4800, -1, -1);
+    EXPECT_FALSE(audio.timed());
     EXPECT_DOUBLE_EQ(audio.mixer().songPosition(), 0.1);
     now += 50'000'000; // real time means nothing to a clock that does not run on it
     EXPECT_DOUBLE_EQ(audio.mixer().songPosition(), 0.1);
-    EXPECT_DOUBLE_EQ(audio.songMsAt(now - 30'000'000), 100.0);
     EXPECT_EQ(buffer[0], 0.25f) << "the song sounds in the pulled frames";
 }
 
-TEST(LibraryAudio, AnEventTakesTheSongTimeOfItsMomentAndANewTrackCountsAnew) {
+TEST(LibraryAudio, WhenThePullsStopTheClockPlaysOutWhatTheTrackHoldsAndANewTrackCountsAnew) {
     std::int64_t now = 1'000'000'000;
     LibraryAudio audio(kRate, [&now] { return now; });
     audio.mixer().loadSong(silence(5.0));
     audio.mixer().playSong();
     std::vector<float> buffer(4800 * 2);
-    // Each pull begins to sound as it is pulled: the timestamp puts its first frame at now.
+    // The track holds 0.2 s before each pull: what is pulled now is heard 0.2 s from now.
     for (int i = 0; i < 10; ++i) {
-        audio.pull(buffer.data(), 4800, std::int64_t(audio.framesPulled()), now);
+        audio.pull(buffer.data(), 4800, std::int64_t(audio.framesPulled()) - 9600, now);
         now += 100'000'000;
     }
-    // 1 s pulled, the last pull heard 100 ms ago and played out since.
-    EXPECT_NEAR(audio.mixer().songPosition(), 1.0, 1e-9);
-    EXPECT_NEAR(audio.songMsAt(now - 250'000'000), 750.0, 1e-6);
-    EXPECT_NEAR(audio.songMsAt(now + 10'000'000), 1000.0, 1e-6) << "no time from the future";
-    audio.mixer().pauseSong();
-    EXPECT_NEAR(audio.songMsAt(now - 250'000'000), 1000.0, 1e-6) << "a paused song stands";
+    EXPECT_NEAR(audio.mixer().outputLatency(), 0.3, 1e-9);
+    EXPECT_NEAR(audio.mixer().songPosition(), 0.8, 1e-9);
+    // No pull comes: the track plays on all it holds, then the clock waits at its end.
+    now += 150'000'000;
+    EXPECT_NEAR(audio.mixer().songPosition(), 0.95, 1e-9);
+    now += 200'000'000;
+    EXPECT_NEAR(audio.mixer().songPosition(), 1.0, 1e-9) << "past what was pulled";
 
     audio.newTrack();
     EXPECT_EQ(audio.framesPulled(), 0u);
     EXPECT_FALSE(audio.timed());
-    // A timestamp that would put a frame two seconds away from its pull is ignored.
-    audio.mixer().playSong();
+    EXPECT_EQ(audio.mixer().outputLatency(), 0.0);
+    // A timestamp that would put a frame seconds away from its pull is ignored.
     audio.pull(buffer.data(), 4800, -kRate * 3, now);
     EXPECT_EQ(audio.mixer().outputLatency(), 0.0);
 }

@@ -27,7 +27,7 @@ import org.fallbeat.host.AudioPump;
 /**
  * The library as a device runs it, on the desktop JVM: a GL context current on the game thread
  * (TestSurface, as a GLSurfaceView gives one), the library's own sound pulled by the host, keys
- * and text. Four sessions, each started and stopped as an app is:
+ * and text. Three sessions, each started and stopped as an app is:
  *
  * <ol>
  *   <li>Frames: the start scene, the song list and a play, drawn by the library into the
@@ -35,12 +35,13 @@ import org.fallbeat.host.AudioPump;
  *       headless with an input script written here, its GPU screenshot of the same frame); also
  *       after the context was lost and made anew.
  *   <li>Keys, text and sound: MY MUSIC's filter typed with keys and text, a song chosen with the
- *       pad and Return, its lanes pressed with a gamepad's shoulder buttons, and every frame
+ *       gamepad's A, its lanes pressed with a gamepad's shoulder buttons, and every frame
  *       pulled: the song's samples in the pulled sound equal its file's.
- *   <li>A calibration through the library: lane-key taps 40 ms after each click (a seeded
- *       jitter of 10 ms) offer the taps' median as the audio offset.
- *   <li>The song clock in real time: an audio pump on a simulated track with timestamps, the
- *       clock read every frame; its jitter against a position polled from the track's head.
+ *   <li>In real time, an audio pump on a simulated track with timestamps: a calibration whose
+ *       lane-key taps, 40 ms after each click as the listener hears it (a seeded jitter of 10
+ *       ms), reach the library late with their own times and offer their median as the audio
+ *       offset; the song clock read every frame, its jitter against a position polled from the
+ *       track's head.
  * </ol>
  *
  * <p>Arguments: PACKAGE_ROOT DATA_DIR. System properties fallbeat.music, fallbeat.data and
@@ -127,9 +128,13 @@ public final class DeviceLibrary {
         }
     }
 
-    /** The script time of what is given before the next frame. */
+    /**
+     * The script time of what is given before the next frame: just after the end of the last
+     * one, so that the desktop feeds it before the same frame, at the song time the library
+     * takes it at (its clock then reads the last frame's end).
+     */
     static String at() {
-        return String.format(Locale.ROOT, "%.4f", frame * 1000.0 / 60.0 - 0.001);
+        return String.format(Locale.ROOT, "%.4f", frame * 1000.0 / 60.0 + 0.001);
     }
 
     static void touch(String phase, int id, double x, double y) {
@@ -198,7 +203,14 @@ public final class DeviceLibrary {
     }
 
     // The desktop runs start as their frames are drawn and are checked at the end, two at a time.
-    static final ExecutorService desktopRuns = Executors.newFixedThreadPool(2);
+    static final ExecutorService desktopRuns =
+            Executors.newFixedThreadPool(
+                    2,
+                    task -> {
+                        Thread t = new Thread(task, "desktop run");
+                        t.setDaemon(true); // a failed check ends the program without them
+                        return t;
+                    });
     static final List<Future<?>> comparisons = new ArrayList<>();
 
     /**
@@ -472,8 +484,6 @@ public final class DeviceLibrary {
         FallbeatNative.stop();
     }
 
-    // --- 3. A calibration through the library -------------------------------------------------
-
     // OffsetCalibration: 100 bpm after a 1.2 s lead-in; 16 taps within 150 ms are needed.
     static double clickTime(int i) {
         return 1.2 + 0.6 * i;
@@ -487,49 +497,7 @@ public final class DeviceLibrary {
         return Double.parseDouble(m.group(1));
     }
 
-    static void calibrationSession() throws Exception {
-        beginSession("calibration");
-        frames(90);
-        press("S", KEYCODE_S); // the start scene's key for SETTINGS
-        frames(60);
-        press("C", KEYCODE_C); // and the settings' key for CALIBRATE
-        frames(2);
-
-        check(FallbeatNative.songPosition() >= 0, "the click track does not play on the mixer");
-        Random jitter = new Random(29);
-        double[] offsets = new double[16];
-        for (int i = 0; i < offsets.length; ++i) {
-            offsets[i] = 40.0 + (jitter.nextDouble() * 20.0 - 10.0);
-            double tapAt = clickTime(i) + offsets[i] / 1000.0;
-            while (FallbeatNative.songPosition() + FRAME < tapAt) {
-                frames(1);
-            }
-            // The sound up to the tap's moment, then the lane key: the tap lands on it.
-            int rest = (int) Math.round((tapAt - FallbeatNative.songPosition()) * RATE);
-            pull(Math.max(0, rest));
-            FallbeatNative.keyDown(KEYCODE_D, now());
-            FallbeatNative.keyUp(KEYCODE_D, now());
-        }
-        frames(10);
-        tap(new double[] {430, 200}); // APPLY
-        frames(10);
-        double[] sorted = offsets.clone();
-        Arrays.sort(sorted);
-        double median = (sorted[7] + sorted[8]) / 2.0;
-        FallbeatNative.enterBackground(); // the store is written
-        double stored = storedOffset(new File(data, "calibration/UserDefault.xml"));
-        System.out.printf(
-                Locale.ROOT,
-                "calibration: taps at the clicks +40 ms +-10 ms (seed 29), median %+.2f ms:"
-                        + " audio offset %+.0f ms offered and applied%n",
-                median, stored);
-        check(Math.abs(stored - median) <= 1.0,
-                "the calibration offered " + stored + " ms for taps of median " + median);
-        FallbeatNative.enterForeground();
-        FallbeatNative.stop();
-    }
-
-    // --- 4. The song clock in real time -------------------------------------------------------
+    // --- 3. The song clock in real time, and a calibration on it -----------------------------
 
     /**
      * A device's track on the monotonic clock: its mixer takes a period of frames at each period
@@ -630,18 +598,6 @@ public final class DeviceLibrary {
         };
     }
 
-    static void realTimeFrames(double seconds) {
-        long next = System.nanoTime();
-        for (double t = 0; t < seconds; t += FRAME) {
-            check(FallbeatNative.frame(FRAME), "a frame reports the game ended");
-            next += (long) (FRAME * 1e9);
-            long wait = next - System.nanoTime();
-            if (wait > 0) {
-                java.util.concurrent.locks.LockSupport.parkNanos(wait);
-            }
-        }
-    }
-
     static void tapNow(double[] at) {
         int[] ids = {20};
         float[] xs = {(float) at[0]};
@@ -650,6 +606,51 @@ public final class DeviceLibrary {
         FallbeatNative.touchesEnded(ids, xs, ys, now());
     }
 
+    /** One frame at the real-time pace; a reading of the clocks at its start is kept. */
+    static final class Pace {
+        final List<double[]> readings = new ArrayList<>();
+        final SimulatedTrack track;
+        long next = System.nanoTime();
+
+        Pace(SimulatedTrack track) {
+            this.track = track;
+        }
+
+        /** Each reading: the time, the library's song clock and the track head polled (s). */
+        double[] frame(boolean keep) {
+            long t0 = System.nanoTime();
+            double clock = FallbeatNative.songPosition();
+            long t1 = System.nanoTime();
+            long t = (t0 + t1) / 2;
+            double[] reading = {t * 1e-9, clock, track.head(t) / (double) RATE};
+            if (keep) {
+                readings.add(reading);
+            }
+            check(FallbeatNative.frame(FRAME), "a frame reports the game ended");
+            next += (long) (FRAME * 1e9);
+            long wait = next - System.nanoTime();
+            if (wait > 0) {
+                java.util.concurrent.locks.LockSupport.parkNanos(wait);
+            } else {
+                next = System.nanoTime(); // a late frame does not make the next ones hurry
+            }
+            return reading;
+        }
+
+        void seconds(double s) {
+            for (double t = 0; t < s; t += FRAME) {
+                frame(false);
+            }
+        }
+    }
+
+    /**
+     * In real time with the pump on a simulated track: SETTINGS, CALIBRATE, and a lane-key tap
+     * 40 ms (and a seeded jitter of up to 10 ms) after each click as the listener hears it. Each
+     * tap carries the moment it happened and reaches the library one to two frames later, as a
+     * device's queued events do: the offered offset is the taps' median all the same. The clock
+     * is read every frame meanwhile, beside the track's head.
+     */
     static void clockSession() throws Exception {
         File dir = new File(data, "clock");
         check(dir.mkdirs(), "no folder " + dir);
@@ -660,41 +661,67 @@ public final class DeviceLibrary {
         SimulatedTrack track = new SimulatedTrack();
         AudioPump pump = new AudioPump(track, FallbeatNative::audioPull);
         pump.start();
-        realTimeFrames(1.0);
-        tapNow(BUILTIN_SONGS);
-        realTimeFrames(2.0);
-        tapNow(FIRST_ROW);
+        Pace pace = new Pace(track);
+        pace.seconds(1.5);
+        FallbeatNative.keyDown(KEYCODE_S, now()); // the start scene's key for SETTINGS
+        FallbeatNative.keyUp(KEYCODE_S, now());
+        pace.seconds(1.0);
+        FallbeatNative.keyDown(KEYCODE_C, now()); // the settings' key for CALIBRATE
+        FallbeatNative.keyUp(KEYCODE_C, now());
         long waited = System.nanoTime();
-        while (FallbeatNative.songPosition() <= 0.2 && System.nanoTime() - waited < 20e9) {
-            realTimeFrames(FRAME);
+        while (FallbeatNative.songPosition() <= 0.0 && System.nanoTime() - waited < 20e9) {
+            pace.frame(false);
         }
-        check(FallbeatNative.songPosition() > 0.2, "the song does not play in real time");
-        // Each frame: the time, the library's song clock, the player's head (both in seconds).
-        List<double[]> readings = new ArrayList<>();
-        long next = System.nanoTime();
-        for (int i = 0; i < 240; ++i) {
-            long t0 = System.nanoTime();
-            double clock = FallbeatNative.songPosition();
-            long t1 = System.nanoTime();
-            long t = (t0 + t1) / 2;
-            readings.add(new double[] {t * 1e-9, clock, track.head(t) / (double) RATE});
-            check(FallbeatNative.frame(FRAME), "a frame reports the game ended");
-            next += (long) (FRAME * 1e9);
-            long wait = next - System.nanoTime();
-            if (wait > 0) {
-                java.util.concurrent.locks.LockSupport.parkNanos(wait);
+        check(FallbeatNative.songPosition() > 0.0, "the click track does not play in real time");
+
+        Random jitter = new Random(29);
+        double[] offsets = new double[16];
+        for (int i = 0; i < offsets.length; ++i) {
+            offsets[i] = 40.0 + (jitter.nextDouble() * 20.0 - 10.0);
+            final double target = clickTime(i) + offsets[i] / 1000.0;
+            // The frame on which the listener hears the tap's moment gives its time on the
+            // uptime clock; the tap is handed over one to two frames after it.
+            double[] r = pace.frame(true);
+            while (r[1] + FRAME < target) {
+                r = pace.frame(true);
             }
+            long tapMs = Math.round((r[0] + (target - r[1])) * 1000.0);
+            pace.frame(true);
+            pace.frame(true);
+            FallbeatNative.keyDown(KEYCODE_D, tapMs);
+            FallbeatNative.keyUp(KEYCODE_D, tapMs);
         }
+        // The 16th tap ends the track: the clock stands at 0 from here on.
+        pace.seconds(0.2);
+        tapNow(new double[] {430, 200}); // APPLY
+        pace.seconds(0.2);
         pump.stop();
         FallbeatNative.audioStop();
-        double[] library = residualStats(readings, 1);
-        double[] polled = residualStats(readings, 2);
+
+        double[] sorted = offsets.clone();
+        Arrays.sort(sorted);
+        double median = (sorted[7] + sorted[8]) / 2.0;
+        FallbeatNative.enterBackground(); // the store is written
+        double stored = storedOffset(new File(dir, "UserDefault.xml"));
+        System.out.printf(
+                Locale.ROOT,
+                "calibration in real time: taps heard at the clicks +40 ms +-10 ms (seed 29),"
+                        + " handed over 2 frames late, median %+.2f ms: audio offset %+.0f ms"
+                        + " offered and applied%n",
+                median, stored);
+        check(Math.abs(stored - median) <= 1.5,
+                "the calibration offered " + stored + " ms for taps of median " + median);
+        FallbeatNative.enterForeground();
+
+        double[] library = residualStats(pace.readings, 1);
+        double[] polled = residualStats(pace.readings, 2);
         System.out.printf(
                 Locale.ROOT,
                 "song clock over %d frames in real time (10 ms periods, %d underruns):"
                         + " library's clock jitter %.3f ms rms, %.3f ms p99;"
                         + " the track head polled %.3f ms rms, %.3f ms p99%n",
-                readings.size(), track.underruns, library[0], library[1], polled[0], polled[1]);
+                pace.readings.size(), track.underruns, library[0], library[1], polled[0],
+                polled[1]);
         check(track.underruns == 0, "the pump let the track run dry");
         check(library[0] < polled[0] / 2,
                 "the library's clock is not steadier than a polled position");
@@ -717,7 +744,6 @@ public final class DeviceLibrary {
 
         framesSession();
         keysSession(song);
-        calibrationSession();
         clockSession();
         int compared = verifyFrames();
         check(desktop.isEmpty() || compared == 7, compared + " frames compared");
