@@ -1,6 +1,7 @@
 package org.fallbeat.host;
 
 import java.io.File;
+import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.Map;
 import org.fallbeat.app.FallbeatNative;
@@ -12,7 +13,9 @@ import org.fallbeat.app.FallbeatNative;
  * content:// URI) is decoded by the host's {@link Decoder} (MediaExtractor and MediaCodec on
  * Android) and its samples analysed. The game asks twice for a song it starts (the song list
  * checks it gives keys), so the last few results are kept, keyed by level, path, size and
- * modification time. Game thread (the analysis itself may run on any thread).
+ * modification time, compactly (a song's frames are mostly zero heights at evenly rising times:
+ * 8 bytes a frame in the two arrays, 7.2 MB for 30 minutes of 2 ms frames); the two arrays are
+ * made again for the song asked for. Game thread (the analysis itself may run on any thread).
  */
 public final class SongAnalysis {
     /** The library's analysis: FallbeatNative.analyzeFileAtLevel and analyzePcmAtLevel. */
@@ -58,7 +61,7 @@ public final class SongAnalysis {
     private static final int[] NONE = new int[0];
     private final Analyzer analyzer;
     private final Decoder decoder;
-    private final Map<String, int[][]> kept;
+    private final Map<String, Kept> kept;
     private int level = 1;
     private int[][] frames;
     private int analysesRun = 0;
@@ -72,11 +75,11 @@ public final class SongAnalysis {
         this.decoder = decoder;
         final int size = Math.max(1, keep);
         this.kept =
-                new LinkedHashMap<String, int[][]>(16, 0.75f, true) {
+                new LinkedHashMap<String, Kept>(16, 0.75f, true) {
                     private static final long serialVersionUID = 1L;
 
                     @Override
-                    protected boolean removeEldestEntry(Map.Entry<String, int[][]> eldest) {
+                    protected boolean removeEldestEntry(Map.Entry<String, Kept> eldest) {
                         return size() > size;
                     }
                 };
@@ -95,22 +98,81 @@ public final class SongAnalysis {
         }
         File file = new File(path);
         String key = level + "\n" + path + "\n" + file.length() + "\n" + file.lastModified();
-        int[][] found = kept.get(key);
-        if (found == null) {
-            ++analysesRun;
-            found = analyzer.analyzeFile(path, level);
-            if (!usable(found) && decoder != null) {
-                Pcm pcm = decoder.decode(path);
-                if (pcm != null && pcm.samples != null) {
-                    found = analyzer.analyzePcm(pcm.samples, pcm.channels, pcm.sampleRate, level);
+        Kept found = kept.get(key);
+        if (found != null) {
+            frames = found.expand();
+            return;
+        }
+        ++analysesRun;
+        int[][] made = analyzer.analyzeFile(path, level);
+        if (!usable(made) && decoder != null) {
+            Pcm pcm = decoder.decode(path);
+            if (pcm != null && pcm.samples != null) {
+                made = analyzer.analyzePcm(pcm.samples, pcm.channels, pcm.sampleRate, level);
+            }
+        }
+        if (!usable(made)) {
+            return; // not kept: the song may be readable next time (a card mounted)
+        }
+        kept.put(key, Kept.of(made));
+        frames = made;
+    }
+
+    /** One song's frames as kept: the non-zero heights, and the times as a start and a step. */
+    static final class Kept {
+        final int count;
+        final int[] at; // frames whose height is not 0
+        final int[] height; // their heights
+        final int firstTime;
+        final int step;
+        final int[] times; // null when they rise evenly from firstTime by step
+
+        private Kept(int count, int[] at, int[] height, int firstTime, int step, int[] times) {
+            this.count = count;
+            this.at = at;
+            this.height = height;
+            this.firstTime = firstTime;
+            this.step = step;
+            this.times = times;
+        }
+
+        static Kept of(int[][] f) {
+            final int n = Math.min(f[0].length, f[1].length);
+            int nonZero = 0;
+            for (int i = 0; i < n; ++i) {
+                nonZero += f[0][i] != 0 ? 1 : 0;
+            }
+            int[] at = new int[nonZero];
+            int[] height = new int[nonZero];
+            for (int i = 0, k = 0; i < n; ++i) {
+                if (f[0][i] != 0) {
+                    at[k] = i;
+                    height[k++] = f[0][i];
                 }
             }
-            if (!usable(found)) {
-                return; // not kept: the song may be readable next time (a card mounted)
+            final int first = f[1][0];
+            final int step = n > 1 ? f[1][1] - f[1][0] : 0;
+            boolean even = true;
+            for (int i = 0; i < n && even; ++i) {
+                even = (long) first + (long) i * step == f[1][i];
             }
-            kept.put(key, found);
+            return new Kept(n, at, height, first, step, even ? null : Arrays.copyOf(f[1], n));
         }
-        frames = found;
+
+        int[][] expand() {
+            int[] heights = new int[count];
+            for (int k = 0; k < at.length; ++k) {
+                heights[at[k]] = height[k];
+            }
+            int[] t = times;
+            if (t == null) {
+                t = new int[count];
+                for (int i = 0; i < count; ++i) {
+                    t[i] = firstTime + i * step;
+                }
+            }
+            return new int[][] {heights, t};
+        }
     }
 
     private static boolean usable(int[][] f) {

@@ -91,12 +91,24 @@ public final class DeviceLibrary {
     static int recorded = 0;
     static final float[] pullBuffer = new float[8192 * 2];
 
-    static void beginSession(String name) {
+    /**
+     * A fresh settings store with the same-lanes setting on: every play of a song draws its lanes
+     * from the song, as a fresh desktop process does whatever plays came before in this one.
+     */
+    static void sameLanesStore(File dir) throws IOException {
+        check(dir.mkdirs() || dir.isDirectory(), "no data folder " + dir);
+        String xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefault version=\"1\">\n"
+                + "  <bool key=\"fallbeat.sameLanes\" value=\"true\" />\n</userDefault>\n";
+        Files.write(
+                new File(dir, "UserDefault.xml").toPath(), xml.getBytes(StandardCharsets.UTF_8));
+    }
+
+    static void beginSession(String name) throws IOException {
         frame = 0;
         virtualTime = 0.0;
         script.setLength(0);
         File dir = new File(data, name);
-        check(dir.mkdirs() || dir.isDirectory(), "no data folder " + dir);
+        sameLanesStore(dir);
         check(FallbeatNative.start(W, H, root, dir.getPath()), "start of " + name + " failed");
         check(TestSurface.create(W, H), "no surfaceless GL context");
         check(FallbeatNative.surfaceCreated(W, H), "the library cannot draw into the surface");
@@ -245,6 +257,7 @@ public final class DeviceLibrary {
 
     static void compare(String name, byte[] ours, int at, File dir, File input) throws Exception {
         File png = new File(dir, name + ".png");
+        sameLanesStore(new File(dir, "data"));
         ProcessBuilder run =
                 new ProcessBuilder(
                         desktop, "--headless", "--quiet", "--renderer", "gles",

@@ -202,27 +202,33 @@ public final class ReferenceHostTests {
                     public int[][] analyzeFile(String path, int level) {
                         asked.add("file " + new File(path).getName() + " " + level);
                         return path.endsWith(".mp3")
-                                ? new int[][] {{1, 2, 3}, {52, 104, 156}}
+                                ? new int[][] {{0, 713, 0, 51, 0}, {2, 4, 6, 8, 10}}
                                 : null;
                     }
 
                     @Override
                     public int[][] analyzePcm(float[] s, int channels, int rate, int level) {
                         asked.add("pcm " + s.length + " " + channels + " " + rate + " " + level);
-                        return new int[][] {{9}, {52}};
+                        return new int[][] {{9, 0, 4}, {52, 60, 157}};
                     }
                 };
         SongAnalysis.Decoder decoder =
                 path -> path.endsWith(".m4a") ? new SongAnalysis.Pcm(new float[8], 2, 44100) : null;
         SongAnalysis analysis = new SongAnalysis(fake, decoder, 2);
         analysis.processMusicFile(song.getPath());
-        analysis.processMusicFile(song.getPath());
-        check(analysis.getPixNumFrames() == 3 && analysis.getPixHeightMillTimes()[2] == 156,
+        analysis.processMusicFile(song.getPath()); // the kept result, made whole again
+        check(analysis.getPixNumFrames() == 5
+                        && Arrays.equals(analysis.getPixHeight(), new int[] {0, 713, 0, 51, 0})
+                        && Arrays.equals(
+                                analysis.getPixHeightMillTimes(), new int[] {2, 4, 6, 8, 10}),
                 "the frames of the song");
         analysis.setAnalysisLevel(2);
         analysis.processMusicFile(song.getPath());
         analysis.processMusicFile(aac.getPath());
-        check(analysis.getPixNumFrames() == 1 && analysis.getPixHeight()[0] == 9,
+        analysis.setAnalysisLevel(2);
+        analysis.processMusicFile(aac.getPath()); // kept, with times that do not rise evenly
+        check(Arrays.equals(analysis.getPixHeight(), new int[] {9, 0, 4})
+                        && Arrays.equals(analysis.getPixHeightMillTimes(), new int[] {52, 60, 157}),
                 "the decoded song's frames");
         analysis.setAnalysisLevel(7); // reads as normal: the kept result
         analysis.processMusicFile(song.getPath());
