@@ -111,8 +111,8 @@ public:
     // A device that plays each pulled buffer over real time (a sound card) hands its clock
     // here, in seconds: between two pulls the song position then advances with that clock, up
     // to what the device holds (the last buffer, or the output latency when that is longer),
-    // instead of in steps of one buffer. Null (the default)
-    // keeps the position at what has been pulled, as headless and test devices want.
+    // instead of in steps of one buffer. Null (the default) keeps the position at what has been
+    // pulled, as headless and test devices want.
     void setSmoothingClock(std::function<double()> nowSeconds);
 
     // Mixes `frames` frames of interleaved stereo into `out` (overwritten). Device thread.

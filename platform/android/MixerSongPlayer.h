@@ -3,7 +3,11 @@
 // and its clock is the mixer's sample clock.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace engine {
 class NativeHostRegistry;
@@ -16,7 +20,8 @@ namespace android_app {
 
 // Ownership: the mixer is not owned and must outlive the player; functions registered in a
 // registry call into this object, so it must outlive their registration (unregister() removes
-// them). Game thread only.
+// them). Game thread only, but for the preview's cut, made on a thread of its own (joined before
+// the player goes).
 class MixerSongPlayer {
 public:
     explicit MixerSongPlayer(media::Mixer& mixer) : m_mixer(mixer) {}
@@ -24,7 +29,8 @@ public:
     MixerSongPlayer(const MixerSongPlayer&) = delete;
     MixerSongPlayer& operator=(const MixerSongPlayer&) = delete;
 
-    // Registers the seven song-player methods under the host activity's class path.
+    // Registers the song-player methods (the seven of the facade and the five optional ones of
+    // rate, seek and preview) under the host activity's class path.
     void registerIn(engine::NativeHostRegistry& registry);
     void unregister();
 
@@ -40,11 +46,32 @@ public:
     bool isMusicPlayEnd() const;
     double musicTimes() const;    // s
     double musicCurTimes() const; // s heard
+    // The rate of the songs opened from now on and of the open one, percent (50..200, the pitch
+    // kept); getMusicRate reads it.
+    void setMusicRate(int percent);
+    int musicRate() const;
+    // The open song goes on from `ms`, playing or paused as it was.
+    void seekMusic(int ms);
+    // The song's loudest part, looping with fades, the menu tune held meanwhile; cut on a thread
+    // of its own, so the song list does not wait for it.
+    void playPreview(const std::string& url);
+    void stopPreview();
+    // The state a fresh game starts from: no song, no preview, 1x.
+    void reset();
 
 private:
+    void joinPreview();
+
     media::Mixer& m_mixer;
     bool m_stopped = false;
+    std::string m_songPath; // the open song's file, for a seek
     engine::NativeHostRegistry* m_registry = nullptr;
+    // The preview's cut: its thread, a cancel flag, and the request it answers (a newer one or a
+    // stop makes it drop its clip).
+    std::thread m_previewThread;
+    std::atomic<bool> m_previewCancel{false};
+    std::mutex m_previewMutex;
+    std::uint64_t m_previewRequest = 0;
 };
 
 } // namespace android_app

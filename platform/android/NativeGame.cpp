@@ -342,7 +342,7 @@ void NativeGame::tearDown() {
         media::Mixer& mixer = m_audio->mixer();
         mixer.stopMusic();
         mixer.stopAllEffects();
-        mixer.unloadSong();
+        m_songPlayer->reset();
     }
     // Scenes, schedules and the view, then every service newest first (the store flushed, the
     // engine's players on the mixer with them).

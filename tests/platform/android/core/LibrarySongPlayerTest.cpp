@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +26,7 @@ class LibrarySongPlayer : public ::testing::Test {
 protected:
     LibrarySongPlayer() : host(kLumoHostActivityClassPath) {
         host.defineDefaults(kLumoHostActivityMethods);
+        host.defineDefaults(kLumoHostActivityPlaybackMethods);
         host.define("getMusicCurTimes", "()D", engine::HostValue::ofDouble(42.0));
         engine::HostCall::setBackend(&backend);
     }
@@ -76,6 +79,39 @@ TEST_F(LibrarySongPlayer, SongCallsReachTheMixerOthersTheHostUntilItIsUnregister
 
     player.unregister();
     EXPECT_EQ(Lumo_MusicManager::getMusicCurTimes(), 42.0) << "the host's player again";
+}
+
+TEST_F(LibrarySongPlayer, RateSeekAndPreviewAreTheLibrarysMixersToo) {
+    using namespace media::test;
+    ASSERT_TRUE(writeAudio(dir.file("song.wav"), sine(44100, 2, 3.0, 330.0), 44100, 2));
+    MixerSongPlayer player(mixer);
+    player.registerIn(backend.own());
+
+    Lumo_MusicManager::setMusicRate(1.5);
+    EXPECT_DOUBLE_EQ(Lumo_MusicManager::getMusicRate(), 1.5);
+    EXPECT_DOUBLE_EQ(mixer.songRate(), 1.5);
+    Lumo_MusicManager::setMusicRate(1.0);
+    Lumo_MusicManager::initPlayerWithURL(dir.file("song.wav").c_str());
+    Lumo_MusicManager::playMusic();
+    pull(4410);
+    Lumo_MusicManager::seekMusic(2.0);
+    EXPECT_NEAR(Lumo_MusicManager::getMusicCurTimes(), 2.0, 1e-9);
+    pull(4410);
+    EXPECT_NEAR(Lumo_MusicManager::getMusicCurTimes(), 2.1, 1e-9) << "played on from the seek";
+
+    // The preview is cut on its own thread, then sounds on the mixer; a stop fades it out.
+    Lumo_MusicManager::playPreview(dir.file("song.wav"));
+    for (int i = 0; i < 500 && !mixer.isPreviewPlaying(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(mixer.isPreviewPlaying());
+    Lumo_MusicManager::stopPreview();
+    pull(44100);
+    EXPECT_FALSE(mixer.isPreviewPlaying());
+    player.reset();
+    EXPECT_FALSE(mixer.hasSong());
+    EXPECT_DOUBLE_EQ(mixer.songRate(), 1.0);
+    EXPECT_TRUE(host.callNames().empty()) << "nothing of it reached the host";
 }
 
 } // namespace
