@@ -1,6 +1,8 @@
 // Atomic whole-file replacement through a unique temporary file, fsync and rename.
 #include "engine/base/AtomicFile.h"
 
+#include "engine/base/Log.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -95,6 +97,16 @@ int readWholeFile(const std::string& path, std::string& out) {
     }
     ::close(fd);
     return 0;
+}
+
+bool ensureFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec || !std::filesystem::is_directory(path, ec)) {
+        logError("cannot create the folder %s: %s", path.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string keepFileAside(const std::string& path, std::string* error) {

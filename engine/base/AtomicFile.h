@@ -35,6 +35,10 @@ void removeAtomicTemps(const std::string& path, int minAgeSeconds = 0);
 // missing file, EISDIR for a folder, ...); never throws.
 int readWholeFile(const std::string& path, std::string& out);
 
+// Makes the folder `path` and its parents when missing. False, logged with the cause, when it is
+// not a folder afterwards.
+bool ensureFolder(const std::string& path);
+
 // Moves an unusable file out of the way as "<file>.corrupt-<UTC time>" ("-2", "-3" ... added when
 // that name is taken), never replacing an existing file. Returns the new name, or "" with
 // `error` set when the file could not be moved.

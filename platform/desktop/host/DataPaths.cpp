@@ -1,6 +1,7 @@
 // The package root, data and music folders from options, the environment and the home folder.
 #include "platform/desktop/host/DataPaths.h"
 
+#include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
 
 #include <cstdlib>
@@ -107,14 +108,7 @@ std::string DataPaths::musicDir(const std::string& option) {
 }
 
 bool DataPaths::ensureDir(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec || !std::filesystem::is_directory(path, ec)) {
-        engine::logError("desktop: cannot create the folder %s: %s", path.c_str(),
-                         ec.message().c_str());
-        return false;
-    }
-    return true;
+    return engine::ensureFolder(path);
 }
 
 } // namespace desktop

@@ -3,7 +3,6 @@
 
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
-#include "platform/desktop/host/DataPaths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -116,7 +115,7 @@ bool Leaderboard::record(std::int64_t total, const std::string& date) {
     for (const std::string& raw : unusable) {
         list.push_back(nlohmann::json::parse(raw, nullptr, false));
     }
-    if (!DataPaths::ensureDir(m_dataDir)) {
+    if (!engine::ensureFolder(m_dataDir)) {
         return false;
     }
     const std::string text = nlohmann::json{{"entries", list}}.dump(

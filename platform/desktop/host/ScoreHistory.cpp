@@ -3,7 +3,6 @@
 
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
-#include "platform/desktop/host/DataPaths.h"
 #include "platform/desktop/host/Leaderboard.h"
 #include "platform/desktop/host/SqliteSchema.h"
 #include "platform/desktop/host/SqliteStatement.h"
@@ -350,7 +349,7 @@ bool ScoreHistory::open() {
     if (m_unusable) {
         return false;
     }
-    if (!DataPaths::ensureDir(m_dataDir)) {
+    if (!engine::ensureFolder(m_dataDir)) {
         m_unusable = true;
         return false;
     }
