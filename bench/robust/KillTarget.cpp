@@ -13,10 +13,10 @@
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
-#include "platform/desktop/host/Leaderboard.h"
 #include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/Leaderboard.h"
+#include "platform/history/ScoreHistory.h"
 
 #include <cstdio>
 #include <cstdlib>

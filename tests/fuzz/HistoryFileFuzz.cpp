@@ -1,7 +1,7 @@
 // The score history on any file: every call of the history on it, then a reopen. What a call
 // reports as written must be there after the reopen; a file that is put aside must be kept byte
 // for byte, and one that is not must be left as it was unless it took the play.
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "engine/base/AtomicFile.h"

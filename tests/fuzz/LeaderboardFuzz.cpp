@@ -1,5 +1,5 @@
 // The leaderboard file: read, a total recorded over it, read back.
-#include "platform/desktop/host/Leaderboard.h"
+#include "platform/history/Leaderboard.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

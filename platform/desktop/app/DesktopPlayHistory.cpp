@@ -6,7 +6,7 @@
 #include "platform/desktop/app/Replay.h"
 #include "platform/desktop/host/DesktopHost.h"
 #include "platform/desktop/host/MusicLibrary.h"
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,8 +8,8 @@
 #include "platform/desktop/host/AnalysisCache.h"
 #include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
-#include "platform/desktop/host/ScoreHistory.h"
 #include "platform/desktop/host/TitleCollator.h"
+#include "platform/history/ScoreHistory.h"
 
 #include <atomic>
 #include <functional>

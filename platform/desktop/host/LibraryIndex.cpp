@@ -1,7 +1,7 @@
 // The music folder's index on SQLite, and the scan that keeps it.
 #include "platform/desktop/host/LibraryIndex.h"
-#include "platform/desktop/host/SqliteSchema.h"
-#include "platform/desktop/host/SqliteStatement.h"
+#include "platform/history/SqliteSchema.h"
+#include "platform/history/SqliteStatement.h"
 
 #include "engine/base/Log.h"
 

@@ -7,8 +7,8 @@
 #include "media/Timing.h"
 #include "media/mixer/Mixer.h"
 #include "platform/desktop/host/AnalysisCache.h"
-#include "platform/desktop/host/Leaderboard.h"
 #include "platform/desktop/host/TitleCollator.h"
+#include "platform/history/Leaderboard.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"
 

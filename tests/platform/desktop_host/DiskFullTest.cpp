@@ -7,7 +7,7 @@
 #include "engine/storage/UserDefault.h"
 #include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"
 

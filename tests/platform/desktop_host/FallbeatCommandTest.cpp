@@ -4,7 +4,7 @@
 #include "tests/media/AudioFiles.h"
 
 #include "media/SongAnalyzer.h"
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // of won and lost plays, songs told apart by file, the migration of our older schemas, damaged
 // and foreign files kept aside, a newer game's file left alone, and the one import of
 // leaderboard.json.
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 
 #include "tests/media/AudioFiles.h"
 #include "tests/support/LogCapture.h"

@@ -1,11 +1,11 @@
 // The score history on SQLite.
-#include "platform/desktop/host/ScoreHistory.h"
+#include "platform/history/ScoreHistory.h"
 
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"
-#include "platform/desktop/host/Leaderboard.h"
-#include "platform/desktop/host/SqliteSchema.h"
-#include "platform/desktop/host/SqliteStatement.h"
+#include "platform/history/Leaderboard.h"
+#include "platform/history/SqliteSchema.h"
+#include "platform/history/SqliteStatement.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

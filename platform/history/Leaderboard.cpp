@@ -1,5 +1,5 @@
 // Local leaderboard file.
-#include "platform/desktop/host/Leaderboard.h"
+#include "platform/history/Leaderboard.h"
 
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Log.h"

@@ -1,7 +1,7 @@
 // Schemas as text, read from a database's own catalogue.
-#include "platform/desktop/host/SqliteSchema.h"
+#include "platform/history/SqliteSchema.h"
 
-#include "platform/desktop/host/SqliteStatement.h"
+#include "platform/history/SqliteStatement.h"
 
 #include <sqlite3.h>
 
