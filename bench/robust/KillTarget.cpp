@@ -111,7 +111,7 @@ int storeCheck(const std::string& dir, long reported) {
 }
 
 int boardWriter(const std::string& dir) {
-    desktop::Leaderboard board(dir);
+    history::Leaderboard board(dir);
     for (long n = 1;; ++n) {
         if (!board.record(n, "2026-12-24")) {
             return 1;
@@ -122,8 +122,8 @@ int boardWriter(const std::string& dir) {
 }
 
 int boardCheck(const std::string& dir, long reported) {
-    desktop::Leaderboard board(dir);
-    const std::vector<desktop::Leaderboard::Entry> entries = board.entries();
+    history::Leaderboard board(dir);
+    const std::vector<history::Leaderboard::Entry> entries = board.entries();
     if (keptAsideOrTemp(dir, "leaderboard.json")) {
         return 1;
     }
@@ -142,9 +142,9 @@ int boardCheck(const std::string& dir, long reported) {
     return 0;
 }
 
-desktop::ScoreHistory::Play playOf(long n) {
-    desktop::ScoreHistory::Play p;
-    p.song = desktop::ScoreHistory::songOf(int(n % 15), "");
+history::ScoreHistory::Play playOf(long n) {
+    history::ScoreHistory::Play p;
+    p.song = history::ScoreHistory::songOf(int(n % 15), "");
     p.title = "Song " + std::to_string(n % 15);
     p.difficulty = std::string("normal");
     p.score = int(n);
@@ -160,7 +160,7 @@ desktop::ScoreHistory::Play playOf(long n) {
 
 // Each step records a play (score n, its replay named) and then a total (n).
 int historyWriter(const std::string& dir) {
-    desktop::ScoreHistory history(dir);
+    history::ScoreHistory history(dir);
     for (long n = 1;; ++n) {
         const std::int64_t id = history.recordPlay(playOf(n));
         if (id == 0 || !history.setReplay(id, "replays/" + std::to_string(n) + ".json") ||
@@ -173,9 +173,9 @@ int historyWriter(const std::string& dir) {
 }
 
 int historyCheck(const std::string& dir, long reported) {
-    desktop::ScoreHistory history(dir);
-    const std::vector<desktop::ScoreHistory::Total> totals = history.bestTotals(1u << 30);
-    const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();
+    history::ScoreHistory history(dir);
+    const std::vector<history::ScoreHistory::Total> totals = history.bestTotals(1u << 30);
+    const std::vector<history::ScoreHistory::Play> plays = history.allPlays();
     if (keptAsideOrTemp(dir, "history.sqlite3")) {
         return 1;
     }
@@ -191,7 +191,7 @@ int historyCheck(const std::string& dir, long reported) {
     // when the kill came between the two writes.
     const long playCount = long(plays.size());
     for (long i = 0; i < playCount; ++i) {
-        const desktop::ScoreHistory::Play& p = plays[std::size_t(i)];
+        const history::ScoreHistory::Play& p = plays[std::size_t(i)];
         const bool last = i + 1 == playCount;
         const std::string replay = "replays/" + std::to_string(i + 1) + ".json";
         if (p.score != i + 1 || p.title != playOf(i + 1).title ||

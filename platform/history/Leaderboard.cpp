@@ -14,7 +14,7 @@
 #include <ctime>
 #include <filesystem>
 
-namespace desktop {
+namespace history {
 
 namespace fs = std::filesystem;
 
@@ -158,4 +158,4 @@ std::string Leaderboard::table() const {
     return out;
 }
 
-} // namespace desktop
+} // namespace history

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace desktop {
+namespace history {
 
 // A JSON file `<dataDir>/leaderboard.json`: {"entries": [{"total": 1234, "date": "2026-12-23"}]}.
 // A missing file is an empty board. A file that is not such an object is logged and kept aside
@@ -51,4 +51,4 @@ private:
     std::string m_dataDir;
 };
 
-} // namespace desktop
+} // namespace history

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace desktop {
+namespace history {
 
 namespace {
 
@@ -838,4 +838,4 @@ std::string ScoreHistory::totalsTable() {
     return out;
 }
 
-} // namespace desktop
+} // namespace history

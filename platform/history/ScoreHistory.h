@@ -12,7 +12,7 @@
 
 struct sqlite3;
 
-namespace desktop {
+namespace history {
 
 // `<dataDir>/history.sqlite3`, opened on first use. The file carries its program (PRAGMA
 // application_id "FBSH") and its schema's version (PRAGMA user_version); an older schema is
@@ -165,4 +165,4 @@ private:
     bool m_writeFailed = false;
 };
 
-} // namespace desktop
+} // namespace history

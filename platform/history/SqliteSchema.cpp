@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace desktop {
+namespace history {
 
 std::optional<std::string> sqliteSchema(sqlite3* db, int* rc) {
     std::string out;
@@ -76,4 +76,4 @@ bool sqliteHeaderUnwritable(const std::string& path) {
     return header[18] < 1 || header[18] > 2 || encoding < 1 || encoding > 3;
 }
 
-} // namespace desktop
+} // namespace history

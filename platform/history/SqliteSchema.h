@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-namespace desktop {
+namespace history {
 
 // Every table and index of `db` with its columns (name, type, constraints, default; an index's
 // columns and order), in a fixed order. Nothing when the schema cannot be read, with the failure's
@@ -22,4 +22,4 @@ std::string sqliteSchemaOf(const std::string& sql);
 // made, and SQLite would open it read-only. False for any other file (or none).
 bool sqliteHeaderUnwritable(const std::string& path);
 
-} // namespace desktop
+} // namespace history

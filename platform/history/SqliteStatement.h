@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace desktop {
+namespace history {
 
 // Finalized when it goes. Values are bound by position (1-based). The result code of the last
 // prepare or step is kept (`rc`), so a caller can tell a lock from damage; with a log prefix a
@@ -91,4 +91,4 @@ private:
     int m_rc = SQLITE_OK;
 };
 
-} // namespace desktop
+} // namespace history

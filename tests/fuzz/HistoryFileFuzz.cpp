@@ -12,7 +12,7 @@
 
 namespace {
 
-using desktop::ScoreHistory;
+using history::ScoreHistory;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "score history: %s\n", what);

@@ -4,12 +4,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::setUp();
-    std::vector<desktop::Leaderboard::Entry> entries;
+    std::vector<history::Leaderboard::Entry> entries;
     std::vector<std::string> unusable;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    desktop::Leaderboard::parse(text, entries, unusable);
+    history::Leaderboard::parse(text, entries, unusable);
 
-    desktop::Leaderboard board(fuzz::path(""));
+    history::Leaderboard board(fuzz::path(""));
     fuzz::writeFile(board.file(), data, size);
     board.record(1234, "2026-12-24");
     (void)board.table();

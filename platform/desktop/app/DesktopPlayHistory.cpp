@@ -14,6 +14,8 @@
 
 namespace desktop {
 
+using history::ScoreHistory;
+
 namespace {
 
 // A built-in song by its index; any other by the file its path names now (size and time).

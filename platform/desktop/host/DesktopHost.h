@@ -133,7 +133,7 @@ public:
     // Analyses actually run (cache hits not counted).
     int analysesRun() const { return m_analysesRun; }
     // The score history: the plays and the totals board of "UpdateLeaderboards".
-    ScoreHistory& history() { return m_history; }
+    history::ScoreHistory& history() { return m_history; }
     // True when the last total, or any play or total of this run, could not be written to the
     // history.
     bool leaderboardFailed() const { return m_leaderboardFailed || m_history.writeFailed(); }
@@ -146,7 +146,7 @@ private:
     media::Mixer& m_mixer;
     DesktopHostConfig m_config;
     AnalysisCache m_cache;
-    ScoreHistory m_history;
+    history::ScoreHistory m_history;
     LibraryIndex m_index;
     // The song list the getters read.
     mutable std::mutex m_tracksMutex;

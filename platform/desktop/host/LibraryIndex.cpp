@@ -108,9 +108,9 @@ Failure failure(sqlite3* db, int code) {
 }
 
 // The index's statements keep their failure for the caller to judge (a lock is no damage).
-class Statement : public SqliteStatement {
+class Statement : public history::SqliteStatement {
 public:
-    using SqliteStatement::SqliteStatement;
+    using history::SqliteStatement::SqliteStatement;
     Failure failure() const { return desktop::failure(db(), rc()); }
 };
 
@@ -140,7 +140,7 @@ static_assert(kApplicationId == 1178750025 && LibraryIndex::kSchemaVersion == 1,
 enum class Opened { Ready, Unusable, Locked };
 
 Opened openIndex(const std::string& file, Db& db, std::string& problem) {
-    if (sqliteHeaderUnwritable(file)) {
+    if (history::sqliteHeaderUnwritable(file)) {
         problem = "a database SQLite may read but not write";
         return Opened::Unusable;
     }
@@ -166,9 +166,9 @@ Opened openIndex(const std::string& file, Db& db, std::string& problem) {
     if (application == kApplicationId && version == LibraryIndex::kSchemaVersion) {
         // Its tables as this game makes them: a file of the right id and version whose tables
         // differ would take no update, and every scan would open every file again.
-        static const std::string ours = sqliteSchemaOf(kTables);
+        static const std::string ours = history::sqliteSchemaOf(kTables);
         int rc = SQLITE_OK;
-        const std::optional<std::string> schema = sqliteSchema(db.get(), &rc);
+        const std::optional<std::string> schema = history::sqliteSchema(db.get(), &rc);
         if (!schema) {
             const Failure f = failure(db.get(), rc);
             problem = f.message;

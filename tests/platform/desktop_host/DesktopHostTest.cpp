@@ -607,14 +607,14 @@ TEST_F(DesktopHostTest, LeaderboardTotalsGoToTheHistoryAndShowTheBestTen) {
     for (int total : {500, 1200, 300, 900, 1200, 50, 60, 70, 80, 90, 100, 110}) {
         call("UpdateLeaderboards", "(I)V", {HostValue::ofInt(total)});
     }
-    desktop::ScoreHistory history(data.file("fallbeat"));
+    history::ScoreHistory history(data.file("fallbeat"));
     const auto best = history.bestTotals(20);
     ASSERT_EQ(best.size(), 12u);
     EXPECT_EQ(best[0].total, 1200);
     EXPECT_EQ(best[1].total, 1200);
     EXPECT_EQ(best[2].total, 900);
     EXPECT_EQ(best[9].total, 70);
-    EXPECT_EQ(best[0].date.substr(0, 10), desktop::Leaderboard::today());
+    EXPECT_EQ(best[0].date.substr(0, 10), history::Leaderboard::today());
     EXPECT_FALSE(host->leaderboardFailed());
 
     call("ShowLeaderboards", "()V");
@@ -622,7 +622,7 @@ TEST_F(DesktopHostTest, LeaderboardTotalsGoToTheHistoryAndShowTheBestTen) {
     EXPECT_EQ(shown.find(" 60 "), std::string::npos) << "only the best ten:\n" << shown;
 
     // The JSON reader stays for the one import of an older board.
-    desktop::Leaderboard board(data.file("fallbeat"));
+    history::Leaderboard board(data.file("fallbeat"));
     // A corrupt file is set aside, never lost silently, and the board starts again; a second
     // corrupt file is kept beside the first.
     testing_support::LogCapture log;
@@ -648,7 +648,7 @@ TEST_F(DesktopHostTest, LeaderboardTotalsGoToTheHistoryAndShowTheBestTen) {
 
 // An entry the board cannot use is left out of it but written back, with a log line.
 TEST_F(DesktopHostTest, LeaderboardEntriesWithoutAWholeNumberTotalAreKept) {
-    desktop::Leaderboard board(data.file("fallbeat"));
+    history::Leaderboard board(data.file("fallbeat"));
     std::filesystem::create_directories(data.file("fallbeat"));
     media::test::writeText(board.file(), R"({"entries": [{"total": "lots", "date": "2026-01-02"},)"
                                          R"( {"total": 7, "date": "2026-01-03"}, 12]})");
@@ -665,7 +665,7 @@ TEST_F(DesktopHostTest, LeaderboardEntriesWithoutAWholeNumberTotalAreKept) {
 
 // A board that cannot be written keeps its file and leaves no temporary file behind.
 TEST_F(DesktopHostTest, ALeaderboardThatCannotBeWrittenIsReportedAndLeftWhole) {
-    desktop::Leaderboard board(data.file("fallbeat"));
+    history::Leaderboard board(data.file("fallbeat"));
     ASSERT_TRUE(board.record(5, "2026-01-01"));
     // A folder where the temporary file's name would be renamed to makes the rename fail.
     const std::string file = board.file();

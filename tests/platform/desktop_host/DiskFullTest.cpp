@@ -199,7 +199,7 @@ TEST_F(DiskFull, NoStoreIsTornAndThePlayerIsToldAtEveryAmountOfSpaceLeft) {
     const std::string err = tmp.file("err.txt");
     const std::string filler = data + "/filler";
     const std::string store = data + "/" + engine::UserDefault::kDefaultFileName;
-    const std::string history = data + "/" + desktop::ScoreHistory::kFileName;
+    const std::string history = data + "/" + history::ScoreHistory::kFileName;
     const std::string index = data + "/" + desktop::LibraryIndex::kFileName;
     // Every store in place, with room to spare.
     ASSERT_EQ(play(err).status, 0) << err;

@@ -102,8 +102,8 @@ TEST_F(FallbeatCommand, HeadlessAutoplayOfSongZeroIsAWonPlayWithNoMissAndOnlyJso
     EXPECT_EQ(j["longestStreak"].get<int>(), j["keys"]["perfect"].get<int>())
         << "no miss: one streak of every key (the hold ticks are no keys)";
     // The play and the total reached the score history in the data folder.
-    desktop::ScoreHistory history(dir.file("data"));
-    const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();
+    history::ScoreHistory history(dir.file("data"));
+    const std::vector<history::ScoreHistory::Play> plays = history.allPlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_TRUE(plays[0].won);
     EXPECT_EQ(plays[0].song.builtinIndex, 0);
@@ -146,8 +146,8 @@ TEST_F(FallbeatCommand, DifficultiesChartAndPlayTheirOwnKeys) {
     EXPECT_EQ(j["difficulty"], "easy");
     EXPECT_EQ(j["chartSize"].get<int>(), easy);
     EXPECT_TRUE(j["won"].get<bool>());
-    const std::vector<desktop::ScoreHistory::Play> plays =
-        desktop::ScoreHistory(dir.file("data")).allPlays();
+    const std::vector<history::ScoreHistory::Play> plays =
+        history::ScoreHistory(dir.file("data")).allPlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].difficulty, "easy");
     std::ifstream easyReplay(dir.file("easy.json"));
@@ -179,8 +179,8 @@ TEST_F(FallbeatCommand, APlayNobodyPlaysIsLostWithNoGradeAndATable) {
     EXPECT_NE(r.out.find("game over"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Miss       10"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Grade      -"), std::string::npos) << r.out;
-    desktop::ScoreHistory history(dir.file("data"));
-    const std::vector<desktop::ScoreHistory::Play> plays = history.allPlays();
+    history::ScoreHistory history(dir.file("data"));
+    const std::vector<history::ScoreHistory::Play> plays = history.allPlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_FALSE(plays[0].won);
     EXPECT_EQ(plays[0].grade, -1);

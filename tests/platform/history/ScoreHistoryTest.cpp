@@ -20,7 +20,7 @@
 
 namespace {
 
-using desktop::ScoreHistory;
+using history::ScoreHistory;
 namespace fs = std::filesystem;
 
 std::string readAll(const std::string& path) {
