@@ -17,6 +17,8 @@ public:
 
     // Where the library registers what it answers itself.
     engine::NativeHostRegistry& own() { return m_own; }
+    // The host's own methods, for a method of the library's that also hands a call on.
+    engine::HostBackend& host() { return m_host; }
 
     std::unique_ptr<engine::HostMethod>
     findStaticMethod(const std::string& classPath, const std::string& name,

@@ -4,7 +4,10 @@
 #include "Classes/Game/app/SelectionGlobals.h"
 #include "Classes/Game/menus/GameMainScene.h"
 #include "Classes/Game/play/Game4KeyLayer.h"
+#include "Classes/Game/record/PlayHistory.h"
 #include "Classes/Game/settings/GameSettings.h"
+#include "Classes/Lumo/Lumo_HostActivity.h"
+#include "Classes/Lumo/Lumo_MusicManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/director/Application.h"
@@ -17,6 +20,7 @@
 #include "engine/core/nodes/Scene.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/HostCall.h"
+#include "engine/host/HostSignature.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/text/FontRasterizer.h"
 #include "media/mixer/MixerAudioBackend.h"
@@ -25,6 +29,8 @@
 #include "platform/android/MixerSongPlayer.h"
 #include "platform/android/SurfaceRenderer.h"
 #include "platform/gles/GlesRenderer.h"
+#include "platform/history/ScoreHistory.h"
+#include "platform/history/StoredPlayHistory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +151,7 @@ bool NativeGame::start(const Config& config) {
     m_thread = std::this_thread::get_id();
     m_running = true;
     installAudio();
+    installHistory(config.writablePath);
     // The settings screen's offset and lane keys act here; the volumes reach the mixer through
     // the engine's players.
     GameSettings::setPlatformHook([this](const GameSettings& settings) {
@@ -347,6 +354,7 @@ void NativeGame::tearDown() {
     // Scenes, schedules and the view, then every service newest first (the store flushed, the
     // engine's players on the mixer with them).
     engine::shutdown();
+    uninstallHistory();
     // Keys held now will not come up in the next run's engine.
     m_keys = KeyInput();
     m_running = false;
@@ -362,6 +370,52 @@ void NativeGame::applySettings(double audioOffsetMs, const std::array<std::strin
         keys[i] = GameSettings::laneKeyFromName(laneKeys[i]);
     }
     m_keys.setLaneKeys(keys);
+}
+
+void NativeGame::installHistory(const std::string& folder) {
+    m_store = std::make_unique<history::ScoreHistory>(folder);
+    // A device song the game did not name: the title the host's song list gave it.
+    m_playHistory = std::make_unique<history::StoredPlayHistory>(
+        *m_store, [](const std::string& path) -> std::string {
+            const std::vector<std::string> urls = Lumo_MusicManager::getMusicURL();
+            const std::vector<std::string> names = Lumo_MusicManager::getMusicName();
+            for (std::size_t i = 0; i < urls.size() && i < names.size(); ++i) {
+                if (urls[i] == path) {
+                    return names[i];
+                }
+            }
+            return {};
+        });
+    PlayHistory::install(m_playHistory.get());
+    if (!m_hostBackend) {
+        return;
+    }
+    // The totals board is the history's (RANKS shows it); the host still hears of each total, for
+    // a games service of its own.
+    m_hostBackend->own().add(
+        kLumoHostActivityClassPath, "UpdateLeaderboards", "(I)V",
+        [this](std::span<const engine::HostValue> a) -> std::optional<engine::HostValue> {
+            const int total = a[0].toInt();
+            if (m_store && !m_store->recordTotal(total)) {
+                engine::logWarning("native: the total %d could not be kept", total);
+            }
+            static const std::optional<engine::HostSignature> signature =
+                engine::HostSignature::parse("(I)V");
+            if (auto method = m_hostBackend->host().findStaticMethod(
+                    kLumoHostActivityClassPath, "UpdateLeaderboards", *signature)) {
+                method->call(a);
+            }
+            return engine::HostValue();
+        });
+}
+
+void NativeGame::uninstallHistory() {
+    if (m_hostBackend) {
+        m_hostBackend->own().remove(kLumoHostActivityClassPath, "UpdateLeaderboards", "(I)V");
+    }
+    PlayHistory::install(nullptr);
+    m_playHistory.reset();
+    m_store.reset();
 }
 
 void NativeGame::installAudio() {

@@ -20,6 +20,10 @@ namespace engine {
 class HostBackend;
 struct TouchPoint;
 } // namespace engine
+namespace history {
+class ScoreHistory;
+class StoredPlayHistory;
+} // namespace history
 
 namespace android_app {
 
@@ -60,12 +64,13 @@ public:
     // loaded and unloaded.
     void attachHost(engine::HostBackend* host);
 
-    // Sets up the engine (package root, writable path, settings store, the text service over
-    // the package's fonts, a view of the host's frame size, the library's mixer when the host
-    // pulls its sound) and launches the application delegate, whose first scene shows from the
-    // first frame. False, with the reason logged, when the configuration is unusable or the
-    // launch fails; the engine is then left torn down. While running, a second start only adopts
-    // the new frame size (a host that recreates its surface keeps the game).
+    // Sets up the engine (package root, writable path, settings store, the score history in the
+    // writable folder, the text service over the package's fonts, a view of the host's frame
+    // size, the library's mixer when the host pulls its sound) and launches the application
+    // delegate, whose first scene shows from the first frame. False, with the reason logged, when
+    // the configuration is unusable or the launch fails; the engine is then left torn down. While
+    // running, a second start only adopts the new frame size (a host that recreates its surface
+    // keeps the game).
     bool start(const Config& config);
     // The host's GL surface of width x height pixels, its context current on the game thread:
     // from now on every frame is drawn into it with the GPU renderer. Called again after the
@@ -140,6 +145,9 @@ private:
     // True on MY MUSIC's list, whose filter takes the lane letters as letters.
     static bool typesLetters();
     void dispatch(const KeyAction& action, double eventTimeMs);
+    // The score history in `folder` installed for the game, and the totals it keeps.
+    void installHistory(const std::string& folder);
+    void uninstallHistory();
 
     AppDelegate m_delegate;
     std::thread::id m_thread;
@@ -154,6 +162,8 @@ private:
     mutable std::mutex m_audioMutex;
     std::unique_ptr<LibraryAudio> m_audio;
     std::unique_ptr<MixerSongPlayer> m_songPlayer;
+    std::unique_ptr<history::ScoreHistory> m_store;
+    std::unique_ptr<history::StoredPlayHistory> m_playHistory;
 };
 
 } // namespace android_app

@@ -67,6 +67,7 @@ public final class DeviceLibrary {
     static final int KEYCODE_L = 40;
     static final int KEYCODE_S = 47;
     static final int KEYCODE_BUTTON_A = 96;
+    static final int KEYCODE_ESCAPE = 111;
     static final int KEYCODE_DEL = 67;
     static final int[] SHOULDERS = {104, 102, 103, 105}; // L2 L1 R1 R2: lanes 1..4
 
@@ -459,6 +460,17 @@ public final class DeviceLibrary {
         }
         float[] pulled = Arrays.copyOf(recording, recorded);
         recording = null;
+        // The play is in the library's score history: its total reached the host too, and back
+        // on MY MUSIC the song's row shows its grade, as the desktop's does.
+        check(AppActivity.calls.toString().contains("UpdateLeaderboards("),
+                "the play's total did not reach the host: " + AppActivity.calls);
+        check(new File(data, "keys/history.sqlite3").length() > 0, "no score history");
+        frames(300);
+        press("Escape", KEYCODE_ESCAPE); // the results, then the song list, go back
+        frames(150);
+        tap(DEVICE_SONGS);
+        frames(130);
+        compareWithDesktop("my-music-after-play");
         check(status[3] == 0 && judged(status) == status[5] && status[5] > 0,
                 "the gamepad's lanes missed keys: perfect " + status[0] + ", nice " + status[1]
                         + ", great " + status[2] + ", miss " + status[3] + " of " + status[5]);
@@ -759,7 +771,7 @@ public final class DeviceLibrary {
         keysSession(song);
         clockSession();
         int compared = verifyFrames();
-        check(desktop.isEmpty() || compared == 7, compared + " frames compared");
+        check(desktop.isEmpty() || compared == 8, compared + " frames compared");
         System.out.println("DeviceLibrary: passed");
     }
 }
