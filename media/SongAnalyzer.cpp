@@ -10,6 +10,8 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <complex>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -19,14 +21,23 @@ namespace media {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Peak picking of the Easy and Hard charts, chosen on the real songs with hand-made charts
-// (docs/analysis.md, "Levels").
-constexpr float kEasyDelta = 0.4f;
-constexpr float kEasyMinGapMs = 200.0f;
-constexpr float kHardDelta = 0.12f;
-constexpr float kHardMinGapMs = 100.0f;
+// The built-in tables' peak picking of the Easy and Hard rows (`LevelChoice::PeakPicking`).
+constexpr float kTableEasyDelta = 0.4f;
+constexpr float kTableEasyMinGapMs = 200.0f;
+constexpr float kTableHardDelta = 0.12f;
+constexpr float kTableHardMinGapMs = 100.0f;
 // Hard keeps a stream's extra onsets as taps rather than letting them vanish under hold bodies.
-constexpr float kHardHoldBodyWorth = 0.8f;
+constexpr float kTableHardHoldBodyWorth = 0.8f;
+constexpr float kTableGridWorth[4] = {1.0f, 1.0f, 0.5f, 0.5f};
+constexpr float kTableEasyKeyShare = 0.6f;
+// A device song's Easy and Hard on the beat grid, chosen on the real songs with hand-made charts
+// (docs/analysis.md, "Levels"): Easy mostly on the beats, Hard with the sixteenths.
+constexpr float kEasyScore = 0.3f;
+constexpr float kEasyMinGapMs = 200.0f;
+constexpr float kEasyGridWorth[4] = {1.0f, 0.7f, 0.1f, 0.0f};
+constexpr float kHardScore = 0.2f;
+constexpr float kHardMinGapMs = 100.0f;
+constexpr float kHardGridWorth[4] = {1.0f, 0.8f, 0.4f, 0.05f};
 
 // FFTW's planner is not thread-safe (executing a plan is): plans are made and destroyed under
 // this lock, so analyses may run on several threads at once.
@@ -142,6 +153,11 @@ public:
 
     // Frames between the two spectra compared.
     int lag() const { return m_lag; }
+    // SuperFlux: the log band levels of the latest spectrum (empty for the other measures).
+    const std::vector<float>& latestBands() const {
+        static const std::vector<float> none;
+        return m_measure == OnsetMeasure::SuperFlux ? m_history[0] : none;
+    }
 
     // Takes the next frame's spectrum; returns its rise against the frame `lag()` before.
     float next(const fftwf_complex* out) {
@@ -389,6 +405,27 @@ private:
         m_result.levels.push_back(float(windowedEnergy(in) / m_windowPower));
         const float value = m_flux.next(m_fft.run());
         m_result.values.push_back(k >= std::size_t(m_flux.lag()) ? value : 0.0f);
+        keepBands(k);
+    }
+
+    // The beat grid reads the band levels of the first windows again (its half-beat phase): one
+    // byte a band, a twentieth of a unit of log(1 + 100 x) (at most 12.75, which no level reaches).
+    void keepBands(std::size_t k) {
+        const std::vector<float>& bands = m_flux.latestBands();
+        if (bands.empty() || k >= OnsetFunction::kBandWindowsKept) {
+            return;
+        }
+        if (k == 0) {
+            m_result.bandCount = int(bands.size());
+            m_result.bandsStartMs = m_startMs;
+            m_result.bands.reserve(
+                std::min(std::size_t(OnsetFunction::kBandWindowsKept), std::size_t(1) << 14) *
+                bands.size());
+        }
+        for (float b : bands) {
+            m_result.bands.push_back(
+                std::uint8_t(std::clamp(std::lround(double(b) * 20.0), 0L, 255L)));
+        }
     }
 
     // The energy of a windowed frame, for its level: eight running sums, which the compiler
@@ -619,17 +656,17 @@ bool parseLevel(const std::string& text, Level& out) {
 
 AnalysisOptions AnalysisOptions::forLevel(Level level) {
     AnalysisOptions options;
+    options.level = level;
     switch (level) {
     case Level::Easy:
-        options.level = level;
-        options.delta = kEasyDelta;
+        options.delta = kEasyScore;
         options.minGapMs = kEasyMinGapMs;
+        std::copy(std::begin(kEasyGridWorth), std::end(kEasyGridWorth), options.gridWorth);
         break;
     case Level::Hard:
-        options.level = level;
-        options.delta = kHardDelta;
+        options.delta = kHardScore;
         options.minGapMs = kHardMinGapMs;
-        options.holdBodyWorth = kHardHoldBodyWorth;
+        std::copy(std::begin(kHardGridWorth), std::end(kHardGridWorth), options.gridWorth);
         break;
     case Level::Normal:
         break;
@@ -638,7 +675,27 @@ AnalysisOptions AnalysisOptions::forLevel(Level level) {
 }
 
 AnalysisOptions AnalysisOptions::forTable(Level level, int stepMs, int frameCount) {
-    AnalysisOptions options = forLevel(level);
+    AnalysisOptions options;
+    options.level = level;
+    options.choice = LevelChoice::PeakPicking;
+    std::copy(std::begin(kTableGridWorth), std::end(kTableGridWorth), options.gridWorth);
+    options.easyKeyShare = kTableEasyKeyShare;
+    switch (level) {
+    case Level::Easy:
+        options.delta = kTableEasyDelta;
+        options.minGapMs = kTableEasyMinGapMs;
+        break;
+    case Level::Hard:
+        options.delta = kTableHardDelta;
+        options.minGapMs = kTableHardMinGapMs;
+        options.holdBodyWorth = kTableHardHoldBodyWorth;
+        break;
+    case Level::Normal:
+        options.delta = 0.3f;
+        options.minGapMs = 100.0f;
+        options.holdBodyWorth = 1.0f;
+        break;
+    }
     options.stepMs = stepMs;
     options.frameCount = frameCount;
     options.maxSnapErrorMs = kTableSnapMs;
@@ -719,7 +776,7 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
             continue;
         }
         onsets.push_back(
-            {timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength});
+            {timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength, v / high});
     }
     // A start read from the audio may move an onset past a neighbour's.
     std::stable_sort(onsets.begin(), onsets.end(),
@@ -828,20 +885,24 @@ AnalysisFrames SongAnalyzer::framesFromOnsets(const std::vector<Onset>& onsets, 
     return frames;
 }
 
-std::vector<double> SongAnalyzer::beatTimes(const OnsetFunction& function) {
+namespace {
+
+// The onset function in units of its spread (its rare loudest values capped, so that a few hits do
+// not decide the tempo), and the beat length in values: the lag (300 to 1000 ms) of its strongest
+// autocorrelation, weighted towards 500 ms (a log-normal preference), refined between lags. False
+// when the function is too short (under 4 s) or flat.
+bool tempoOf(const OnsetFunction& function, std::vector<double>& o, double& period) {
     const std::vector<float>& v = function.values;
     const double hop = function.hopMs;
     const int n = int(v.size());
     // Beats 0.3 to 1 s apart (60 to 200 a minute); a few of them at least.
     if (hop <= 0.0 || n * hop < 4000.0) {
-        return {};
+        return false;
     }
     const int minLag = int(std::ceil(300.0 / hop));
     const int maxLag = int(std::floor(1000.0 / hop));
-    // The function in units of its spread, its rare loudest values capped so that a few hits do
-    // not decide the tempo.
     const float cap = 3.0f * std::max(percentile(v, 0.95), 1e-12f);
-    std::vector<double> o(static_cast<std::size_t>(n));
+    o.assign(static_cast<std::size_t>(n), 0.0);
     double mean = 0.0;
     for (int i = 0; i < n; ++i) {
         o[std::size_t(i)] = std::min(v[std::size_t(i)], cap);
@@ -855,13 +916,11 @@ std::vector<double> SongAnalyzer::beatTimes(const OnsetFunction& function) {
     }
     const double sd = std::sqrt(var / n);
     if (!(sd > 0.0)) {
-        return {};
+        return false;
     }
     for (double& x : o) {
         x /= sd;
     }
-    // The tempo: the lag of the strongest autocorrelation, weighted towards 500 ms (a log-normal
-    // preference one octave wide), refined between lags.
     std::vector<double> ac(std::size_t(maxLag + 2), 0.0);
     for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
         double sum = 0.0;
@@ -880,16 +939,27 @@ std::vector<double> SongAnalyzer::beatTimes(const OnsetFunction& function) {
             best = lag;
         }
     }
-    double period = best;
-    {
-        const double a = ac[std::size_t(best - 1)];
-        const double b = ac[std::size_t(best)];
-        const double c = ac[std::size_t(best + 1)];
-        const double den = a - 2.0 * b + c;
-        if (den < 0.0) {
-            period += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
-        }
+    period = best;
+    const double a = ac[std::size_t(best - 1)];
+    const double b = ac[std::size_t(best)];
+    const double c = ac[std::size_t(best + 1)];
+    const double den = a - 2.0 * b + c;
+    if (den < 0.0) {
+        period += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
     }
+    return true;
+}
+
+} // namespace
+
+std::vector<double> SongAnalyzer::beatTimes(const OnsetFunction& function) {
+    std::vector<double> o;
+    double period = 0.0;
+    if (!tempoOf(function, o, period)) {
+        return {};
+    }
+    const double hop = function.hopMs;
+    const int n = int(o.size());
     // The beats: each beat is worth the function's value there, and a gap to the beat before it
     // costs tightness * log(gap / period)^2; the best chain wins (beats 0.5 to 2 periods apart).
     constexpr double kTightness = 100.0;
@@ -984,26 +1054,397 @@ int SongAnalyzer::chartKeys(const AnalysisFrames& frames) {
     return keys;
 }
 
+double BeatGrid::position(double timeMs) const {
+    if (!valid()) {
+        return 0.0;
+    }
+    double at = phase.front();
+    if (timeMs >= anchorMs.back()) {
+        at = phase.back();
+    } else if (timeMs > anchorMs.front()) {
+        const auto next = std::upper_bound(anchorMs.begin(), anchorMs.end(), timeMs);
+        const std::size_t j = std::size_t(next - anchorMs.begin());
+        const double share = (timeMs - anchorMs[j - 1]) / (anchorMs[j] - anchorMs[j - 1]);
+        at = phase[j - 1] + share * (phase[j] - phase[j - 1]);
+    }
+    return 2.0 * timeMs / beatMs - at;
+}
+
+double BeatGrid::timeOf(double lattice) const {
+    if (!valid()) {
+        return 0.0;
+    }
+    // position(t) = 2 t / beat - phase(t), and the phase changes slowly: a fixed point.
+    double t = (lattice + phase.front()) * beatMs / 2.0;
+    for (int i = 0; i < 6; ++i) {
+        t += (lattice - position(t)) * beatMs / 2.0;
+    }
+    return t;
+}
+
+std::vector<double> BeatGrid::beats(double fromMs, double toMs) const {
+    std::vector<double> out;
+    if (!valid() || !(toMs >= fromMs)) {
+        return out;
+    }
+    const auto first = std::int64_t(std::ceil(position(fromMs)));
+    const auto last = std::int64_t(std::floor(position(toMs)));
+    const std::int64_t odd = beatParity < 0 ? 1 : 0;
+    for (std::int64_t m = first; m <= last; ++m) {
+        if (((m % 2) + 2) % 2 == odd) {
+            out.push_back(timeOf(double(m)));
+        }
+    }
+    return out;
+}
+
+int BeatGrid::place(double timeMs, float toleranceMs) const {
+    if (!valid()) {
+        return 3;
+    }
+    const double g = position(timeMs);
+    const double nearest = std::round(g);
+    const double r = std::abs(g - nearest);
+    // In eighths: within a quarter of a sixteenth at most, so that the places stay apart.
+    const double tolerance = std::min(double(toleranceMs), beatMs / 16.0) / (beatMs / 2.0);
+    if (r <= tolerance) {
+        if (beatParity == 0) {
+            return 0;
+        }
+        const bool even = std::fmod(std::abs(nearest), 2.0) < 0.5;
+        return even == (beatParity > 0) ? 0 : 1;
+    }
+    return std::abs(0.5 - r) <= tolerance ? 2 : 3;
+}
+
+std::vector<Onset> SongAnalyzer::candidates(const OnsetFunction& function,
+                                            const AnalysisOptions& options) {
+    AnalysisOptions picking = options;
+    picking.delta = options.candidateDelta;
+    picking.minGapMs = 0.0f; // the peak window keeps them apart; each level has its own gap
+    std::vector<Onset> found = pickOnsets(function, picking);
+    std::vector<float> heights;
+    heights.reserve(found.size());
+    for (const Onset& o : found) {
+        heights.push_back(o.height);
+    }
+    // Sparse music over a quiet background has far more peaks of its noise than of its notes:
+    // the candidates' own high level puts the noise low.
+    const float high = std::max(percentile(heights, 0.9), 1e-12f);
+    for (Onset& o : found) {
+        o.height /= high;
+    }
+    return found;
+}
+
 namespace {
 
-// The key count of Normal's chart from the same onset function, with the rest of `options`
-// (step, frame count, measure) as given.
+// The beat grid's windows: 8 s long (each candidate weighs less towards a window's ends), one
+// every 2 s; a window's phase counts where its candidates line up (Rayleigh's statistic of their
+// weighted phases at least kWindowEvidence), and a song has a grid where half its windows do.
+constexpr double kGridHalfWindowMs = 4000.0;
+// A grid needs a few bars of candidates: a shorter stretch of music (a jingle, a test of a few
+// hits) has none, and every onset counts as on the beat.
+constexpr double kGridShortestMs = 12000.0;
+constexpr double kGridWindowStepMs = 2000.0;
+constexpr double kWindowEvidence = 3.0;
+// The beat length is searched within 4 % of the autocorrelation's, in steps of 0.05 %.
+constexpr int kPeriodSteps = 80;
+constexpr double kPeriodStep = 0.0005;
+// The half-beat phase is taken where the spectrum's change across the lattice's points differs
+// between its two halves by this many standard errors.
+constexpr double kParityEvidence = 2.5;
+
+// Which half of the lattice holds the beats: chords and bass notes change on the beats, so the
+// spectrum changes more from the eighth before a beat to the eighth after it than across the
+// eighth between two beats. +1 (even positions), -1 (odd ones) or 0 where the difference of the
+// two halves is not clear.
+int beatParityOf(const OnsetFunction& function, const BeatGrid& grid, double fromMs, double toMs) {
+    const int bands = function.bandCount;
+    if (bands <= 0 || function.hopMs <= 0.0) {
+        return 0;
+    }
+    const auto windows = std::int64_t(function.bands.size() / std::size_t(bands));
+    const auto h = std::int64_t(std::max(1L, std::lround(grid.beatMs / 2.0 / function.hopMs)));
+    const auto first = std::int64_t(std::ceil(grid.position(fromMs)));
+    const auto last = std::int64_t(std::floor(grid.position(toMs)));
+    // The change at each lattice point (NaN where the kept bands do not cover both sides).
+    std::vector<double> change;
+    std::vector<float> before(static_cast<std::size_t>(bands));
+    std::vector<float> after(static_cast<std::size_t>(bands));
+    for (std::int64_t m = first; m <= last; ++m) {
+        const auto k = std::int64_t(
+            std::lround((grid.timeOf(double(m)) - function.bandsStartMs) / function.hopMs));
+        if (k - h < 0 || k + h > windows) {
+            change.push_back(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
+        std::fill(before.begin(), before.end(), 0.0f);
+        std::fill(after.begin(), after.end(), 0.0f);
+        for (std::int64_t j = 0; j < h; ++j) {
+            const std::uint8_t* b = function.bands.data() + std::size_t((k - h + j) * bands);
+            const std::uint8_t* a = function.bands.data() + std::size_t((k + j) * bands);
+            for (int i = 0; i < bands; ++i) {
+                before[std::size_t(i)] += float(b[i]);
+                after[std::size_t(i)] += float(a[i]);
+            }
+        }
+        double sum = 0.0;
+        for (int i = 0; i < bands; ++i) {
+            sum += std::abs(double(after[std::size_t(i)]) - double(before[std::size_t(i)]));
+        }
+        change.push_back(sum / double(h));
+    }
+    // Each even point against the mean of its two neighbours: their mean difference in units of
+    // its standard error.
+    double sum = 0.0;
+    double squares = 0.0;
+    int n = 0;
+    for (std::size_t i = 1; i + 1 < change.size(); ++i) {
+        const std::int64_t m = first + std::int64_t(i);
+        if (((m % 2) + 2) % 2 != 0) {
+            continue;
+        }
+        const double d = change[i] - 0.5 * (change[i - 1] + change[i + 1]);
+        if (std::isfinite(d)) {
+            sum += d;
+            squares += d * d;
+            ++n;
+        }
+    }
+    if (n < 8) {
+        return 0;
+    }
+    const double mean = sum / n;
+    const double sd = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    if (!(sd > 0.0)) {
+        return 0;
+    }
+    const double t = mean / (sd / std::sqrt(double(n)));
+    return t >= kParityEvidence ? 1 : (t <= -kParityEvidence ? -1 : 0);
+}
+
+} // namespace
+
+BeatGrid SongAnalyzer::beatGrid(const OnsetFunction& function, const std::vector<Onset>& cands) {
+    BeatGrid grid;
+    std::vector<double> o;
+    double periodValues = 0.0;
+    if (cands.size() < 16 || cands.back().timeMs - cands.front().timeMs < kGridShortestMs ||
+        !tempoOf(function, o, periodValues)) {
+        return grid;
+    }
+    const double coarse = periodValues * function.hopMs;
+    const double first = cands.front().timeMs;
+    const double last = cands.back().timeMs;
+    std::vector<double> centres;
+    if (last - first <= 2.0 * kGridHalfWindowMs) {
+        centres.push_back(0.5 * (first + last));
+    } else {
+        const int count =
+            int(std::floor((last - first - 2.0 * kGridHalfWindowMs) / kGridWindowStepMs)) + 1;
+        for (int j = 0; j < count; ++j) {
+            centres.push_back(first + kGridHalfWindowMs + j * kGridWindowStepMs);
+        }
+    }
+    // Each candidate's share of the windows it lies in (its strength, capped, tapered to the
+    // window's ends).
+    struct Share {
+        std::size_t window;
+        double weight;
+    };
+    std::vector<std::size_t> from(cands.size() + 1, 0);
+    std::vector<Share> shares;
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+        const double t = cands[i].timeMs;
+        const double w = std::min(double(cands[i].strength), 3.0);
+        auto j =
+            std::size_t(std::lower_bound(centres.begin(), centres.end(), t - kGridHalfWindowMs) -
+                        centres.begin());
+        for (; j < centres.size() && centres[j] < t + kGridHalfWindowMs; ++j) {
+            const double u = w * (1.0 - std::abs(t - centres[j]) / kGridHalfWindowMs);
+            if (u > 0.0) {
+                shares.push_back({j, u});
+            }
+        }
+        from[i + 1] = shares.size();
+    }
+    // The windows' phasors of the candidates on a lattice of eighths of `beat`.
+    std::vector<std::complex<double>> z(centres.size());
+    auto phasors = [&](double beat) {
+        std::fill(z.begin(), z.end(), std::complex<double>());
+        const double omega = 4.0 * kPi / beat;
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+            const std::complex<double> e = std::polar(1.0, omega * cands[i].timeMs);
+            for (std::size_t k = from[i]; k < from[i + 1]; ++k) {
+                z[shares[k].window] += shares[k].weight * e;
+            }
+        }
+        double sum = 0.0;
+        for (const std::complex<double>& v : z) {
+            sum += std::abs(v);
+        }
+        return sum;
+    };
+    double bestBeat = coarse;
+    double bestSum = -1.0;
+    for (int m = -kPeriodSteps; m <= kPeriodSteps; ++m) {
+        const double beat = coarse * (1.0 + kPeriodStep * m);
+        const double sum = phasors(beat);
+        if (sum > bestSum) {
+            bestSum = sum;
+            bestBeat = beat;
+        }
+    }
+    phasors(bestBeat);
+    // Rayleigh's statistic of each window: |z|^2 over the sum of the squared weights.
+    std::vector<double> squares(centres.size(), 0.0);
+    for (const Share& sh : shares) {
+        squares[sh.window] += sh.weight * sh.weight;
+    }
+    std::vector<double> evidence(centres.size(), 0.0);
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        evidence[j] = squares[j] > 0.0 ? std::norm(z[j]) / squares[j] : 0.0;
+    }
+    std::vector<double> sorted = evidence;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                     sorted.end());
+    if (!(sorted[sorted.size() / 2] >= kWindowEvidence)) {
+        return grid; // the candidates do not line up on a lattice
+    }
+    grid.beatMs = bestBeat;
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        if (evidence[j] < kWindowEvidence) {
+            continue; // too little to tell: the phase is interpolated over it
+        }
+        double phase = std::arg(z[j]) / (2.0 * kPi);
+        if (!grid.phase.empty()) {
+            phase += std::round(grid.phase.back() - phase);
+        }
+        grid.anchorMs.push_back(centres[j]);
+        grid.phase.push_back(phase);
+    }
+    grid.beatParity = beatParityOf(function, grid, first, last);
+    return grid;
+}
+
+namespace {
+
+// The options of Normal's chart with the rest of `options` (step, frame count, measure, the
+// candidates) as given.
+AnalysisOptions normalOf(const AnalysisOptions& options) {
+    const AnalysisOptions normalLevel =
+        options.choice == LevelChoice::BeatGrid
+            ? AnalysisOptions::forLevel(Level::Normal)
+            : AnalysisOptions::forTable(Level::Normal, options.stepMs, options.frameCount);
+    AnalysisOptions normal = options;
+    normal.level = Level::Normal;
+    normal.delta = normalLevel.delta;
+    normal.minGapMs = normalLevel.minGapMs;
+    normal.holdBodyWorth = normalLevel.holdBodyWorth;
+    std::copy(std::begin(normalLevel.gridWorth), std::end(normalLevel.gridWorth), normal.gridWorth);
+    return normal;
+}
+
+// The key count of Normal's chart from the same onset function (the tables' choice).
 int normalChartKeys(const OnsetFunction& function, double durationMs,
                     const AnalysisOptions& options) {
-    AnalysisOptions normal = options;
-    const AnalysisOptions defaults;
-    normal.level = Level::Normal;
-    normal.delta = defaults.delta;
-    normal.minGapMs = defaults.minGapMs;
-    normal.holdBodyWorth = defaults.holdBodyWorth;
+    const AnalysisOptions normal = normalOf(options);
     return SongAnalyzer::chartKeys(SongAnalyzer::framesFromOnsets(
         SongAnalyzer::pickOnsets(function, normal), durationMs, normal));
+}
+
+// A song's candidates with their places on its beat grid, shared by the levels' choices.
+struct GridCandidates {
+    std::vector<Onset> onsets;
+    std::vector<int> places;
+    bool grid = false;
+};
+
+GridCandidates gridCandidates(const OnsetFunction& function, const AnalysisOptions& options) {
+    GridCandidates c;
+    c.onsets = SongAnalyzer::candidates(function, options);
+    const BeatGrid grid = SongAnalyzer::beatGrid(function, c.onsets);
+    c.grid = grid.valid();
+    for (const Onset& o : c.onsets) {
+        c.places.push_back(grid.place(o.timeMs, options.gridToleranceMs));
+    }
+    return c;
+}
+
+// A candidate's score for a level: its height times the worth of its place (without a grid every
+// place is worth a beat's).
+float scoreOf(const GridCandidates& c, std::size_t k, const AnalysisOptions& options) {
+    const float worth = options.gridWorth[c.grid ? c.places[k] : 0];
+    return c.onsets[k].height * std::max(0.0f, worth);
+}
+
+// The candidates scoring at least `threshold`, at least the level's gap apart (the better of two
+// closer ones), each with its score as its strength.
+std::vector<Onset> scoring(const GridCandidates& c, const AnalysisOptions& options,
+                           float threshold) {
+    std::vector<Onset> kept;
+    for (std::size_t k = 0; k < c.onsets.size(); ++k) {
+        const float score = scoreOf(c, k, options);
+        if (!(score > 0.0f) || score < threshold) {
+            continue;
+        }
+        const Onset o{c.onsets[k].timeMs, score, c.onsets[k].height};
+        if (!kept.empty() && o.timeMs - kept.back().timeMs < options.minGapMs) {
+            if (score > kept.back().strength) {
+                kept.back() = o;
+            }
+            continue;
+        }
+        kept.push_back(o);
+    }
+    return kept;
+}
+
+// A level's onsets on the beat grid (`LevelChoice::BeatGrid`).
+std::vector<Onset> chooseOnGrid(const GridCandidates& c, double durationMs,
+                                const AnalysisOptions& options) {
+    if (options.level != Level::Easy) {
+        return scoring(c, options, options.delta);
+    }
+    // Easy: the best of its candidates, as many as keep the chart within its share of Normal's
+    // keys (the key count grows with the candidates kept, near enough for a bisection).
+    const AnalysisOptions normal = normalOf(options);
+    const int normalKeys = SongAnalyzer::chartKeys(
+        SongAnalyzer::framesFromOnsets(scoring(c, normal, normal.delta), durationMs, normal));
+    const int target = int(std::floor(double(options.easyKeyShare) * normalKeys));
+    std::vector<float> scores;
+    for (std::size_t k = 0; k < c.onsets.size(); ++k) {
+        const float score = scoreOf(c, k, options);
+        if (score > 0.0f && score >= options.delta) {
+            scores.push_back(score);
+        }
+    }
+    std::sort(scores.begin(), scores.end(), std::greater<float>());
+    auto best = [&](std::size_t m) {
+        return m == 0 ? std::vector<Onset>{} : scoring(c, options, scores[m - 1]);
+    };
+    std::size_t lo = 0;
+    std::size_t hi = scores.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (SongAnalyzer::chartKeys(
+                SongAnalyzer::framesFromOnsets(best(mid), durationMs, options)) <= target) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return best(lo);
 }
 
 } // namespace
 
 std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, double durationMs,
                                               const AnalysisOptions& options) {
+    if (options.choice == LevelChoice::BeatGrid) {
+        return chooseOnGrid(gridCandidates(function, options), durationMs, options);
+    }
     if (options.level == Level::Normal) {
         return pickOnsets(function, options);
     }
@@ -1082,8 +1523,35 @@ std::vector<Onset> SongAnalyzer::chooseOnsets(const OnsetFunction& function, dou
 }
 
 AnalysisFrames SongAnalyzer::levelFrames(const OnsetFunction& function, double durationMs,
-                                         const AnalysisOptions& options) {
+                                         const AnalysisOptions& options, int* chosen) {
+    if (options.choice == LevelChoice::BeatGrid) {
+        const GridCandidates c = gridCandidates(function, options);
+        std::vector<Onset> onsets = chooseOnGrid(c, durationMs, options);
+        AnalysisFrames frames = framesFromOnsets(onsets, durationMs, options);
+        if (options.level == Level::Hard) {
+            const AnalysisOptions normal = normalOf(options);
+            const int normalKeys =
+                chartKeys(framesFromOnsets(scoring(c, normal, normal.delta), durationMs, normal));
+            AnalysisOptions lighter = options;
+            for (int tenths = int(std::lround(options.holdBodyWorth * 10.0f)) - 1;
+                 tenths >= 0 && chartKeys(frames) <= normalKeys; --tenths) {
+                lighter.holdBodyWorth = float(tenths) / 10.0f;
+                frames = framesFromOnsets(onsets, durationMs, lighter);
+            }
+            for (int tenths = 9; tenths >= 1 && chartKeys(frames) <= normalKeys; --tenths) {
+                onsets = scoring(c, lighter, options.delta * float(tenths) / 10.0f);
+                frames = framesFromOnsets(onsets, durationMs, lighter);
+            }
+        }
+        if (chosen != nullptr) {
+            *chosen = int(onsets.size());
+        }
+        return frames;
+    }
     const std::vector<Onset> onsets = chooseOnsets(function, durationMs, options);
+    if (chosen != nullptr) {
+        *chosen = int(onsets.size());
+    }
     AnalysisFrames frames = framesFromOnsets(onsets, durationMs, options);
     if (options.level != Level::Hard) {
         return frames;
@@ -1142,7 +1610,7 @@ FileAnalysis SongAnalyzer::analyzeFile(const std::string& path, const AnalysisOp
     const auto t1 = Clock::now();
     const double durationMs = sink.rate > 0 ? 1000.0 * double(sink.frames) / sink.rate : 0.0;
     const OnsetFunction function = sink.builder ? sink.builder->finish() : OnsetFunction{};
-    result.frames = levelFrames(function, durationMs, options);
+    result.frames = levelFrames(function, durationMs, options, &result.chosenOnsets);
     // Decoding and the onset function now run together: their time is the decode's.
     result.decodeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     result.analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();

@@ -32,21 +32,35 @@ const char* levelName(Level level); // "easy", "normal", "hard"
 // Parses "easy", "normal", "hard" (any case); false for anything else.
 bool parseLevel(const std::string& text, Level& out);
 
+// How a level's onsets are chosen (`SongAnalyzer::chooseOnsets`).
+enum class LevelChoice {
+    // The built-in tables' choice: the level's own peak picking (threshold `delta` above the local
+    // mean, smallest gap); Easy and Hard then score each onset by its strength times the worth of
+    // its place among the beats of `SongAnalyzer::beatTimes`.
+    PeakPicking,
+    // Device songs: every peak of the onset function that clears `candidateDelta` is a candidate;
+    // each scores its height times what its place on the song's beat grid (`BeatGrid`) is worth to
+    // the level, and the level keeps those scoring at least `delta` (Easy: the best of them, up to
+    // its share of Normal's keys).
+    BeatGrid,
+};
+
 struct AnalysisOptions {
-    // The options of a level: Normal is the default options; Easy and Hard change the peak
-    // picking (threshold and smallest gap), Hard also what a hold's body is worth, and both
-    // choose among their onsets by the song's beat grid (`SongAnalyzer::chooseOnsets`).
+    // The options of a device song's level: Normal is the default options; Easy and Hard have
+    // their own grid worths, threshold and smallest gap, Hard also what a hold's body is worth.
     static AnalysisOptions forLevel(Level level);
-    // The options of a built-in table's row: the level's, at the table's fixed step and frame
-    // count, a snap bound of `kTableSnapMs` and only onsets timed in the signal. The built-in
-    // songs are composed on their tables' grid (every beat on the moment a key of the row is
-    // centred in the band): an onset further than that from such a moment is a note between the
-    // grid's points (an off-beat the step cannot show), not one to make a key of.
+    // The options of a built-in table's row: the tables' own choice (`LevelChoice::PeakPicking`
+    // with the level's peak picking), at the table's fixed step and frame count, a snap bound of
+    // `kTableSnapMs` and only onsets timed in the signal. The built-in songs are composed on their
+    // tables' grid (every beat on the moment a key of the row is centred in the band): an onset
+    // further than that from such a moment is a note between the grid's points (an off-beat the
+    // step cannot show), not one to make a key of.
     static AnalysisOptions forTable(Level level, int stepMs, int frameCount);
     static constexpr float kTableSnapMs = 6.0f;
 
-    // Which choice of onsets the frames are made from; Normal keeps every picked onset.
+    // Which choice of onsets the frames are made from, and how it is made.
     Level level = Level::Normal;
+    LevelChoice choice = LevelChoice::BeatGrid;
 
     OnsetMeasure measure = OnsetMeasure::SuperFlux;
     // Frame step in ms; 0 is the step of every device song, `timing::kDeviceStepMs` (the built-in
@@ -56,9 +70,13 @@ struct AnalysisOptions {
     int frameCount = 0;
     // Peak picking: an onset must exceed the local mean of the onset function by this share of
     // the function's high level (its 95th percentile), and be the largest within +-maxWindowMs.
-    // 0.3 gives real songs about 3.2 keys/s, near the density of a hand-made chart
-    // (docs/analysis.md).
+    // With `LevelChoice::BeatGrid` the level's threshold applies to the score instead (height
+    // times grid worth) and the peaks are picked at `candidateDelta`. Normal's 0.3 gives real
+    // songs 1.8 to 3.1 keys/s, near the density of a hand-made chart (docs/analysis.md).
     float delta = 0.3f;
+    // `LevelChoice::BeatGrid`: the peaks that are candidates at all. Low, so that the candidates
+    // cover the notes of a hand-made chart (about 9 a second, within 50 ms of 95 % of its notes).
+    float candidateDelta = 0.02f;
     float maxWindowMs = 40.0f;
     float meanBeforeMs = 200.0f;
     float meanAfterMs = 100.0f;
@@ -94,24 +112,27 @@ struct AnalysisOptions {
     // Frequency range of the bands the SuperFlux measure compares.
     float lowHz = 40.0f;
     float highHz = 16000.0f;
-    // The choice of the Easy and Hard onsets (see `SongAnalyzer::chooseOnsets`). An onset is on
-    // a beat, an eighth or a sixteenth of the beat grid when it lies within this of it (and
-    // within a quarter of a sixteenth's length), else off the grid.
+    // The choice of the onsets by the beat grid (see `SongAnalyzer::chooseOnsets`). An onset is
+    // on a beat, an eighth or a sixteenth of the grid when it lies within this of it (and within a
+    // quarter of a sixteenth's length), else off the grid.
     float gridToleranceMs = 35.0f;
-    // What an onset's strength counts for in the choice at each place of the grid: on a beat,
-    // on an eighth, on a sixteenth, off the grid. Of the onsets the hand-made charts leave out,
-    // many lie between the eighths (docs/analysis.md, "Levels").
-    float gridWorth[4] = {1.0f, 1.0f, 0.5f, 0.5f};
-    // Easy has at most this share of Normal's keys (the strongest of its onsets by their
-    // worth), so that it is always the sparser chart.
-    float easyKeyShare = 0.6f;
+    // What an onset counts for in the choice at each place of the grid: on a beat, on an eighth,
+    // on a sixteenth, off the grid. The hand-made charts put 71-74 % of a medium chart's notes on
+    // the beats and nearly all on the eighths (docs/analysis.md, "Levels"). Normal's worths;
+    // `LevelChoice::PeakPicking` (Easy and Hard only) uses {1, 1, 0.5, 0.5}.
+    float gridWorth[4] = {1.0f, 0.7f, 0.2f, 0.0f};
+    // Easy has at most this share of Normal's keys (the best of its onsets by their score), so
+    // that it is always the sparser chart.
+    float easyKeyShare = 0.7f;
 };
 
 // One detected onset: when it sounds (ms from the start of the audio) and how strong it is
-// (onset function above its local mean, in units of the function's high level).
+// (onset function above its local mean, in units of the function's high level), and the
+// height of its peak in the same units.
 struct Onset {
     double timeMs = 0.0;
     float strength = 0.0f;
+    float height = 0.0f;
 };
 
 // The onset function: one value per hop of `hopMs`; value 0 belongs to audio time `firstMs`
@@ -130,6 +151,40 @@ struct OnsetFunction {
     std::vector<Peak> peaks;
     double hopMs = 0.0;
     double firstMs = 0.0;
+    // The log band levels of each analysis window (SuperFlux only), for the beat grid's half-beat
+    // phase: `bandCount` bytes a window (a twentieth of log(1 + 100 x) each), window k centred at
+    // `bandsStartMs + k * hopMs`; kept for the first `kBandWindowsKept` windows.
+    std::vector<std::uint8_t> bands;
+    int bandCount = 0;
+    double bandsStartMs = 0.0;
+    static constexpr std::size_t kBandWindowsKept = 51700; // 10 minutes at 11.6 ms
+};
+
+// A song's beat grid: the length of its beat and, along the song, the phase of the lattice of
+// its eighths (the beats and the points halfway between them), and which half of that lattice
+// the beats are.
+struct BeatGrid {
+    double beatMs = 0.0; // 0: no grid
+    // The lattice's phase (in eighths, unwrapped) at moments of the song, ascending; between them
+    // it is interpolated, before the first and after the last it stays.
+    std::vector<double> anchorMs;
+    std::vector<double> phase;
+    // +1: the beats are the lattice's even positions, -1 the odd ones, 0 not resolved (the music
+    // does not tell a beat from the eighth between two beats).
+    int beatParity = 0;
+
+    bool valid() const { return beatMs > 0.0 && !anchorMs.empty(); }
+    // Where a moment lies on the lattice, in eighths: a whole number on a beat or an eighth.
+    double position(double timeMs) const;
+    // The moment of a lattice position (the inverse of `position`).
+    double timeOf(double position) const;
+    // The beats from `fromMs` to `toMs`: the lattice points of the beats' half (the even ones where
+    // it is not resolved).
+    std::vector<double> beats(double fromMs, double toMs) const;
+    // 0 on a beat, 1 on an eighth, 2 on a sixteenth, 3 off the grid (or no grid). Where the beats'
+    // half is not resolved, every eighth counts as a beat. Within `toleranceMs`, at most a quarter
+    // of a sixteenth.
+    int place(double timeMs, float toleranceMs) const;
 };
 
 // One frame of the analysis that is not zero: a sudden rise of one frame (the frames on both
@@ -158,6 +213,7 @@ struct FileAnalysis {
     std::string error;       // empty on success
     double decodeMs = 0.0;   // decoding, with the onset function made on the way
     double analysisMs = 0.0; // peak picking and frames
+    int chosenOnsets = 0;    // the level's onsets, before the frames and the generator
     bool ok() const { return error.empty(); }
 };
 
@@ -168,9 +224,10 @@ public:
     // stored by a host under another version are made again (the built-in tables' checksum in
     // tests/media is the reminder). Each level has its own, so that a change of one level's
     // choice leaves the others' stored analyses good. Version 11: 2 ms frames, onsets timed in
-    // the signal, the codec delay of untagged MP3s removed (every level).
-    static constexpr int kVersion = 11;
-    static constexpr int kNormalVersion = 11;
+    // the signal, the codec delay of untagged MP3s removed (every level). Version 12: every
+    // level chosen on the song's beat grid (the built-in tables unchanged).
+    static constexpr int kVersion = 12;
+    static constexpr int kNormalVersion = 12;
     static constexpr int versionOf(Level level) {
         return level == Level::Normal ? kNormalVersion : kVersion;
     }
@@ -200,26 +257,44 @@ public:
     // The beat times of a song (ms, ascending) from its onset function: the tempo where the
     // function's autocorrelation is strongest (a broad preference for 120 beats a minute), and
     // the beats that follow the function's peaks best at about that tempo (a dynamic programme).
-    // Empty when the function has too little to go on.
+    // Empty when the function has too little to go on. The built-in tables' choice.
     static std::vector<double> beatTimes(const OnsetFunction& function);
+
+    // The candidates of `LevelChoice::BeatGrid`: every peak that clears `candidateDelta`, audible,
+    // with its height in units of the candidates' high level (their 90th percentile).
+    static std::vector<Onset> candidates(const OnsetFunction& function,
+                                         const AnalysisOptions& options);
+
+    // A song's beat grid from its onset function and candidates: the beat length where the
+    // function's autocorrelation is strongest (weighted towards 500 ms), refined to where the
+    // candidates line up best on a lattice of eighths; the lattice's phase in 8 s windows (each
+    // 2 s on), where the candidates show it; and which half of the lattice holds the beats, from
+    // how much the spectrum changes across its points (chords and bass notes change on the beat).
+    // Invalid where the candidates do not line up on any lattice (random times, no rhythm).
+    static BeatGrid beatGrid(const OnsetFunction& function, const std::vector<Onset>& candidates);
 
     // Where an onset lies on a beat grid: 0 on a beat, 1 on an eighth, 2 on a sixteenth, 3 off
     // the grid (or no grid).
     static int gridPlace(const std::vector<double>& beats, double timeMs, float toleranceMs);
 
-    // The onsets a level's frames are made from. Normal: the picked onsets. Easy and Hard score
-    // each onset by its strength times what its place on the beat grid is worth, and their
-    // threshold `delta` applies to that score. Hard: every onset that clears it, its score as its
-    // strength (so runs keep the onsets on the grid). Easy: those of highest score, as many as
-    // keep the chart within `easyKeyShare` of Normal's keys.
+    // The onsets a level's frames are made from, each with its score as its strength (what a run
+    // of close keys keeps its keys by). `LevelChoice::BeatGrid`: the candidates scored by height
+    // times the worth of their place on the beat grid; Normal and Hard keep those scoring at
+    // least `delta`, at least `minGapMs` apart (the better of two closer ones); Easy the best of
+    // those, as many as keep its chart within `easyKeyShare` of Normal's keys.
+    // `LevelChoice::PeakPicking` (the tables): Normal the picked onsets; Easy and Hard score each
+    // onset by its strength times the worth of its place among `beatTimes` and apply `delta` to
+    // that; Hard keeps every onset that clears it, Easy the best within its share of Normal.
     static std::vector<Onset> chooseOnsets(const OnsetFunction& function, double durationMs,
                                            const AnalysisOptions& options);
 
     // A level's frames: `framesFromOnsets` of `chooseOnsets`. Hard always has more keys than
     // Normal: where its streams would turn into so many hold keys that it has no more, a key
-    // under a hold body is worth less (in steps of 0.1) until it has.
+    // under a hold body is worth less (in steps of 0.1) until it has (and with the beat grid its
+    // threshold is then lowered in steps of a tenth). `chosen`, when given, receives the number of
+    // onsets chosen (before the frames and the generator's grouping).
     static AnalysisFrames levelFrames(const OnsetFunction& function, double durationMs,
-                                      const AnalysisOptions& options);
+                                      const AnalysisOptions& options, int* chosen = nullptr);
 
     // The number of keys the chart generator makes of frames built by `framesFromOnsets`.
     static int chartKeys(const AnalysisFrames& frames);

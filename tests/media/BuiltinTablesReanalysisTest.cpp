@@ -71,7 +71,9 @@ TEST(BuiltinTables, ReanalysingASongFileReproducesItsRow) {
 // The tables are the analysis' own output: when they change, the analysis gives other frames
 // for the same audio, and the analyses the hosts stored must be made again. Record the new
 // checksum here together with a new version: SongAnalyzer::kNormalVersion when Normal's tables
-// change, SongAnalyzer::kVersion when Easy's or Hard's do (the hosts store every level).
+// change, SongAnalyzer::kVersion when Easy's or Hard's do (the hosts store every level). A
+// version may also move without the tables: device songs' levels are chosen on their beat grid
+// (version 12), the tables by their own peak picking.
 TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
     auto checksum = [](const int32_t(*rows)[4096]) {
         std::uint64_t hash = 1469598103934665603ull; // FNV-1a over every height of every row
@@ -89,7 +91,7 @@ TEST(BuiltinTables, AChangedAnalysisComesWithANewVersion) {
         std::uint64_t easy;
         std::uint64_t hard;
     };
-    const Recorded recorded{11, 11, 0x70b3893d43cb9ce5ull, 0x4e7f926da36b43f2ull,
+    const Recorded recorded{12, 12, 0x70b3893d43cb9ce5ull, 0x4e7f926da36b43f2ull,
                             0xadcdec0085c4b27cull};
     EXPECT_EQ(SongAnalyzer::kVersion, recorded.version);
     EXPECT_EQ(SongAnalyzer::kNormalVersion, recorded.normalVersion);

@@ -29,6 +29,7 @@ struct Frames {
     int step = 0;
     double decodeMs = 0.0;
     double analysisMs = 0.0;
+    int chosen = -1; // the onsets the level chose (audio files analysed)
     std::string source;
 };
 
@@ -54,7 +55,8 @@ bool loadBuiltin(int index, media::Level level, Frames& out, std::string& error)
     return true;
 }
 
-// Onset times in seconds, one per line (blank lines skipped), each given strength 1.
+// Onset times in seconds, one per line (blank lines skipped), each with the strength that may
+// follow it on its line (1 when none does).
 bool readOnsetSeconds(const std::string& path, std::vector<media::Onset>& out, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr) {
@@ -68,15 +70,26 @@ bool readOnsetSeconds(const std::string& path, std::vector<media::Onset>& out, s
         ++number;
         char* end = nullptr;
         const double seconds = std::strtod(line, &end);
+        const bool blank = end == line;
+        double strength = 1.0;
+        if (!blank) {
+            char* after = nullptr;
+            const double given = std::strtod(end, &after);
+            if (after != end) {
+                strength = given;
+                end = after;
+            }
+        }
         while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')) {
             ++end;
         }
-        if (end == line) {
+        if (blank) {
             ok = line[std::strspn(line, " \t\r\n")] == '\0'; // a blank line
-        } else if (*end != '\0' || !std::isfinite(seconds) || seconds < 0.0) {
+        } else if (*end != '\0' || !std::isfinite(seconds) || seconds < 0.0 ||
+                   !std::isfinite(strength) || strength <= 0.0) {
             ok = false;
         } else {
-            out.push_back({seconds * 1000.0, 1.0f});
+            out.push_back({seconds * 1000.0, float(strength)});
         }
         if (!ok) {
             error = path + ":" + std::to_string(number) + ": not a time in seconds";
@@ -129,13 +142,24 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
     app.add_flag("--onsets", o.onsetsOnly,
                  "audio files: print the detected onsets (JSON: time ms, strength) instead");
     app.add_flag("--beats", o.beatsOnly,
-                 "audio files: print the beat times (JSON list, ms) the level choice uses");
+                 "audio files: print the beat grid the level choice uses (JSON: beat length ms, "
+                 "which half of its eighths are the beats (+1, -1, 0 unresolved), beat times ms)");
+    app.add_flag("--candidates", o.candidatesOnly,
+                 "audio files: print the onsets the level choice chooses from (JSON: time ms, "
+                 "strength, height)");
+    app.add_option("--candidate-delta", o.tuning.candidateDelta,
+                   "the peaks that are candidates: threshold above the local mean (share of the "
+                   "high level)");
+    app.add_flag("--function", o.functionOnly,
+                 "audio files: print the onset function (JSON: hop, first value's time, values, "
+                 "levels, peaks as [index, start ms or null]) for measurements");
     app.add_flag("--frames", o.framesOnly,
                  "audio files: print the analysis frames in their compact form (JSON: step, frame "
                  "count, spikes as [frame, height]), as the analysis store keeps them");
     app.add_option("--onset-seconds", o.onsetFile,
                    "audio files: make the frames from these onsets (one time in seconds per line, "
-                   "as aubioonset prints them) instead of detecting them");
+                   "as aubioonset prints them, and optionally its strength after it) instead of "
+                   "detecting them");
     app.add_option("--seed", o.seed,
                    "the lanes of a play whose lane draw starts at this state (lrand48's 48 bits; "
                    "default: the first play after a launch)")
@@ -169,25 +193,60 @@ int ChartCommand::run(const Options& o, const std::string& name) {
         options.minGapMs = o.minGapMs.value_or(ofLevel.minGapMs);
         options.holdBodyWorth = o.holdBodyWorth.value_or(ofLevel.holdBodyWorth);
         options.level = level;
-        for (std::size_t place = 0; place < 4 && o.gridWorth.size() == 4; ++place) {
-            options.gridWorth[place] = o.gridWorth[place];
+        for (std::size_t place = 0; place < 4; ++place) {
+            options.gridWorth[place] =
+                o.gridWorth.size() == 4 ? o.gridWorth[place] : ofLevel.gridWorth[place];
         }
         if (!media::parseOnsetMeasure(o.measureName, options.measure)) {
             std::fprintf(stderr, "%s: unknown measure '%s'\n", program, o.measureName.c_str());
             return 2;
         }
         options.stepMs = o.stepMs;
-        if (o.onsetsOnly || o.beatsOnly || !o.onsetFile.empty()) {
+        if (o.onsetsOnly || o.beatsOnly || o.functionOnly || o.candidatesOnly ||
+            !o.onsetFile.empty()) {
             const media::DecodeResult decoded =
                 media::AudioDecoder::decodeFile(song, media::SongAnalyzer::decodeOptions());
             if (!decoded.ok()) {
                 std::fprintf(stderr, "%s: %s\n", program, decoded.error.c_str());
                 return 1;
             }
+            if (o.functionOnly) {
+                const media::OnsetFunction f =
+                    media::SongAnalyzer::onsetFunction(decoded.pcm, options);
+                nlohmann::json peaks = nlohmann::json::array();
+                for (const media::OnsetFunction::Peak& p : f.peaks) {
+                    peaks.push_back({p.index, std::isfinite(p.startMs) ? nlohmann::json(p.startMs)
+                                                                       : nlohmann::json()});
+                }
+                const nlohmann::json out = {{"hopMs", f.hopMs},
+                                            {"firstMs", f.firstMs},
+                                            {"durationMs", decoded.pcm.durationMs()},
+                                            {"values", f.values},
+                                            {"levels", f.levels},
+                                            {"peaks", std::move(peaks)}};
+                std::printf("%s\n", out.dump().c_str());
+                return 0;
+            }
             if (o.beatsOnly) {
-                const nlohmann::json beats = media::SongAnalyzer::beatTimes(
-                    media::SongAnalyzer::onsetFunction(decoded.pcm, options));
-                std::printf("%s\n", beats.dump().c_str());
+                const media::OnsetFunction function =
+                    media::SongAnalyzer::onsetFunction(decoded.pcm, options);
+                const media::BeatGrid grid = media::SongAnalyzer::beatGrid(
+                    function, media::SongAnalyzer::candidates(function, options));
+                const nlohmann::json out = {{"beatMs", grid.beatMs},
+                                            {"beatParity", grid.beatParity},
+                                            {"beats", grid.beats(0.0, decoded.pcm.durationMs())}};
+                std::printf("%s\n", out.dump().c_str());
+                return 0;
+            }
+            if (o.candidatesOnly) {
+                nlohmann::json list = nlohmann::json::array();
+                const media::OnsetFunction function =
+                    media::SongAnalyzer::onsetFunction(decoded.pcm, options);
+                for (const media::Onset& c : media::SongAnalyzer::candidates(function, options)) {
+                    list.push_back(
+                        {{"time", c.timeMs}, {"strength", c.strength}, {"height", c.height}});
+                }
+                std::printf("%s\n", list.dump().c_str());
                 return 0;
             }
             if (o.onsetsOnly) {
@@ -237,6 +296,7 @@ int ChartCommand::run(const Options& o, const std::string& name) {
             frames.step = a.frames.stepMs;
             frames.decodeMs = a.decodeMs;
             frames.analysisMs = a.analysisMs;
+            frames.chosen = a.chosenOnsets;
             frames.source = song;
         }
     }
@@ -273,6 +333,13 @@ int ChartCommand::run(const Options& o, const std::string& name) {
         out["hitLeadMs"] = media::timing::kHitLeadMs;
         out["holdKeys"] = holds;
         out["keysPerSecond"] = perSecond;
+        if (frames.chosen >= 0) {
+            // What the generator made of the chosen onsets: each hold key's body covers three.
+            const int keyed = int(chart.size()) + 3 * holds;
+            out["chosenOnsets"] = frames.chosen;
+            out["underHoldBodies"] = 3 * holds;
+            out["droppedOnsets"] = std::max(0, frames.chosen - keyed);
+        }
         out["seed"] = seed;
         nlohmann::json keys = nlohmann::json::array();
         for (std::size_t i = 0; i < chart.size(); ++i) {
@@ -300,6 +367,10 @@ int ChartCommand::run(const Options& o, const std::string& name) {
                     media::timing::hitTimeMs(k.time), i < lanes.size() ? lanes[i].lane : 0);
     }
     std::printf("keys      %zu (%d hold keys)\n", chart.size(), holds);
+    if (frames.chosen >= 0) {
+        std::printf("onsets    %d chosen, %d under hold bodies, %d left out\n", frames.chosen,
+                    3 * holds, std::max(0, frames.chosen - int(chart.size()) - 3 * holds));
+    }
     std::printf("keys/s    %.2f\n", perSecond);
     std::printf("analysis  %.1f ms (decode %.1f, onsets %.1f, chart %.2f)\n", analysisMs,
                 frames.decodeMs, frames.analysisMs, chartMs);

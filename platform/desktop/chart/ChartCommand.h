@@ -34,6 +34,8 @@ public:
         int stepMs = 0; // 0: the analysis chooses
         bool onsetsOnly = false;
         bool beatsOnly = false;
+        bool functionOnly = false;
+        bool candidatesOnly = false;
         bool framesOnly = false;
         std::string onsetFile;
         // The lane draw's state (lrand48's 48 bits) for the lanes listed; none: the lanes of the
