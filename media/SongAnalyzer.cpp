@@ -422,9 +422,11 @@ private:
                 std::min(std::size_t(OnsetFunction::kBandWindowsKept), std::size_t(1) << 14) *
                 bands.size());
         }
-        for (float b : bands) {
-            m_result.bands.push_back(
-                std::uint8_t(std::clamp(std::lround(double(b) * 20.0), 0L, 255L)));
+        const std::size_t at = m_result.bands.size();
+        m_result.bands.resize(at + bands.size());
+        std::uint8_t* out = m_result.bands.data() + at;
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            out[i] = std::uint8_t(std::min(255.0f, std::max(0.0f, bands[i] * 20.0f + 0.5f)));
         }
     }
 
@@ -1098,6 +1100,15 @@ std::vector<double> BeatGrid::beats(double fromMs, double toMs) const {
     return out;
 }
 
+bool BeatGrid::covers(double timeMs) const {
+    if (!valid()) {
+        return false;
+    }
+    return std::none_of(gapsMs.begin(), gapsMs.end(), [&](const std::pair<double, double>& gap) {
+        return timeMs >= gap.first && timeMs <= gap.second;
+    });
+}
+
 int BeatGrid::place(double timeMs, float toleranceMs) const {
     if (!valid()) {
         return 3;
@@ -1148,7 +1159,11 @@ constexpr double kGridHalfWindowMs = 4000.0;
 constexpr double kGridShortestMs = 12000.0;
 constexpr double kGridWindowStepMs = 2000.0;
 constexpr double kWindowEvidence = 3.0;
-// The beat length is searched within 4 % of the autocorrelation's, in steps of 0.05 %.
+// Where at least three windows in a row show no lattice at all (the statistic under 1, as random
+// moments give; a stretch of music at another tempo gives 0 to 0.9), the grid does not reach.
+constexpr double kNoLatticeEvidence = 1.0;
+constexpr std::size_t kGridlessWindows = 3;
+// The lattice's frequency is searched within 4 % of the autocorrelation's, in steps of 0.05 %.
 constexpr int kPeriodSteps = 80;
 constexpr double kPeriodStep = 0.0005;
 // The half-beat phase is taken where the spectrum's change across the lattice's points differs
@@ -1269,15 +1284,23 @@ BeatGrid SongAnalyzer::beatGrid(const OnsetFunction& function, const std::vector
         }
         from[i + 1] = shares.size();
     }
-    // The windows' phasors of the candidates on a lattice of eighths of `beat`.
+    // The windows' phasors of the candidates on a lattice of eighths: for lattice frequencies in
+    // even steps around the autocorrelation's, each candidate's phasor turned on by a constant
+    // step from one frequency to the next.
+    const double omega0 = 4.0 * kPi / coarse;
+    std::vector<std::complex<double>> turn(cands.size());
+    std::vector<std::complex<double>> at(cands.size());
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+        const double t = cands[i].timeMs;
+        turn[i] = std::polar(1.0, omega0 * kPeriodStep * t);
+        at[i] = std::polar(1.0, omega0 * (1.0 - kPeriodStep * kPeriodSteps) * t);
+    }
     std::vector<std::complex<double>> z(centres.size());
-    auto phasors = [&](double beat) {
+    auto phasors = [&]() {
         std::fill(z.begin(), z.end(), std::complex<double>());
-        const double omega = 4.0 * kPi / beat;
         for (std::size_t i = 0; i < cands.size(); ++i) {
-            const std::complex<double> e = std::polar(1.0, omega * cands[i].timeMs);
             for (std::size_t k = from[i]; k < from[i + 1]; ++k) {
-                z[shares[k].window] += shares[k].weight * e;
+                z[shares[k].window] += shares[k].weight * at[i];
             }
         }
         double sum = 0.0;
@@ -1286,17 +1309,24 @@ BeatGrid SongAnalyzer::beatGrid(const OnsetFunction& function, const std::vector
         }
         return sum;
     };
-    double bestBeat = coarse;
+    int bestStep = 0;
     double bestSum = -1.0;
     for (int m = -kPeriodSteps; m <= kPeriodSteps; ++m) {
-        const double beat = coarse * (1.0 + kPeriodStep * m);
-        const double sum = phasors(beat);
+        const double sum = phasors();
         if (sum > bestSum) {
             bestSum = sum;
-            bestBeat = beat;
+            bestStep = m;
+        }
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+            at[i] *= turn[i];
         }
     }
-    phasors(bestBeat);
+    const double omega = omega0 * (1.0 + kPeriodStep * bestStep);
+    const double bestBeat = 4.0 * kPi / omega;
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+        at[i] = std::polar(1.0, omega * cands[i].timeMs);
+    }
+    phasors();
     // Rayleigh's statistic of each window: |z|^2 over the sum of the squared weights.
     std::vector<double> squares(centres.size(), 0.0);
     for (const Share& sh : shares) {
@@ -1323,6 +1353,19 @@ BeatGrid SongAnalyzer::beatGrid(const OnsetFunction& function, const std::vector
         }
         grid.anchorMs.push_back(centres[j]);
         grid.phase.push_back(phase);
+    }
+    // Where several windows in a row show no lattice (music in free time, another tempo), the
+    // grid does not reach: from the middle of the first to the middle of the last.
+    for (std::size_t j = 0; j < centres.size();) {
+        std::size_t k = j;
+        while (k < centres.size() && evidence[k] < kNoLatticeEvidence) {
+            ++k;
+        }
+        if (k - j >= kGridlessWindows) {
+            grid.gapsMs.push_back(
+                {j == 0 ? -1e300 : centres[j], k == centres.size() ? 1e300 : centres[k - 1]});
+        }
+        j = k + 1;
     }
     grid.beatParity = beatParityOf(function, grid, first, last);
     return grid;
@@ -1367,7 +1410,9 @@ GridCandidates gridCandidates(const OnsetFunction& function, const AnalysisOptio
     const BeatGrid grid = SongAnalyzer::beatGrid(function, c.onsets);
     c.grid = grid.valid();
     for (const Onset& o : c.onsets) {
-        c.places.push_back(grid.place(o.timeMs, options.gridToleranceMs));
+        // Where the grid does not reach, every candidate counts as on a beat.
+        c.places.push_back(grid.covers(o.timeMs) ? grid.place(o.timeMs, options.gridToleranceMs)
+                                                 : 0);
     }
     return c;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media {
@@ -172,8 +173,13 @@ struct BeatGrid {
     // +1: the beats are the lattice's even positions, -1 the odd ones, 0 not resolved (the music
     // does not tell a beat from the eighth between two beats).
     int beatParity = 0;
+    // Stretches (from, to; ms) where the candidates show no lattice for several windows in a
+    // row: music in free time or at another tempo, which the grid does not reach.
+    std::vector<std::pair<double, double>> gapsMs;
 
     bool valid() const { return beatMs > 0.0 && !anchorMs.empty(); }
+    // Whether the grid reaches a moment (valid, and not in one of its gaps).
+    bool covers(double timeMs) const;
     // Where a moment lies on the lattice, in eighths: a whole number on a beat or an eighth.
     double position(double timeMs) const;
     // The moment of a lattice position (the inverse of `position`).

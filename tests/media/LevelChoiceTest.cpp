@@ -232,6 +232,36 @@ TEST(LevelChoice, EachLevelKeepsItsPlacesAndNoneKeysTheNoiseOffTheGrid) {
     EXPECT_LE(keys[0], int(0.7 * keys[1])) << "Easy within its share of Normal's keys";
 }
 
+// A song that moves to another tempo halfway: the grid follows one half and does not reach the
+// other, whose onsets Normal keeps as if each were on a beat rather than leaving them out as off
+// the grid.
+TEST(LevelChoice, MusicTheGridDoesNotReachKeepsItsKeys) {
+    std::vector<std::pair<double, float>> at;
+    std::vector<double> halves[2];
+    for (double t = 1500.0; t < 31000.0; t += 250.0) {
+        at.push_back({t, std::fmod(t - 1500.0, 500.0) < 1.0 ? 1.0f : 0.8f});
+        halves[0].push_back(t);
+    }
+    for (double t = 31000.0; t < 61000.0; t += 465.0 / 2.0) {
+        at.push_back({t, 0.9f});
+        halves[1].push_back(t);
+    }
+    const OnsetFunction f = spikes(62.0, at);
+    const AnalysisOptions normal;
+    const BeatGrid grid = SongAnalyzer::beatGrid(f, SongAnalyzer::candidates(f, normal));
+    ASSERT_TRUE(grid.valid());
+    const int followed = std::abs(grid.beatMs - 500.0) < 3.0 ? 0 : 1;
+    EXPECT_NEAR(grid.beatMs, followed == 0 ? 500.0 : 465.0, 3.0);
+    EXPECT_TRUE(grid.covers(followed == 0 ? 10000.0 : 50000.0));
+    EXPECT_FALSE(grid.covers(followed == 0 ? 50000.0 : 10000.0));
+    const std::vector<Onset> chosen = SongAnalyzer::chooseOnsets(f, 62000.0, normal);
+    for (const std::vector<double>& half : halves) {
+        const auto kept = std::count_if(chosen.begin(), chosen.end(),
+                                        [&](const Onset& o) { return near(half, o.timeMs, 8.0); });
+        EXPECT_GE(kept, std::ptrdiff_t(half.size()) * 9 / 10);
+    }
+}
+
 // Without a grid (a short song) every place is worth a beat's: the levels differ by their
 // thresholds alone.
 TEST(LevelChoice, WithoutAGridEveryOnsetCountsAsOnTheBeat) {
