@@ -46,6 +46,13 @@ std::mutex& planLock() {
     return lock;
 }
 
+// The spectral change of a peak compares this long before and after it.
+constexpr double kChangeWindowMs = 200.0;
+// The window after a peak begins this long after its sound (beyond the analysis window that holds
+// the sound's start): the attack of a hit, which changes the spectrum only while it lasts.
+constexpr double kChangeAttackMs = 10.0;
+constexpr float kMostChange = 2.0f;
+
 // One real-to-complex transform of size n with its own aligned buffers.
 class RealFft {
 public:
@@ -296,6 +303,9 @@ public:
         m_result.firstMs = startMs - 0.5 * (lag - 1) * m_result.hopMs + detectorLeadMs(m_measure) -
                            SongAnalyzer::kAttackAllowanceMs;
         m_maxW = std::max(1, int(std::lround(options.maxWindowMs / m_result.hopMs)));
+        if (m_measure == OnsetMeasure::SuperFlux) {
+            m_changeHalf = std::lround(kChangeWindowMs / m_result.hopMs);
+        }
         // The audio a peak's start is looked for in reaches back this far before its estimate.
         m_keepBack = std::int64_t(std::ceil((kOnsetSearchBeforeMs + kOnsetEnvelopeWarmUpMs) * rate /
                                             1000.0)) +
@@ -335,6 +345,7 @@ public:
         if (frames >= 2) {
             confirmPeaks(frames - 2, frames - 1);
         }
+        resolveChanges(std::int64_t(frames) - 1, true);
         return std::move(m_result);
     }
 
@@ -372,7 +383,49 @@ private:
                 startMs = std::numeric_limits<double>::quiet_NaN();
             }
             m_result.peaks.push_back({std::int32_t(i), startMs});
+            if (m_changeHalf > 0) {
+                // In frames: the last whose analysis window ends before the sound, and the first
+                // that begins after its attack.
+                const double at =
+                    ((std::isfinite(startMs) ? startMs : estimateMs) - m_startMs) / m_result.hopMs;
+                const double halfWindow = 0.5 * m_n / m_hop;
+                const auto before = std::int64_t(std::floor(at - halfWindow));
+                const auto after =
+                    std::int64_t(std::ceil(at + halfWindow + kChangeAttackMs / m_result.hopMs));
+                m_pendingChanges.push_back(
+                    {m_result.peaks.size() - 1, before - m_changeHalf + 1, after});
+            }
         }
+    }
+
+    // The spectral change of the peaks whose windows have been analysed up to frame `analysed`
+    // (all of them at the end, NaN where a window reaches past the song or out of the ring).
+    void resolveChanges(std::int64_t analysed, bool end) {
+        const std::int64_t h = m_changeHalf;
+        const std::size_t bands = m_flux.latestBands().size();
+        std::size_t kept = 0;
+        for (const PendingChange& p : m_pendingChanges) {
+            const std::int64_t last = p.after + h - 1;
+            if (last > analysed && !end) {
+                m_pendingChanges[kept++] = p;
+                continue;
+            }
+            if (bands > 0 && p.before >= 0 && last <= analysed &&
+                analysed - p.before < std::int64_t(kChangeRing)) {
+                double sum = 0.0;
+                for (std::size_t b = 0; b < bands; ++b) {
+                    double before = 0.0;
+                    double after = 0.0;
+                    for (std::int64_t j = 0; j < h; ++j) {
+                        before += m_ring[std::size_t((p.before + j) % kChangeRing) * bands + b];
+                        after += m_ring[std::size_t((p.after + j) % kChangeRing) * bands + b];
+                    }
+                    sum += std::abs(after - before);
+                }
+                m_result.peaks[p.peak].change = float(sum / double(h));
+            }
+        }
+        m_pendingChanges.resize(kept);
     }
 
     void analyse(std::size_t k) {
@@ -412,7 +465,15 @@ private:
     // byte a band, a twentieth of a unit of log(1 + 100 x) (at most 12.75, which no level reaches).
     void keepBands(std::size_t k) {
         const std::vector<float>& bands = m_flux.latestBands();
-        if (bands.empty() || k >= OnsetFunction::kBandWindowsKept) {
+        if (bands.empty()) {
+            return;
+        }
+        // The recent windows, for the peaks' spectral change.
+        m_ring.resize(kChangeRing * bands.size());
+        std::copy(bands.begin(), bands.end(),
+                  m_ring.begin() + std::ptrdiff_t((k % kChangeRing) * bands.size()));
+        resolveChanges(std::int64_t(k), false);
+        if (k >= OnsetFunction::kBandWindowsKept) {
             return;
         }
         if (k == 0) {
@@ -466,6 +527,17 @@ private:
     std::size_t m_nextPeak = 0; // the next value to check for a peak
     int m_maxW = 1;             // the peak window, in values either side
     std::int64_t m_keepBack = 0;
+    // The peaks' spectral change: 200 ms either side of a peak, from a ring of recent windows'
+    // bands; peaks wait in `m_pendingChanges` until the window after them is analysed.
+    static constexpr std::size_t kChangeRing = 64;
+    struct PendingChange {
+        std::size_t peak;
+        std::int64_t before; // the first frame of the window before the peak
+        std::int64_t after;  // the first frame of the window after it
+    };
+    std::int64_t m_changeHalf = 0;
+    std::vector<float> m_ring;
+    std::vector<PendingChange> m_pendingChanges;
     double m_prevEnergy = 0.0;
     OnsetFunction m_result;
 };
@@ -777,8 +849,10 @@ std::vector<Onset> SongAnalyzer::pickOnsets(const OnsetFunction& function,
         if (!timed && !options.untimedOnsets) {
             continue;
         }
-        onsets.push_back(
-            {timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength, v / high});
+        const bool known = peak != function.peaks.end() && std::size_t(peak->index) == i;
+        onsets.push_back({timed ? peak->startMs : firstMs + peakPosition(odf, i) * hopMs, strength,
+                          v / high,
+                          known ? peak->change : std::numeric_limits<float>::quiet_NaN()});
     }
     // A start read from the audio may move an onset past a neighbour's.
     std::stable_sort(onsets.begin(), onsets.end(),
@@ -1142,8 +1216,19 @@ std::vector<Onset> SongAnalyzer::candidates(const OnsetFunction& function,
     // Sparse music over a quiet background has far more peaks of its noise than of its notes:
     // the candidates' own high level puts the noise low.
     const float high = std::max(percentile(heights, 0.9), 1e-12f);
+    std::vector<float> changes;
+    for (const Onset& o : found) {
+        if (std::isfinite(o.change)) {
+            changes.push_back(o.change);
+        }
+    }
+    const float typical = percentile(changes, 0.5);
     for (Onset& o : found) {
         o.height /= high;
+        // At most twice the typical: a faint peak just before a loud note has the note's change.
+        o.change = std::isfinite(o.change) && typical > 0.0f
+                       ? std::min(kMostChange, o.change / typical)
+                       : 1.0f;
     }
     return found;
 }
@@ -1417,11 +1502,12 @@ GridCandidates gridCandidates(const OnsetFunction& function, const AnalysisOptio
     return c;
 }
 
-// A candidate's score for a level: its height times the worth of its place (without a grid every
-// place is worth a beat's).
+// A candidate's score for a level: its height times its spectral change times the worth of its
+// place (without a grid every place is worth a beat's). Of two onsets as loud, the one that
+// brings a new note or chord is the one a hand-made chart keeps more often.
 float scoreOf(const GridCandidates& c, std::size_t k, const AnalysisOptions& options) {
     const float worth = options.gridWorth[c.grid ? c.places[k] : 0];
-    return c.onsets[k].height * std::max(0.0f, worth);
+    return c.onsets[k].height * c.onsets[k].change * std::max(0.0f, worth);
 }
 
 // The candidates scoring at least `threshold`, at least the level's gap apart (the better of two
@@ -1434,7 +1520,7 @@ std::vector<Onset> scoring(const GridCandidates& c, const AnalysisOptions& optio
         if (!(score > 0.0f) || score < threshold) {
             continue;
         }
-        const Onset o{c.onsets[k].timeMs, score, c.onsets[k].height};
+        const Onset o{c.onsets[k].timeMs, score, c.onsets[k].height, c.onsets[k].change};
         if (!kept.empty() && o.timeMs - kept.back().timeMs < options.minGapMs) {
             if (score > kept.back().strength) {
                 kept.back() = o;

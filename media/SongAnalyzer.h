@@ -7,6 +7,7 @@
 #include "media/PcmBuffer.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,12 +129,14 @@ struct AnalysisOptions {
 };
 
 // One detected onset: when it sounds (ms from the start of the audio) and how strong it is
-// (onset function above its local mean, in units of the function's high level), and the
-// height of its peak in the same units.
+// (onset function above its local mean, in units of the function's high level), the height of
+// its peak in the same units, and how much the spectrum changes across it (`OnsetFunction::Peak`;
+// NaN where unknown).
 struct Onset {
     double timeMs = 0.0;
     float strength = 0.0f;
     float height = 0.0f;
+    float change = std::numeric_limits<float>::quiet_NaN();
 };
 
 // The onset function: one value per hop of `hopMs`; value 0 belongs to audio time `firstMs`
@@ -145,9 +148,13 @@ struct OnsetFunction {
     // Every value that is the largest within +-maxWindowMs (the peaks an onset can come from), with
     // the time its sound begins, found in the audio itself while it was at hand (`findOnsetStart`);
     // NaN where the audio shows no clear rise. Ascending in index.
+    // Also how much the spectrum changes across the peak's moment (SuperFlux only, else NaN): the
+    // log band levels of the 200 ms after it against those of the 200 ms before, summed over the
+    // bands. A new note or chord changes them; a drum hit over the same chord much less.
     struct Peak {
         std::int32_t index = 0;
         double startMs = 0.0;
+        float change = std::numeric_limits<float>::quiet_NaN();
     };
     std::vector<Peak> peaks;
     double hopMs = 0.0;
@@ -267,7 +274,8 @@ public:
     static std::vector<double> beatTimes(const OnsetFunction& function);
 
     // The candidates of `LevelChoice::BeatGrid`: every peak that clears `candidateDelta`, audible,
-    // with its height in units of the candidates' high level (their 90th percentile).
+    // with its height in units of the candidates' high level (their 90th percentile) and its
+    // spectral change in units of the candidates' median (at most 2; 1 where unknown).
     static std::vector<Onset> candidates(const OnsetFunction& function,
                                          const AnalysisOptions& options);
 

@@ -104,6 +104,44 @@ TEST(BeatGrid, FindsTheBeatTheEighthsAndWhichOfThemAreTheBeats) {
     }
 }
 
+// Equal clicks on every eighth over chords that change on the beats: the clicks that bring a new
+// chord change the spectrum more, and the clicks in digital silence, which change nothing
+// around them, all count alike.
+TEST(BeatGrid, CandidatesThatBringANewChordChangeTheSpectrumMore) {
+    const PcmBuffer pcm = eighthsOverChords(40.0, 0.0);
+    const AnalysisOptions options;
+    const std::vector<Onset> c =
+        SongAnalyzer::candidates(SongAnalyzer::onsetFunction(pcm, options), options);
+    double sums[2] = {};
+    int counts[2] = {};
+    for (const Onset& o : c) {
+        const double phase = std::fmod(o.timeMs - 1000.0 + 4600.0, 460.0);
+        const int kind = phase < 10.0 || phase > 450.0    ? 0
+                         : std::abs(phase - 230.0) < 10.0 ? 1
+                                                          : -1;
+        EXPECT_LE(o.change, 2.0f);
+        if (kind >= 0) {
+            sums[kind] += o.change;
+            ++counts[kind];
+        }
+    }
+    ASSERT_GT(counts[0], 70);
+    ASSERT_GT(counts[1], 70);
+    EXPECT_GT(sums[0] / counts[0], 1.5 * sums[1] / counts[1]);
+
+    PcmBuffer silent;
+    silent.sampleRate = 11025;
+    silent.channels = 1;
+    silent.samples.assign(std::size_t(20 * silent.sampleRate), 0.0f);
+    for (int k = 0; k < 30; ++k) {
+        silent.samples[std::size_t(silent.sampleRate * (2.0 + 0.5 * k))] = 0.8f;
+    }
+    for (const Onset& o :
+         SongAnalyzer::candidates(SongAnalyzer::onsetFunction(silent, options), options)) {
+        EXPECT_EQ(o.change, 1.0f) << o.timeMs;
+    }
+}
+
 // Onsets at random moments line up on no lattice: no grid, and Normal keys every one of them.
 TEST(BeatGrid, RandomMomentsHaveNoGridAndKeepTheirKeys) {
     std::mt19937 rng(3);

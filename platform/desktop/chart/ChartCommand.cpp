@@ -146,7 +146,7 @@ void ChartCommand::addArguments(CLI::App& app, Options& o) {
                  "which half of its eighths are the beats (+1, -1, 0 unresolved), beat times ms)");
     app.add_flag("--candidates", o.candidatesOnly,
                  "audio files: print the onsets the level choice chooses from (JSON: time ms, "
-                 "strength, height)");
+                 "strength, height, spectral change)");
     app.add_option("--candidate-delta", o.tuning.candidateDelta,
                    "the peaks that are candidates: threshold above the local mean (share of the "
                    "high level)");
@@ -243,8 +243,10 @@ int ChartCommand::run(const Options& o, const std::string& name) {
                 const media::OnsetFunction function =
                     media::SongAnalyzer::onsetFunction(decoded.pcm, options);
                 for (const media::Onset& c : media::SongAnalyzer::candidates(function, options)) {
-                    list.push_back(
-                        {{"time", c.timeMs}, {"strength", c.strength}, {"height", c.height}});
+                    list.push_back({{"time", c.timeMs},
+                                    {"strength", c.strength},
+                                    {"height", c.height},
+                                    {"change", c.change}});
                 }
                 std::printf("%s\n", list.dump().c_str());
                 return 0;
