@@ -51,6 +51,7 @@ constexpr double kChangeWindowMs = 200.0;
 // The window after a peak begins this long after its sound (beyond the analysis window that holds
 // the sound's start): the attack of a hit, which changes the spectrum only while it lasts.
 constexpr double kChangeAttackMs = 10.0;
+constexpr float kLeastChange = 0.5f;
 constexpr float kMostChange = 2.0f;
 
 // One real-to-complex transform of size n with its own aligned buffers.
@@ -1225,9 +1226,11 @@ std::vector<Onset> SongAnalyzer::candidates(const OnsetFunction& function,
     const float typical = percentile(changes, 0.5);
     for (Onset& o : found) {
         o.height /= high;
-        // At most twice the typical: a faint peak just before a loud note has the note's change.
+        // Within half and twice the typical: a faint peak just before a loud note has the note's
+        // change, and a clear sound whose change the bands show little (a low note at a low rate)
+        // keeps half its height.
         o.change = std::isfinite(o.change) && typical > 0.0f
-                       ? std::min(kMostChange, o.change / typical)
+                       ? std::clamp(o.change / typical, kLeastChange, kMostChange)
                        : 1.0f;
     }
     return found;

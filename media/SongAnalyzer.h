@@ -275,7 +275,7 @@ public:
 
     // The candidates of `LevelChoice::BeatGrid`: every peak that clears `candidateDelta`, audible,
     // with its height in units of the candidates' high level (their 90th percentile) and its
-    // spectral change in units of the candidates' median (at most 2; 1 where unknown).
+    // spectral change in units of the candidates' median (0.5 to 2; 1 where unknown).
     static std::vector<Onset> candidates(const OnsetFunction& function,
                                          const AnalysisOptions& options);
 

@@ -119,6 +119,7 @@ TEST(BeatGrid, CandidatesThatBringANewChordChangeTheSpectrumMore) {
         const int kind = phase < 10.0 || phase > 450.0    ? 0
                          : std::abs(phase - 230.0) < 10.0 ? 1
                                                           : -1;
+        EXPECT_GE(o.change, 0.5f);
         EXPECT_LE(o.change, 2.0f);
         if (kind >= 0) {
             sums[kind] += o.change;
