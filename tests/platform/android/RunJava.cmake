@@ -11,7 +11,7 @@ if(PRELOAD)
   # The VM's own use of SIGSEGV must reach the VM; its allocations live until exit. The VM's
   # threads leave dynamic thread-local storage that LeakSanitizer cannot read (its scan faults),
   # so thread-local storage is not scanned for this process. The desktop game the device test
-  # starts gets the same options and finds its own leaks as usual.
+  # starts runs with the desktop tests' options instead and finds its own leaks as usual.
   list(APPEND env LD_PRELOAD=${PRELOAD} ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1
        LSAN_OPTIONS=use_tls=0:suppressions=${LSAN_SUPPRESSIONS})
 endif()

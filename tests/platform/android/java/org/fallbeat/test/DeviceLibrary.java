@@ -268,15 +268,23 @@ public final class DeviceLibrary {
                         "--input", input.getPath(),
                         "--frames", Integer.toString(at),
                         "--screenshot", png.getPath());
-        // The desktop game runs as it does on its own: without the VM's sanitizer settings.
+        // The desktop game runs as the desktop's tests run it: without the VM's sanitizer
+        // settings, and without the sanitizers' __tls_get_addr hook, which can make the leak
+        // scan at exit crash by chance where Mesa's dynamic TLS lies (the tests' own setting).
         run.environment().remove("LD_PRELOAD");
-        run.environment().remove("ASAN_OPTIONS");
+        run.environment().put("ASAN_OPTIONS", "intercept_tls_get_addr=0");
         run.environment().remove("LSAN_OPTIONS");
         run.redirectErrorStream(true);
         run.redirectOutput(new File(dir, "log.txt"));
         Process p = run.start();
         check(p.waitFor(120, TimeUnit.SECONDS), name + ": the desktop game did not finish");
-        check(p.exitValue() == 0, name + ": the desktop game failed, see " + dir + "/log.txt");
+        if (p.exitValue() != 0) {
+            List<String> log = Files.readAllLines(new File(dir, "log.txt").toPath(),
+                    StandardCharsets.UTF_8);
+            String tail = String.join("\n", log.subList(Math.max(0, log.size() - 40), log.size()));
+            check(false, name + ": the desktop game failed (exit " + p.exitValue() + "), "
+                    + dir + "/log.txt ends:\n" + tail);
+        }
         BufferedImage theirs = ImageIO.read(png);
         check(theirs != null && theirs.getWidth() == W && theirs.getHeight() == H,
                 name + ": the desktop's frame is not " + W + " x " + H);
