@@ -343,8 +343,9 @@ TEST(TableChoice, BeatsFollowASteadyClickTrack) {
                 *std::min_element(clicks.begin(), clicks.end(), [&](double a, double b) {
                     return std::abs(a - beats[k]) < std::abs(b - beats[k]);
                 });
-            // The detector reports a click the attack allowance early.
-            onClick += std::abs(beats[k] - nearest) <= 15.0 ? 1 : 0;
+            // The detector reports a click the attack allowance early, and the chain's gaps are
+            // whole hops (5.8 ms here): it drifts up to a few hops before it meets a click again.
+            onClick += std::abs(beats[k] - nearest) <= 20.0 ? 1 : 0;
         }
         EXPECT_GE(onClick, int(beats.size()) - 2) << "beats lie on the clicks";
     }
