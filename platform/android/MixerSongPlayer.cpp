@@ -5,12 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
-#include "media/mixer/Mixer.h"
-#include "media/mixer/SongPreview.h"
-#include "media/mixer/SongStream.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -31,10 +26,6 @@ constexpr Lumo_HostMethodInfo kSongPlayerMethods[] = {
     {"getMusicCurTimes", "()D"},
 };
 
-// The song list's preview: as long and as soft at its ends as the desktop's.
-constexpr double kPreviewSeconds = 15.0;
-constexpr double kPreviewFadeSeconds = 0.8;
-
 // A device path as given when it names a file, else the package's file of that name.
 std::string resolveSongPath(const std::string& url) {
     std::error_code ec;
@@ -48,135 +39,58 @@ std::string resolveSongPath(const std::string& url) {
 
 MixerSongPlayer::~MixerSongPlayer() {
     unregister();
-    m_previewCancel = true;
-    joinPreview();
 }
 
 void MixerSongPlayer::initPlayerWithURL(const std::string& url) {
-    m_stopped = false;
-    const std::string file = resolveSongPath(url);
-    std::string error = "no such file";
-    std::unique_ptr<media::SongStream> song =
-        file.empty() ? nullptr : media::SongStream::open(file, m_mixer.sampleRate(), error);
-    if (!song) {
-        engine::logError("native: cannot open the song %s: %s", url.c_str(), error.c_str());
-        m_mixer.unloadSong();
-        m_songPath.clear();
-        return;
-    }
-    m_songPath = file;
-    m_mixer.loadSong(std::move(song));
+    m_songs.open(resolveSongPath(url), url);
 }
 
 void MixerSongPlayer::playMusic() {
-    if (!m_stopped && !m_mixer.isSongEnded()) {
-        m_mixer.playSong();
-    }
+    m_songs.play();
 }
 
 void MixerSongPlayer::pauseMusic() {
-    m_mixer.pauseSong();
+    m_songs.pause();
 }
 
 void MixerSongPlayer::stopMusic() {
-    m_stopped = true;
-    m_mixer.stopSong();
+    m_songs.stop();
 }
 
 bool MixerSongPlayer::isMusicPlayEnd() const {
-    return m_mixer.isSongEnded();
+    return m_songs.ended();
 }
 
 double MixerSongPlayer::musicTimes() const {
-    return m_mixer.songDuration();
+    return m_songs.duration();
 }
 
 double MixerSongPlayer::musicCurTimes() const {
-    return m_mixer.songPosition();
+    return m_songs.position();
 }
 
 void MixerSongPlayer::setMusicRate(int percent) {
-    m_mixer.setSongRate(std::clamp(percent, 50, 200) / 100.0);
+    m_songs.setRate(percent);
 }
 
 int MixerSongPlayer::musicRate() const {
-    return static_cast<int>(std::lround(m_mixer.songRate() * 100.0));
+    return m_songs.rate();
 }
 
 void MixerSongPlayer::seekMusic(int ms) {
-    if (m_songPath.empty()) {
-        return;
-    }
-    std::string error;
-    std::unique_ptr<media::SongStream> song =
-        media::SongStream::open(m_songPath, m_mixer.sampleRate(), error);
-    if (!song) {
-        engine::logError("native: cannot seek the song %s", error.c_str());
-        return;
-    }
-    const double seconds = std::max(0, ms) / 1000.0;
-    song->skip(static_cast<std::uint64_t>(seconds * m_mixer.sampleRate()));
-    m_mixer.seekSong(std::move(song), seconds);
-}
-
-void MixerSongPlayer::joinPreview() {
-    if (m_previewThread.joinable()) {
-        m_previewThread.join();
-    }
+    m_songs.seek(ms);
 }
 
 void MixerSongPlayer::playPreview(const std::string& url) {
-    const std::string file = resolveSongPath(url);
-    m_previewCancel = true;
-    joinPreview();
-    m_previewCancel = false;
-    std::uint64_t request = 0;
-    {
-        const std::lock_guard<std::mutex> lock(m_previewMutex);
-        request = ++m_previewRequest;
-    }
-    if (file.empty()) {
-        engine::logWarning("native: no preview of %s: no such file", url.c_str());
-        return;
-    }
-    m_previewThread = std::thread([this, file, request] {
-        std::string error;
-        media::PreviewClip clip =
-            media::makePreviewClip(file, m_mixer.sampleRate(), kPreviewSeconds, kPreviewFadeSeconds,
-                                   error, &m_previewCancel);
-        const std::lock_guard<std::mutex> lock(m_previewMutex);
-        if (request != m_previewRequest) {
-            return; // a newer preview, or a stop, came meanwhile
-        }
-        if (!clip.clip) {
-            if (!error.empty()) {
-                engine::logWarning("native: no preview: %s", error.c_str());
-            }
-            return;
-        }
-        m_mixer.playPreview(std::move(clip.clip), kPreviewFadeSeconds);
-    });
+    m_songs.playPreview(resolveSongPath(url), url);
 }
 
 void MixerSongPlayer::stopPreview() {
-    m_previewCancel = true;
-    const std::lock_guard<std::mutex> lock(m_previewMutex);
-    ++m_previewRequest;
-    m_mixer.stopPreview(kPreviewFadeSeconds);
+    m_songs.stopPreview();
 }
 
 void MixerSongPlayer::reset() {
-    m_previewCancel = true;
-    joinPreview();
-    {
-        const std::lock_guard<std::mutex> lock(m_previewMutex);
-        ++m_previewRequest;
-    }
-    m_mixer.stopPreview(0.0);
-    m_mixer.unloadSong();
-    m_mixer.setSongRate(1.0);
-    m_songPath.clear();
-    m_stopped = false;
+    m_songs.reset();
 }
 
 void MixerSongPlayer::registerIn(engine::NativeHostRegistry& registry) {

@@ -3,28 +3,22 @@
 // and its clock is the mixer's sample clock.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
+#include "media/mixer/SongPlayer.h"
+
 #include <string>
-#include <thread>
 
 namespace engine {
 class NativeHostRegistry;
-}
-namespace media {
-class Mixer;
 }
 
 namespace android_app {
 
 // Ownership: the mixer is not owned and must outlive the player; functions registered in a
 // registry call into this object, so it must outlive their registration (unregister() removes
-// them). Game thread only, but for the preview's cut, made on a thread of its own (joined before
-// the player goes).
+// them). Game thread only (media::SongPlayer cuts the preview on a thread of its own).
 class MixerSongPlayer {
 public:
-    explicit MixerSongPlayer(media::Mixer& mixer) : m_mixer(mixer) {}
+    explicit MixerSongPlayer(media::Mixer& mixer) : m_songs(mixer, "native") {}
     ~MixerSongPlayer();
     MixerSongPlayer(const MixerSongPlayer&) = delete;
     MixerSongPlayer& operator=(const MixerSongPlayer&) = delete;
@@ -60,18 +54,8 @@ public:
     void reset();
 
 private:
-    void joinPreview();
-
-    media::Mixer& m_mixer;
-    bool m_stopped = false;
-    std::string m_songPath; // the open song's file, for a seek
+    media::SongPlayer m_songs;
     engine::NativeHostRegistry* m_registry = nullptr;
-    // The preview's cut: its thread, a cancel flag, and the request it answers (a newer one or a
-    // stop makes it drop its clip).
-    std::thread m_previewThread;
-    std::atomic<bool> m_previewCancel{false};
-    std::mutex m_previewMutex;
-    std::uint64_t m_previewRequest = 0;
 };
 
 } // namespace android_app

@@ -6,12 +6,6 @@
 #include "engine/base/Log.h"
 #include "engine/files/FileUtils.h"
 #include "engine/host/NativeHostRegistry.h"
-#include "media/mixer/Mixer.h"
-#include "media/mixer/SongPreview.h"
-#include "media/mixer/SongStream.h"
-
-#include <algorithm>
-#include <cmath>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,22 +13,16 @@
 
 namespace desktop {
 
-namespace {
-// A preview is the song's loudest 15 s, fading in and out over 0.8 s.
-constexpr double kPreviewSeconds = 15.0;
-constexpr double kPreviewFadeSeconds = 0.8;
-} // namespace
-
 using engine::HostValue;
 using Args = std::span<const HostValue>;
 
 DesktopHost::DesktopHost(media::Mixer& mixer, DesktopHostConfig config)
-    : m_mixer(mixer), m_config(std::move(config)), m_cache(m_config.dataDir),
-      m_history(m_config.dataDir), m_index(m_config.dataDir) {}
+    : m_config(std::move(config)), m_cache(m_config.dataDir), m_history(m_config.dataDir),
+      m_index(m_config.dataDir), m_songs(mixer, "desktop host") {}
 
 DesktopHost::~DesktopHost() {
-    stopPreview();
-    waitForPreview();
+    m_songs.stopPreview();
+    m_songs.waitForPreview();
     stopMusicScan();
     unregisterMethods();
 }
@@ -221,125 +209,55 @@ std::vector<std::string> DesktopHost::musicURLs() const {
 }
 
 void DesktopHost::initPlayerWithURL(const std::string& url) {
-    m_songStopped = false;
-    const std::string file = resolveSongPath(url);
-    if (file.empty()) {
-        engine::logError("desktop host: cannot open the song %s: no such file", url.c_str());
-        m_mixer.unloadSong();
-        m_songPath.clear();
-        return;
-    }
-    // Streamed: opened here (the format checked), decoded block by block while it plays.
-    std::string error;
-    std::unique_ptr<media::SongStream> song =
-        media::SongStream::open(file, m_mixer.sampleRate(), error);
-    if (!song) {
-        engine::logError("desktop host: cannot open the song %s", error.c_str());
-        m_mixer.unloadSong();
-        m_songPath.clear();
-        return;
-    }
-    m_songPath = file;
-    m_mixer.loadSong(std::move(song));
+    m_songs.open(resolveSongPath(url), url);
 }
 
 void DesktopHost::playMusic() {
-    if (m_songStopped || m_mixer.isSongEnded()) {
-        return;
-    }
-    m_mixer.playSong();
+    m_songs.play();
 }
 
 void DesktopHost::pauseMusic() {
-    m_mixer.pauseSong();
+    m_songs.pause();
 }
 
 void DesktopHost::stopMusic() {
-    m_songStopped = true;
-    m_mixer.stopSong();
+    m_songs.stop();
 }
 
 bool DesktopHost::isMusicPlayEnd() const {
-    return m_mixer.isSongEnded();
+    return m_songs.ended();
 }
 
 double DesktopHost::musicTimes() const {
-    return m_mixer.songDuration();
+    return m_songs.duration();
 }
 
 double DesktopHost::musicCurTimes() const {
-    return m_mixer.songPosition();
+    return m_songs.position();
 }
 
 void DesktopHost::setMusicRate(int percent) {
-    m_mixer.setSongRate(std::clamp(percent, 50, 200) / 100.0);
+    m_songs.setRate(percent);
 }
 
 int DesktopHost::musicRate() const {
-    return static_cast<int>(std::lround(m_mixer.songRate() * 100.0));
+    return m_songs.rate();
 }
 
 void DesktopHost::seekMusic(int ms) {
-    if (m_songPath.empty()) {
-        return;
-    }
-    std::string error;
-    std::unique_ptr<media::SongStream> song =
-        media::SongStream::open(m_songPath, m_mixer.sampleRate(), error);
-    if (!song) {
-        engine::logError("desktop host: cannot seek the song %s", error.c_str());
-        return;
-    }
-    const double seconds = std::max(0, ms) / 1000.0;
-    song->skip(static_cast<std::uint64_t>(seconds * m_mixer.sampleRate()));
-    m_mixer.seekSong(std::move(song), seconds);
+    m_songs.seek(ms);
 }
 
 void DesktopHost::waitForPreview() {
-    if (m_previewThread.joinable()) {
-        m_previewThread.join();
-    }
+    m_songs.waitForPreview();
 }
 
 void DesktopHost::playPreview(const std::string& url) {
-    const std::string file = resolveSongPath(url);
-    m_previewCancel = true;
-    waitForPreview();
-    m_previewCancel = false;
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(m_previewMutex);
-        generation = ++m_previewGeneration;
-    }
-    if (file.empty()) {
-        engine::logWarning("desktop host: no preview of %s: no such file", url.c_str());
-        return;
-    }
-    m_previewThread = std::thread([this, file, generation] {
-        std::string error;
-        media::PreviewClip clip =
-            media::makePreviewClip(file, m_mixer.sampleRate(), kPreviewSeconds, kPreviewFadeSeconds,
-                                   error, &m_previewCancel);
-        std::lock_guard lock(m_previewMutex);
-        if (generation != m_previewGeneration) {
-            return; // a newer preview, or a stop, came meanwhile
-        }
-        if (!clip.clip) {
-            if (!error.empty()) {
-                engine::logWarning("desktop host: no preview: %s", error.c_str());
-            }
-            return;
-        }
-        m_previewStart = clip.startSeconds;
-        m_mixer.playPreview(std::move(clip.clip), kPreviewFadeSeconds);
-    });
+    m_songs.playPreview(resolveSongPath(url), url);
 }
 
 void DesktopHost::stopPreview() {
-    m_previewCancel = true;
-    std::lock_guard lock(m_previewMutex);
-    ++m_previewGeneration;
-    m_mixer.stopPreview(kPreviewFadeSeconds);
+    m_songs.stopPreview();
 }
 
 void DesktopHost::keyBackClick() {

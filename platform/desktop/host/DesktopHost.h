@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/SongAnalyzer.h"
+#include "media/mixer/SongPlayer.h"
 #include "platform/desktop/host/AnalysisCache.h"
 #include "platform/desktop/host/LibraryIndex.h"
 #include "platform/desktop/host/MusicLibrary.h"
@@ -113,7 +114,7 @@ public:
     void playPreview(const std::string& url);
     void stopPreview();
     // The song second where the last preview was cut (-1 before one has been made).
-    double previewStart() const { return m_previewStart.load(); }
+    double previewStart() const { return m_songs.previewStart(); }
     // Waits until the preview being made is playing (or has failed); tests and scripted runs.
     void waitForPreview();
     void keyBackClick();
@@ -143,7 +144,6 @@ private:
     void stopMusicScan();
     void publish(std::vector<MusicLibrary::Track> tracks);
 
-    media::Mixer& m_mixer;
     DesktopHostConfig m_config;
     AnalysisCache m_cache;
     history::ScoreHistory m_history;
@@ -174,19 +174,8 @@ private:
     media::Level m_level = media::Level::Normal;
     media::AnalysisFrames m_lastFrames;
     int m_analysesRun = 0;
-    // The song given to the mixer last (it decodes it as it plays).
-    std::string m_songPath;
-    // Set by "stopMusic", cleared by "initPlayerWithURL": the game calls "playMusic" on every
-    // return to the foreground, menus included, and a stopped song must stay silent.
-    bool m_songStopped = false;
     engine::NativeHostRegistry* m_registry = nullptr;
-    // The preview: its worker, the generation it was asked for (a newer request or a stop
-    // makes its clip stale), where it was cut.
-    std::thread m_previewThread;
-    std::atomic<bool> m_previewCancel{false};
-    std::mutex m_previewMutex;
-    std::uint64_t m_previewGeneration = 0; // under m_previewMutex
-    std::atomic<double> m_previewStart{-1.0};
+    media::SongPlayer m_songs;
 };
 
 } // namespace desktop
