@@ -144,7 +144,10 @@ std::vector<Leaderboard::Entry> Leaderboard::best(std::size_t count) const {
 }
 
 std::string Leaderboard::table() const {
-    const std::vector<Entry> top = best(10);
+    return tableOf(best(10));
+}
+
+std::string Leaderboard::tableOf(const std::vector<Entry>& top) {
     if (top.empty()) {
         return "No scores yet.\n";
     }

@@ -35,6 +35,8 @@ public:
     std::vector<Entry> best(std::size_t count = 10) const;
     // The best ten as a text table ("No scores yet." when empty).
     std::string table() const;
+    // `top` (best first) as that table.
+    static std::string tableOf(const std::vector<Entry>& top);
 
     static std::string today();
 

@@ -824,18 +824,7 @@ std::vector<ScoreHistory::Total> ScoreHistory::bestTotals(std::size_t count) {
 }
 
 std::string ScoreHistory::totalsTable() {
-    const std::vector<Total> top = bestTotals(10);
-    if (top.empty()) {
-        return "No scores yet.\n";
-    }
-    std::string out = "Rank  Total        Date\n";
-    char line[96];
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        std::snprintf(line, sizeof line, "%4zu  %-11lld  %s\n", i + 1, (long long)top[i].total,
-                      top[i].date.c_str());
-        out += line;
-    }
-    return out;
+    return Leaderboard::tableOf(bestTotals(10));
 }
 
 } // namespace history

@@ -2,6 +2,8 @@
 // SQLite database in the data folder.
 #pragma once
 
+#include "platform/history/Leaderboard.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -81,10 +83,7 @@ public:
         int bestGrade = -1;
         std::string lastPlayed;
     };
-    struct Total {
-        std::int64_t total = 0;
-        std::string date;
-    };
+    using Total = Leaderboard::Entry;
     struct PlayedSong {
         Song song;
         std::string title;
