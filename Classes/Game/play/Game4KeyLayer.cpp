@@ -1927,43 +1927,16 @@ void Game4KeyLayer::reportPlay(bool won) {
     if (!m_setup.counts()) {
         return;
     }
-    PlaySummary play;
-    play.song = PlayHistory::selectedSong();
-    if (play.song.isBuiltin() && play.song.builtinIndex < MusicCatalogue::kBuiltinSongCount) {
-        play.title = MusicCatalogue::kBuiltinTitles[std::size_t(play.song.builtinIndex)];
+    PlaySetup played = m_setup;
+    played.chart = chart;
+    if (m_setup.scrollChanges.empty()) {
+        played.scrollChanges = m_scrollChanges;
     }
-    play.score = std::max(score, 0);
+    PlaySummary play = summaryOf(session, PlayHistory::selectedSong(), won, played, m_seed,
+                                 m_songEnded ? std::optional<double>(m_songEndMs) : std::nullopt);
     play.chartSize = chartSize;
-    play.perfect = perfectCount;
-    play.nice = niceCount;
-    play.great = greatCount;
-    play.miss = missCount;
-    play.storms = stormCount;
-    play.longestStreak = rules.longestStreak;
-    play.accuracy = rules.keyAccuracy();
-    play.grade = won ? rules.keyGrade() : -1;
-    play.won = won;
     play.level = m_setup.level;
     play.noFail = m_noFailed;
-    play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};
-    play.holdTicks = rules.holdTicks;
-    play.holdBreaks = rules.holdBreaks;
-    play.neverShown = session.neverShown();
-    play.hash = rules.hash();
-    play.rate = session.options().rate;
-    auto detail = std::make_shared<PlayDetail>();
-    detail->setup = m_setup;
-    detail->setup.chart = chart;
-    detail->seed = m_seed;
-    if (m_songEnded) {
-        detail->songEndMs = m_songEndMs;
-    }
-    detail->keys = session.keys();
-    detail->inputs = session.inputs();
-    if (m_setup.scrollChanges.empty()) {
-        detail->setup.scrollChanges = m_scrollChanges;
-    }
-    play.detail = std::move(detail);
     PlayHistory::lastPlay() = play;
     if (PlayHistory* history = PlayHistory::installed()) {
         history->recordPlay(play);

@@ -50,6 +50,40 @@ std::vector<play::PlayKey> playKeysOf(const PlaySetup& setup, bool restoreState,
     return keys;
 }
 
+PlaySummary summaryOf(const play::PlaySession& session, const SongId& song, bool won,
+                      const PlaySetup& setup, std::uint64_t seed, std::optional<double> songEndMs) {
+    const PlayRules& rules = session.rules();
+    PlaySummary play;
+    play.song = song;
+    if (play.song.isBuiltin() && play.song.builtinIndex < MusicCatalogue::kBuiltinSongCount) {
+        play.title = MusicCatalogue::kBuiltinTitles[std::size_t(play.song.builtinIndex)];
+    }
+    play.score = std::max(rules.score, 0);
+    play.perfect = rules.perfectCount;
+    play.nice = rules.niceCount;
+    play.great = rules.greatCount;
+    play.miss = rules.missCount;
+    play.storms = rules.stormCount;
+    play.longestStreak = rules.longestStreak;
+    play.accuracy = rules.keyAccuracy();
+    play.won = won;
+    play.grade = won ? rules.keyGrade() : -1;
+    play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};
+    play.holdTicks = rules.holdTicks;
+    play.holdBreaks = rules.holdBreaks;
+    play.neverShown = session.neverShown();
+    play.hash = rules.hash();
+    play.rate = session.options().rate;
+    auto detail = std::make_shared<PlayDetail>();
+    detail->setup = setup;
+    detail->seed = seed;
+    detail->songEndMs = songEndMs;
+    detail->keys = session.keys();
+    detail->inputs = session.inputs();
+    play.detail = std::move(detail);
+    return play;
+}
+
 PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInput>& inputs,
                         double songEndMs) {
     std::uint64_t seed = 0;
@@ -77,41 +111,14 @@ PlaySummary rescorePlay(const PlaySetup& setup, const std::vector<play::LaneInpu
     }
     session.advanceTo(last + 1000.0);
 
-    const PlayRules& rules = session.rules();
-    PlaySummary play;
-    play.song.builtinIndex = setup.isBuiltin() ? setup.builtinIndex : -1;
-    play.song.path = setup.songURL();
-    if (play.song.isBuiltin() && play.song.builtinIndex < MusicCatalogue::kBuiltinSongCount) {
-        play.title = MusicCatalogue::kBuiltinTitles[std::size_t(play.song.builtinIndex)];
-    }
-    const int chartSize = static_cast<int>(setup.chart ? setup.chart->size() : 0);
-    play.score = std::max(rules.score, 0);
-    play.chartSize = chartSize;
-    play.perfect = rules.perfectCount;
-    play.nice = rules.niceCount;
-    play.great = rules.greatCount;
-    play.miss = rules.missCount;
-    play.storms = rules.stormCount;
-    play.longestStreak = rules.longestStreak;
-    play.accuracy = rules.keyAccuracy();
-    play.won = session.won();
-    play.grade = play.won ? rules.keyGrade() : -1;
+    SongId song;
+    song.builtinIndex = setup.isBuiltin() ? setup.builtinIndex : -1;
+    song.path = setup.songURL();
+    PlaySummary play =
+        summaryOf(session, song, session.won(), setup, seed,
+                  session.songHasEnded() ? std::optional<double>(songEndMs) : std::nullopt);
+    play.chartSize = static_cast<int>(setup.chart ? setup.chart->size() : 0);
     play.level = setup.level;
     play.noFail = session.lifeRanOut();
-    play.keyCounts = {rules.keys.perfect, rules.keys.nice, rules.keys.great, rules.keys.miss};
-    play.holdTicks = rules.holdTicks;
-    play.holdBreaks = rules.holdBreaks;
-    play.neverShown = session.neverShown();
-    play.hash = rules.hash();
-    play.rate = session.options().rate;
-    auto detail = std::make_shared<PlayDetail>();
-    detail->setup = setup;
-    detail->seed = seed;
-    if (session.songHasEnded()) {
-        detail->songEndMs = songEndMs;
-    }
-    detail->keys = session.keys();
-    detail->inputs = session.inputs();
-    play.detail = std::move(detail);
     return play;
 }
