@@ -9,6 +9,7 @@
 #include "platform/desktop/host/MusicLibrary.h"
 #include "platform/history/ScoreHistory.h"
 #include "tests/media/AudioFiles.h"
+#include "tests/platform/desktop_host/CommandRun.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -27,41 +28,15 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef FALLBEAT_EXE
-constexpr const char* kExe = FALLBEAT_EXE;
-#else
-constexpr const char* kExe = "";
-#endif
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun run(const std::string& command, const std::string& errFile) {
-    CommandRun r;
-    FILE* pipe = popen((command + " 2>" + errFile).c_str(), "r");
-    if (pipe == nullptr) {
-        return r;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        r.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    engine::readWholeFile(errFile, r.err);
-    return r;
-}
+using desktop_test::CommandRun;
+using desktop_test::kExe;
+using desktop_test::run;
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;

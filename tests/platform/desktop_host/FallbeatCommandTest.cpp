@@ -5,6 +5,7 @@
 
 #include "media/SongAnalyzer.h"
 #include "platform/history/ScoreHistory.h"
+#include "tests/platform/desktop_host/CommandRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,37 +20,12 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-#ifdef FALLBEAT_EXE
-constexpr const char* kExe = FALLBEAT_EXE;
-#else
-constexpr const char* kExe = "";
-#endif
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command line; stdout captured, stderr to `errFile`.
-CommandRun run(const std::string& command, const std::string& errFile) {
-    CommandRun r;
-    FILE* pipe = popen((command + " 2>" + errFile).c_str(), "r");
-    if (pipe == nullptr) {
-        return r;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        r.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using desktop_test::CommandRun;
+using desktop_test::kExe;
+using desktop_test::run;
 
 std::string exe() {
     return std::string(kExe);
