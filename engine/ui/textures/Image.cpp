@@ -5,6 +5,8 @@
 #include "engine/files/FileUtils.h"
 
 #include <climits>
+#include <optional>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -21,27 +23,32 @@
 
 namespace engine {
 
-bool Image::initWithImageFile(const std::string& filename) {
-    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
+namespace {
+
+// The bytes of the file `filename` names in the search paths, its full path in `path`; none when
+// it is not found (logged) or cannot be read.
+std::optional<std::vector<unsigned char>> readImageFile(const std::string& filename,
+                                                        std::string& path) {
+    path = FileUtils::getInstance()->fullPathForFilename(filename);
     if (path.empty()) {
         logError("Image: \"%s\" not found in the search paths", filename.c_str());
-        return false;
+        return std::nullopt;
     }
-    auto data = FileUtils::getInstance()->getDataFromFile(path);
-    if (!data) {
-        return false;
-    }
-    return initWithImageData(data->data(), data->size(), path);
+    return FileUtils::getInstance()->getDataFromFile(path);
+}
+
+} // namespace
+
+bool Image::initWithImageFile(const std::string& filename) {
+    std::string path;
+    const auto data = readImageFile(filename, path);
+    return data && initWithImageData(data->data(), data->size(), path);
 }
 
 bool Image::readSize(const std::string& filename, int& width, int& height) {
     width = height = 0;
-    std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
-    if (path.empty()) {
-        logError("Image: \"%s\" not found in the search paths", filename.c_str());
-        return false;
-    }
-    auto data = FileUtils::getInstance()->getDataFromFile(path);
+    std::string path;
+    const auto data = readImageFile(filename, path);
     if (!data) {
         return false;
     }
