@@ -324,28 +324,13 @@ void GlesRenderer::contextLost() {
     m_inFrame = false;
 }
 
-float GlesRenderer::toPixelX(float x) const {
-    return m_frame.viewport.origin.x + x * m_frame.scaleX;
-}
-
-float GlesRenderer::toPixelY(float y) const {
-    return m_frame.viewport.origin.y + (m_frame.designSize.height - y) * m_frame.scaleY;
-}
-
 void GlesRenderer::beginFrame(const engine::FrameInfo& frame) {
-    m_frame = frame;
     if (m_outputWidth <= 0 || m_outputHeight <= 0) {
         m_outputWidth = static_cast<int>(std::lround(frame.frameSize.width));
         m_outputHeight = static_cast<int>(std::lround(frame.frameSize.height));
     }
-    if (m_frame.designSize.width <= 0 || m_frame.designSize.height <= 0) {
-        // No view: draw design space 1:1 into the output.
-        m_frame.designSize = {static_cast<float>(m_outputWidth),
-                              static_cast<float>(m_outputHeight)};
-        m_frame.frameSize = m_frame.designSize;
-        m_frame.viewport = {0, 0, m_frame.designSize.width, m_frame.designSize.height};
-        m_frame.scaleX = m_frame.scaleY = 1.0f;
-    }
+    // Without a view, design space is drawn 1:1 into the output.
+    m_pixels.begin(frame, static_cast<float>(m_outputWidth), static_cast<float>(m_outputHeight));
     m_drawCalls = 0;
     m_vertices.clear();
     m_indices.clear();
@@ -363,8 +348,6 @@ void GlesRenderer::beginFrame(const engine::FrameInfo& frame) {
     m_gl.ClearColor(m_clearColor.r / 255.0f, m_clearColor.g / 255.0f, m_clearColor.b / 255.0f,
                     m_clearColor.a / 255.0f);
     m_gl.Clear(GL_COLOR_BUFFER_BIT);
-    const engine::Rect& vp = m_frame.viewport;
-    m_clips.assign(1, PixelRect{vp.getMinX(), vp.getMinY(), vp.getMaxX(), vp.getMaxY()});
     applyClip();
 }
 
@@ -373,7 +356,7 @@ void GlesRenderer::applyClip() {
         return;
     }
     // Whole pixels, rounded as SDL rounds its clip rectangles.
-    const PixelRect& c = m_clips.back();
+    const engine::FramePixels::PixelRect& c = m_pixels.clip();
     const int x = static_cast<int>(std::lround(c.x0));
     const int y = static_cast<int>(std::lround(c.y0));
     const int w = std::max(0, static_cast<int>(std::lround(c.x1)) - x);
@@ -387,29 +370,21 @@ void GlesRenderer::applyClip() {
 }
 
 void GlesRenderer::pushClip(const engine::Rect& rectInDesign) {
-    if (m_clips.empty()) {
+    if (!m_pixels.begun()) {
         engine::log("GlesRenderer: pushClip outside a frame");
         return;
     }
     flush();
-    const PixelRect& top = m_clips.back();
-    PixelRect r{toPixelX(rectInDesign.getMinX()), toPixelY(rectInDesign.getMaxY()),
-                toPixelX(rectInDesign.getMaxX()), toPixelY(rectInDesign.getMinY())};
-    r.x0 = std::max(r.x0, top.x0);
-    r.y0 = std::max(r.y0, top.y0);
-    r.x1 = std::max(r.x0, std::min(r.x1, top.x1));
-    r.y1 = std::max(r.y0, std::min(r.y1, top.y1));
-    m_clips.push_back(r);
+    m_pixels.pushClip(rectInDesign);
     applyClip();
 }
 
 void GlesRenderer::popClip() {
-    if (m_clips.size() <= 1) {
+    if (!m_pixels.popClip()) {
         engine::log("GlesRenderer: popClip without a matching pushClip");
         return;
     }
     flush();
-    m_clips.pop_back();
     applyClip();
 }
 
@@ -534,7 +509,7 @@ void GlesRenderer::drawTriangles(const engine::Texture2D* texture,
         if (state.grey && texture == nullptr) {
             c.r = c.g = c.b = luma(c.r, c.g, c.b);
         }
-        m_scratch.push_back({toPixelX(p.x), toPixelY(p.y), modulate(c.r, state.tint.r),
+        m_scratch.push_back({m_pixels.x(p.x), m_pixels.y(p.y), modulate(c.r, state.tint.r),
                              modulate(c.g, state.tint.g), modulate(c.b, state.tint.b),
                              modulate(c.a, state.tint.a), v.uv.x, v.uv.y});
     }

@@ -7,6 +7,7 @@
 // render driver, so the frames of the two are equal to the pixel on one GL implementation.
 #pragma once
 
+#include "engine/core/render/FramePixels.h"
 #include "engine/core/render/Renderer.h"
 #include "platform/gles/GlesApi.h"
 
@@ -92,9 +93,6 @@ private:
         uint8_t r, g, b, a; // vertex colour x tint
         float u, v;
     };
-    struct PixelRect {
-        float x0, y0, x1, y1;
-    };
 
     static bool pixelAligned(const std::vector<GpuVertex>& vertices, float width, float height);
     bool makeResources();
@@ -104,8 +102,6 @@ private:
     void flush();
     void applyClip();
     void applyViewport();
-    float toPixelX(float x) const;
-    float toPixelY(float y) const;
 
     const GlesApi& m_gl;
     Target m_target;
@@ -123,11 +119,10 @@ private:
     Program m_programs[kPrograms];
     GLuint m_buffers[2] = {0, 0}; // vertices, indices
 
-    engine::FrameInfo m_frame;
+    engine::FramePixels m_pixels; // the frame's pixels and clips
     int m_outputWidth = 0;
     int m_outputHeight = 0;
     engine::Color4B m_clearColor{0, 0, 0, 255};
-    std::vector<PixelRect> m_clips; // the first is the viewport
     bool m_releasePixels = true;
 
     // The batch being gathered: triangles with one texture (0 = none) and one blend.

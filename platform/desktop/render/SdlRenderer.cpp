@@ -94,39 +94,25 @@ SdlRenderer::~SdlRenderer() {
     m_context->renderer = nullptr;
 }
 
-float SdlRenderer::toPixelX(float x) const {
-    return m_frame.viewport.origin.x + x * m_frame.scaleX;
-}
-
-float SdlRenderer::toPixelY(float y) const {
-    return m_frame.viewport.origin.y + (m_frame.designSize.height - y) * m_frame.scaleY;
-}
-
 void SdlRenderer::beginFrame(const engine::FrameInfo& frame) {
-    m_frame = frame;
-    if (m_frame.designSize.width <= 0 || m_frame.designSize.height <= 0) {
-        // No view: draw design space 1:1 into whatever the SDL renderer targets.
-        int w = 0;
-        int h = 0;
+    // Without a view, design space is drawn 1:1 into whatever the SDL renderer targets.
+    int w = 0;
+    int h = 0;
+    if (frame.designSize.width <= 0 || frame.designSize.height <= 0) {
         SDL_GetRendererOutputSize(m_renderer, &w, &h);
-        m_frame.designSize = {static_cast<float>(w), static_cast<float>(h)};
-        m_frame.frameSize = m_frame.designSize;
-        m_frame.viewport = {0, 0, m_frame.designSize.width, m_frame.designSize.height};
-        m_frame.scaleX = m_frame.scaleY = 1.0f;
     }
+    m_pixels.begin(frame, static_cast<float>(w), static_cast<float>(h));
     m_drawCalls = 0;
     SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, m_clearColor.r, m_clearColor.g, m_clearColor.b,
                            m_clearColor.a);
     SDL_RenderClear(m_renderer);
-    const engine::Rect& vp = m_frame.viewport;
-    m_clips.assign(1, PixelRect{vp.getMinX(), vp.getMinY(), vp.getMaxX(), vp.getMaxY()});
     applyClip();
 }
 
 void SdlRenderer::applyClip() {
-    const PixelRect& c = m_clips.back();
+    const engine::FramePixels::PixelRect& c = m_pixels.clip();
     SDL_Rect r;
     r.x = static_cast<int>(std::lround(c.x0));
     r.y = static_cast<int>(std::lround(c.y0));
@@ -136,23 +122,18 @@ void SdlRenderer::applyClip() {
 }
 
 void SdlRenderer::pushClip(const engine::Rect& rectInDesign) {
-    const PixelRect& top = m_clips.back();
-    PixelRect r{toPixelX(rectInDesign.getMinX()), toPixelY(rectInDesign.getMaxY()),
-                toPixelX(rectInDesign.getMaxX()), toPixelY(rectInDesign.getMinY())};
-    r.x0 = std::max(r.x0, top.x0);
-    r.y0 = std::max(r.y0, top.y0);
-    r.x1 = std::max(r.x0, std::min(r.x1, top.x1));
-    r.y1 = std::max(r.y0, std::min(r.y1, top.y1));
-    m_clips.push_back(r);
+    if (!m_pixels.pushClip(rectInDesign)) {
+        engine::log("SdlRenderer: pushClip outside a frame");
+        return;
+    }
     applyClip();
 }
 
 void SdlRenderer::popClip() {
-    if (m_clips.size() <= 1) {
+    if (!m_pixels.popClip()) {
         engine::log("SdlRenderer: popClip without a matching pushClip");
         return;
     }
-    m_clips.pop_back();
     applyClip();
 }
 
@@ -235,7 +216,7 @@ void SdlRenderer::drawTriangles(const engine::Texture2D* texture,
             const auto y = static_cast<uint8_t>(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
             c.r = c.g = c.b = y;
         }
-        out[i].position = {toPixelX(p.x), toPixelY(p.y)};
+        out[i].position = {m_pixels.x(p.x), m_pixels.y(p.y)};
         out[i].color = {modulate(c.r, state.tint.r), modulate(c.g, state.tint.g),
                         modulate(c.b, state.tint.b), modulate(c.a, state.tint.a)};
         out[i].tex_coord = {v.uv.x, v.uv.y};

@@ -3,6 +3,7 @@
 // Works with any SDL_Renderer: a window's, or the software renderer of a memory surface.
 #pragma once
 
+#include "engine/core/render/FramePixels.h"
 #include "engine/core/render/Renderer.h"
 
 #include <memory>
@@ -49,20 +50,12 @@ public:
 
 private:
     SDL_Texture* textureFor(const engine::Texture2D& texture, bool grey);
-    // A design point to a frame pixel (origin top left).
-    float toPixelX(float x) const;
-    float toPixelY(float y) const;
     void applyClip();
 
     SDL_Renderer* m_renderer;
     std::shared_ptr<Context> m_context;
-    engine::FrameInfo m_frame;
+    engine::FramePixels m_pixels; // the frame's pixels and clips
     engine::Color4B m_clearColor{0, 0, 0, 255};
-    // Pixel clip rectangles (x0, y0, x1, y1); the first is the viewport.
-    struct PixelRect {
-        float x0, y0, x1, y1;
-    };
-    std::vector<PixelRect> m_clips;
     std::vector<SDL_Vertex> m_scratchVertices;
     std::vector<int> m_scratchIndices;
     int m_drawCalls = 0;

@@ -273,6 +273,25 @@ TEST_F(SdlRendererTest, ClipAndColourRectanglesAndTextureUploadsOnce) {
     EXPECT_TRUE(near(at(*target, 504, 504), 255, 255, 255));
 }
 
+TEST_F(SdlRendererTest, ClipsOutsideAFrameOrUnmatchedAreLoggedAndChangeNothing) {
+    auto fresh = OffscreenTarget::create(64, 64);
+    ASSERT_NE(fresh, nullptr);
+    desktop::SdlRenderer& r = fresh->getRenderer();
+    testing_support::LogCapture log;
+    r.pushClip({0, 0, 8, 8}); // before any frame
+    engine::FrameInfo frame;
+    frame.designSize = frame.frameSize = {64, 64};
+    frame.viewport = {0, 0, 64, 64};
+    r.beginFrame(frame);
+    r.popClip();
+    r.fillRect({0, 0, 64, 64}, engine::AffineTransform::IDENTITY, {0, 255, 0, 255});
+    r.endFrame();
+    EXPECT_TRUE(near(fresh->pixelAt(40, 40), 0, 255, 0)) << "the viewport still clips alone";
+    ASSERT_EQ(log.texts().size(), 2u);
+    EXPECT_NE(log.texts()[0].find("pushClip outside a frame"), std::string::npos);
+    EXPECT_NE(log.texts()[1].find("popClip without a matching pushClip"), std::string::npos);
+}
+
 TEST_F(SdlRendererTest, TextureOutlivesTheRendererThatUploadedIt) {
     engine::RefPtr<engine::Texture2D> tex(solidTexture(8, 8, {0, 255, 0, 255}));
     const engine::Vertex quad[4] = {{{0, 0}, {0, 1}, {255, 255, 255, 255}},
